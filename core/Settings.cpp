@@ -1,0 +1,179 @@
+#include "core/Settings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "core/BackgroundTasks.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+
+std::atomic<ProfileSettingsStore*> g_mount{nullptr};
+std::atomic<ProfileSettingsStore*> g_general{nullptr};
+std::atomic<ProfileSettingsStore*> g_focuser{nullptr};
+std::atomic<ProfileSettingsStore*> g_filterWheel{nullptr};
+
+std::string Read(const std::atomic<ProfileSettingsStore*>& store, const std::string& key) {
+  ProfileSettingsStore* s = store.load();
+  return s ? s->Get(key) : std::string();
+}
+
+void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std::string& key,
+                     const std::string& value) {
+  ProfileSettingsStore* s = store.load();
+  if (!s) return;
+  s->Set(key, value);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (s->Get(key) == value) return;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(Durations().confirmMs.load())) return;
+    WaitMilliseconds(1);
+  }
+}
+
+// A binary semaphore with a timed wait (one permit, shared by focuser and rotator moves).
+class MoveGate {
+ public:
+  bool TryAcquireFor(int ms) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return free_; })) return false;
+    free_ = false;
+    return true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      free_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool free_ = true;
+};
+
+MoveGate& Gate() {
+  static MoveGate gate;
+  return gate;
+}
+
+std::int64_t ExpireTime() {
+  std::int64_t t = 0;
+  if (__builtin_add_overflow(CurrentJulianMilliseconds(), static_cast<std::int64_t>(Durations().commandExpireMs.load()), &t))
+    throw std::overflow_error("command expiry time out of range");
+  return t;
+}
+
+void WriteLiveStatus(bool focuserStore, const std::string& key, const std::string& value) {
+  auto& store = focuserStore ? g_focuser : g_mount;
+  WriteAndConfirm(store, key, value);
+  WriteAndConfirm(store, key + "CommandExpireTime", num::FormatInt(ExpireTime()));
+}
+
+}  // namespace
+
+SettingsDurations& Durations() {
+  static SettingsDurations d;
+  return d;
+}
+
+ProfileSettingsStore* MountStore() { return g_mount.load(); }
+ProfileSettingsStore* GeneralStore() { return g_general.load(); }
+ProfileSettingsStore* FocuserStore() { return g_focuser.load(); }
+ProfileSettingsStore* FilterWheelStore() { return g_filterWheel.load(); }
+
+void OpenStores() {
+  const std::string base = ProfileSettingsStore::GetDefaultBaseFolder();
+  const std::string folder = base.empty() ? std::string("Velsant Astrovane Nex")
+                                          : platform::JoinPath(base, "Velsant Astrovane Nex");
+  g_mount.store(&ProfileSettingsStore::Open(folder, "VelsantMount"));
+  g_focuser.store(&ProfileSettingsStore::Open(folder, "VelsantFocuser"));
+  g_filterWheel.store(&ProfileSettingsStore::Open(folder, "VelsantFilterWheel"));
+  g_general.store(&ProfileSettingsStore::OpenDefault("Velsant"));
+}
+
+void CloseStoresForTesting() {
+  g_mount.store(nullptr);
+  g_general.store(nullptr);
+  g_focuser.store(nullptr);
+  g_filterWheel.store(nullptr);
+}
+
+std::string GetSetting(bool general, const std::string& key) { return Read(general ? g_general : g_mount, key); }
+std::string GetFocuserSetting(const std::string& key) { return Read(g_focuser, key); }
+std::string GetFilterWheelSetting(const std::string& key) { return Read(g_filterWheel, key); }
+
+void SetSetting(bool general, const std::string& key, const std::string& value) {
+  WriteAndConfirm(general ? g_general : g_mount, key, value);
+}
+void SetFocuserSetting(const std::string& key, const std::string& value) { WriteAndConfirm(g_focuser, key, value); }
+void SetFilterWheelSetting(const std::string& key, const std::string& value) {
+  WriteAndConfirm(g_filterWheel, key, value);
+}
+
+void WaitMilliseconds(double ms) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= ms) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void SetMountSlewing(int raAxis, int decAxis) {
+  std::string current = "00";
+  if (raAxis < 0 || raAxis > 1 || decAxis < 0 || decAxis > 1) {
+    current = GetSetting(false, "MountSlewing");
+    if (current.size() != 2) current = "00";
+  }
+  std::string value(2, '0');
+  value[0] = raAxis == 0 ? '0' : raAxis == 1 ? '1' : current[0];
+  value[1] = decAxis == 0 ? '0' : decAxis == 1 ? '1' : current[1];
+  WriteLiveStatus(false, "MountSlewing", value);
+}
+
+void SetMountTracking(bool tracking) { WriteLiveStatus(false, "MountTracking", tracking ? "1" : "0"); }
+void ClearMountParked() { WriteLiveStatus(false, "MountParked", "0"); }
+void SetFocuserInMotion(bool moving) { WriteLiveStatus(true, "FocuserInMotion", moving ? "1" : "0"); }
+void SetRotatorInMotion(bool moving) { WriteLiveStatus(true, "RotatorInMotion", moving ? "1" : "0"); }
+void SetRotatorReversed(bool reversed) { WriteLiveStatus(true, "RotatorReversed", reversed ? "1" : "0"); }
+
+bool IsInMotion(bool focuser) {
+  const std::string key = focuser ? "FocuserInMotion" : "RotatorInMotion";
+  if (GetFocuserSetting(key) == "1") return true;
+  auto expire = num::ParseInt64(GetFocuserSetting(key + "CommandExpireTime"));
+  if (!expire) return false;
+  return CurrentJulianMilliseconds() < *expire;
+}
+
+bool RunExclusiveMove(bool focuser, const std::function<void()>& action) {
+  if (!Gate().TryAcquireFor(Durations().moveGateWaitMs.load())) return false;
+  try {
+    action();
+    StartMoveGateRelease(focuser);
+  } catch (...) {
+    Gate().Release();
+    throw;
+  }
+  return true;
+}
+
+void StartMoveGateRelease(bool focuser) {
+  StartBackgroundTask([focuser] {
+    struct ReleaseAtEnd {
+      ~ReleaseAtEnd() { Gate().Release(); }
+    } release;
+    const std::int64_t start = CurrentJulianMilliseconds();
+    while (CurrentJulianMilliseconds() < start + Durations().moveGateReleaseMaxMs.load() && IsInMotion(focuser))
+      WaitMilliseconds(Durations().moveGatePollMs.load());
+  });
+}
+
+}  // namespace astrovane::Fundamentals

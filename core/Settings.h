@@ -1,0 +1,66 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/ProfileSettingsStore.h"
+#include "platform/Clock.h"
+
+namespace astrovane::Fundamentals {
+
+// The four stores; null until start-up (or a test) opens them.
+ProfileSettingsStore* MountStore();
+ProfileSettingsStore* GeneralStore();
+ProfileSettingsStore* FocuserStore();
+ProfileSettingsStore* FilterWheelStore();
+
+// Opens the four stores in their folders under the default base folder (start-up step 2).
+void OpenStores();
+// For tests: forget the opened stores (getters read "", setters do nothing).
+void CloseStoresForTesting();
+
+// Readers: "" when the key is missing or empty or the store is not open.
+std::string GetSetting(bool general, const std::string& key);
+std::string GetFocuserSetting(const std::string& key);
+std::string GetFilterWheelSetting(const std::string& key);
+// Mount store, the common case.
+inline std::string GetSetting(const std::string& key) { return GetSetting(false, key); }
+
+// Write and confirm: write, then read back every 1 ms until it reads the value, at most 500 ms.
+void SetSetting(bool general, const std::string& key, const std::string& value);
+void SetFocuserSetting(const std::string& key, const std::string& value);
+void SetFilterWheelSetting(const std::string& key, const std::string& value);
+inline void SetSetting(const std::string& key, const std::string& value) { SetSetting(false, key, value); }
+
+// Returns when at least ms milliseconds have passed (sleeping 1 ms steps); 0 or less returns at once.
+void WaitMilliseconds(double ms);
+
+// Durations that tests shorten.
+struct SettingsDurations {
+  std::atomic<int> confirmMs{500};
+  std::atomic<int> commandExpireMs{2000};
+  std::atomic<int> moveGateWaitMs{240000};
+  std::atomic<int> moveGateReleaseMaxMs{120000};
+  std::atomic<int> moveGatePollMs{100};
+};
+SettingsDurations& Durations();
+
+// Live-status writers: the key, then "<key>CommandExpireTime" = now + 2000 ms.
+void SetMountSlewing(int raAxis, int decAxis);
+void SetMountTracking(bool tracking);
+void ClearMountParked();
+void SetFocuserInMotion(bool moving);
+void SetRotatorInMotion(bool moving);
+void SetRotatorReversed(bool reversed);
+
+// "FocuserInMotion" (focuser) or "RotatorInMotion" is "1", or its companion lies in the future.
+bool IsInMotion(bool focuser);
+
+// Runs an Alpaca focuser or rotator move under the one-permit move gate. Returns false when the gate
+// could not be had in time and the action did not run.
+bool RunExclusiveMove(bool focuser, const std::function<void()>& action);
+// Hands the held permit to a background task that frees it once the device has stopped moving.
+void StartMoveGateRelease(bool focuser);
+
+}  // namespace astrovane::Fundamentals

@@ -1,0 +1,206 @@
+#include "core/Startup.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <locale>
+#include <mutex>
+
+#include "core/Log.h"
+#include "core/ProgramInfo.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "platform/Numbers.h"
+#include "platform/SingleInstance.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+
+std::mutex g_hooksMutex;
+StartupHooks g_hooks;
+
+platform::SingleInstanceLock& InstanceLock() {
+  static platform::SingleInstanceLock lock;
+  return lock;
+}
+
+StartupHooks Hooks() {
+  std::lock_guard lock(g_hooksMutex);
+  return g_hooks;
+}
+
+[[noreturn]] void OnTerminate() {
+  ReportUnhandledException(kUnhandledExceptionSource, std::current_exception(), true);
+  std::abort();
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoreAsciiCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+// A range-checked general-store setting; a failure is written back as "0".
+struct RangeCheck {
+  const char* key;
+  bool integer;
+  double limit;   // absolute limit (decimals) or lowest value (integer)
+  bool atMost;    // decimals: fails unless |v| <= limit (as opposed to |v| > limit)
+  std::atomic<double>* target;
+};
+
+}  // namespace
+
+void SetStartupHooks(StartupHooks hooks) {
+  std::lock_guard lock(g_hooksMutex);
+  g_hooks = std::move(hooks);
+}
+
+void InstallExceptionHandlers() { std::set_terminate(OnTerminate); }
+
+bool IsAlpacaSwitch(const std::string& argument) {
+  return EqualsIgnoreAsciiCase(argument, "--alpaca") || EqualsIgnoreAsciiCase(argument, "/alpaca") ||
+         EqualsIgnoreAsciiCase(argument, "alpaca");
+}
+
+bool HasAlpacaSwitch(const std::vector<std::string>& arguments) {
+  for (const auto& a : arguments)
+    if (IsAlpacaSwitch(a)) return true;
+  return false;
+}
+
+std::vector<std::string> RemoveAlpacaSwitches(const std::vector<std::string>& arguments) {
+  std::vector<std::string> out;
+  for (const auto& a : arguments)
+    if (!IsAlpacaSwitch(a)) out.push_back(a);
+  return out;
+}
+
+// A console belongs to the terminal on Linux; there is nothing to release.
+void DetachConsole() {}
+
+void CheckSiteAndEarthOrientationSettings() {
+  const RangeCheck checks[] = {
+      {"Elevation", true, -450, false, nullptr},
+      {"Latitude", false, 90, false, nullptr},
+      {"Longitude", false, 180, false, nullptr},
+      {"UT1MinusUTC", false, 1, true, &UT1MinusUTC},
+      {"PolarMotionX", false, 5, false, &PolarMotionX},
+      {"PolarMotionY", false, 5, false, &PolarMotionY},
+  };
+  for (const auto& c : checks) {
+    const std::string text = GetSetting(true, c.key);
+    bool ok = false;
+    double value = 0;
+    if (c.integer) {
+      auto v = num::ParseInt32(text);
+      ok = v && *v >= c.limit;
+    } else if (auto v = num::ParseFiniteDouble(text)) {  // NaN and infinity fail every range
+      value = *v;
+      ok = c.atMost ? std::fabs(value) <= c.limit : !(std::fabs(value) > c.limit);
+    }
+    if (c.target) c.target->store(ok ? value : 0.0);
+    if (!ok) SetSetting(true, c.key, "0");
+  }
+}
+
+void ResetLiveStatusKeys() {
+  static const char* const kMountBefore[][2] = {
+      {"Mount6thSpeed", "128"}, {"MountAltitude", "0"}, {"MountASCOMCanSearchZero", "0"},
+      {"MountASCOMMountType", "0"}, {"MountASCOMRefractionEnabled", "0"}, {"MountAzimuth", "0"},
+      {"MountDeclination", "0"}, {"MountDeltaSiderealTime", "0"}, {"MountDeltaTime", "0"},
+      {"MountGuidingRate", "0000"}, {"MountHome", "0"}, {"MountParked", "0"},
+      {"MountParkedCommandExpireTime", "0"}, {"MountPier", "-1"}, {"MountPrimaryAxisMaximumSpeed", "600"},
+      {"MountRightAscension", "0"}, {"MountSecondaryAxisMaximumSpeed", "600"}, {"MountSlewing", "00"},
+      {"MountSlewingCommandExpireTime", "0"}, {"MountTargetRightAscension", "0"},
+      {"MountTargetDeclination", "0"}, {"MountTracking", "0"}, {"MountTrackingCommandExpireTime", "0"},
+      {"MountPointingNormal", "0"}};
+  static const char* const kDome[][2] = {
+      {"DomeAltitude", "0"}, {"DomeAzimuth", "0"}, {"DomeHome", "0"}, {"DomeModel", "0"},
+      {"DomeParked", "0"}, {"DomeSlewing", "0"}, {"DomeSlaved", "0"}, {"DomeShutterStatus", "0"},
+      {"DomeAltitude1", "0"}, {"DomeAzimuth1", "0"}, {"DomeHome1", "0"}, {"DomeModel1", "0"},
+      {"DomeParked1", "0"}, {"DomeSlewing1", "0"}, {"DomeSlaved1", "0"}};
+  static const char* const kFocuser[][2] = {
+      {"FocuserInMotion", "0"}, {"FocuserInMotionCommandExpireTime", "0"}, {"FocuserPosition", "0"},
+      {"FocuserTemperature", "0"}, {"RotatorDeltaPosition", "0"}, {"RotatorInMotion", "0"},
+      {"RotatorInMotionCommandExpireTime", "0"}, {"RotatorPosition", "0"}, {"RotatorReversed", "0"},
+      {"RotatorReversedCommandExpireTime", "0"}};
+  static const char* const kFilterWheel[][2] = {
+      {"FilterWheelInMotion", "0"}, {"FilterWheelInMotionCommandExpireTime", "0"}, {"FilterWheelPosition", "0"}};
+
+  for (const auto& kv : kMountBefore) SetSetting(false, kv[0], kv[1]);
+  for (const char* key : {"OTAPrimaryDiameter", "OTAPrimaryFocalLength"}) {
+    auto v = num::ParseFiniteDouble(GetSetting(false, key));
+    if (!v || *v < 0) SetSetting(false, key, "0");
+  }
+  for (const auto& kv : kDome) SetSetting(false, kv[0], kv[1]);
+  for (const auto& kv : kFocuser) SetFocuserSetting(kv[0], kv[1]);
+  FilterCount.store(0);
+  for (const auto& kv : kFilterWheel) SetFilterWheelSetting(kv[0], kv[1]);
+  SetFilterWheelSetting("MaxFilterWheelPosition", num::FormatInt(FilterCount.load()));
+}
+
+void InitializeAtStartup() {
+  // 1. Single instance, per user.
+  if (!InstanceLock().TryAcquire("VelsantAstrovaneMutex")) {
+    ExitRequested.store(true);
+    return;
+  }
+  // 2. The four stores.
+  OpenStores();
+  // 3. Version.
+  ComputeProgramVersion();
+  // 4. Log.
+  FixLogFilePathAtStartup();
+  WriteLog("Velsant Astrovane Nex " + ProgramVersionText());
+  // 5. Language.
+  auto lang = num::ParseInt32(GetSetting(true, "Language"));
+  LanguageIndex.store(lang && *lang >= 0 && *lang <= 1 ? *lang : 0);
+  // 6. Range checks.
+  CheckSiteAndEarthOrientationSettings();
+  // 7. Earth orientation, in the background.
+  if (auto refresh = Hooks().refreshIersDataAtStartup) refresh();
+  // 8. Live status.
+  ResetLiveStatusKeys();
+  // 9.
+  ColorScheme.store(true);
+}
+
+void ReleaseSingleInstance() { InstanceLock().Release(); }
+
+int Main(const std::vector<std::string>& arguments) {
+  InstallExceptionHandlers();
+  // The UI toolkit's drawing and shaping libraries are system libraries here: nothing to extract.
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(std::locale::classic());
+
+  const StartupHooks hooks = Hooks();
+  if (HasAlpacaSwitch(arguments)) {
+    if (!hooks.runAlpacaServerAlone) {
+      WriteLog("ERROR: The Alpaca server is not available in this build.");
+      std::fprintf(stderr, "The Alpaca server is not available in this build.\n");
+      return 1;
+    }
+    hooks.runAlpacaServerAlone(RemoveAlpacaSwitches(arguments));
+    return 0;
+  }
+  DetachConsole();
+  InitializeAtStartup();
+  if (ExitRequested.load()) return 0;
+  if (!hooks.runWindowedProgram) {
+    WriteLog("ERROR: The main window is not available in this build.");
+    std::fprintf(stderr, "The main window is not available in this build; start with --alpaca.\n");
+    ReleaseSingleInstance();
+    return 1;
+  }
+  int rc = hooks.runWindowedProgram(arguments);
+  ReleaseSingleInstance();
+  return rc;
+}
+
+}  // namespace astrovane::Fundamentals

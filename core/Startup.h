@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace astrovane::Fundamentals {
+
+// What start-up calls in parts of the program that lie above the core; the program's entry installs them.
+struct StartupHooks {
+  // Runs the Alpaca server alone until it stops; throws when it fails.
+  std::function<void(const std::vector<std::string>& arguments)> runAlpacaServerAlone;
+  // Takes today's earth-orientation values from the cache or starts their download.
+  std::function<void()> refreshIersDataAtStartup;
+  // Everything after start-up in the windowed program (Alpaca host, main-window loop, shut-down).
+  std::function<int(const std::vector<std::string>& arguments)> runWindowedProgram;
+};
+void SetStartupHooks(StartupHooks hooks);
+
+// The entry: returns the process exit code.
+int Main(const std::vector<std::string>& arguments);
+
+void InstallExceptionHandlers();
+bool IsAlpacaSwitch(const std::string& argument);
+bool HasAlpacaSwitch(const std::vector<std::string>& arguments);
+std::vector<std::string> RemoveAlpacaSwitches(const std::vector<std::string>& arguments);
+void DetachConsole();
+void InitializeAtStartup();
+
+// Releases the single-instance lock (shut-down).
+void ReleaseSingleInstance();
+
+// The start-up range checks of the general store (step 6); exposed for tests.
+void CheckSiteAndEarthOrientationSettings();
+// The reset of the live-status keys to their idle values (step 8).
+void ResetLiveStatusKeys();
+
+}  // namespace astrovane::Fundamentals

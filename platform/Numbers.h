@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Invariant number text: the same digits whatever locale the process (or Qt) has set.
+namespace astrovane::num {
+
+// Integers: optional leading and trailing white space, an optional leading sign, decimal digits.
+// Out of range for the type: no value.
+std::optional<std::int32_t> ParseInt32(std::string_view text);
+std::optional<std::int64_t> ParseInt64(std::string_view text);
+
+// Decimals: optional white space around, a leading sign, digits with ',' thousands separators in the
+// integer part, a '.' decimal point, an exponent; "Infinity", "-Infinity", "NaN" and the infinity
+// sign as .NET's invariant culture accepts them. Overflow gives infinity, as there.
+std::optional<double> ParseDouble(std::string_view text);
+
+// Finite-only variant, for range checks that must reject NaN and infinity.
+std::optional<double> ParseFiniteDouble(std::string_view text);
+
+// Shortest round-trip text of a double in the general form used in settings and logs:
+// plain digits for decimal exponents -5..14, else "d.dddE+XX" / "dE-XX" (at least two exponent
+// digits); "NaN", "Infinity", "-Infinity"; negative zero as "-0".
+std::string FormatDouble(double value);
+// The same for a float's own shortest digits (never widened to double).
+std::string FormatFloat(float value);
+
+std::string FormatInt(std::int64_t value);
+
+}  // namespace astrovane::num

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine (missing packages), builds everything and runs every test:
+# the normal build, the AddressSanitizer+UBSan build of the non-UI tests, and the ThreadSanitizer
+# build of the concurrency tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== build and tests"
+cmake -S . -B build -G Ninja -DASTROVANE_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --timeout 300
+
+if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer (non-UI tests)"
+  cmake -S . -B build-asan -G Ninja -DASTROVANE_SANITIZE=address -DASTROVANE_BUILD_UI=OFF \
+        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan -LE ui -j "$jobs" --timeout 600
+
+  echo "== ThreadSanitizer (concurrency tests)"
+  cmake -S . -B build-tsan -G Ninja -DASTROVANE_SANITIZE=thread -DASTROVANE_BUILD_UI=OFF \
+        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON >/dev/null
+  cmake --build build-tsan -j "$jobs" --target av_concurrency_tests
+  # Newer kernels randomise more address bits than this TSan runtime maps; setarch turns that off.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L concurrency -j "$jobs" --timeout 600
+fi
