@@ -23,7 +23,7 @@ void ShowOutdatedMessage(bool mountOrDome) {
   else
     text = chinese ? "当前软件版本已过时，请更新至最新版。"
                    : "Current software is outdated, please update to the latest version.";
-  ShowMessage(ErrorMessageCaption(), text);
+  ShowMessage(chinese ? "错误信息" : "Error Message", text);
 }
 
 void ParseMountOrDomeInfo(CommunicationDevice device) {

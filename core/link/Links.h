@@ -11,7 +11,7 @@
 #include "core/link/CommunicationDevice.h"
 #include "core/link/LinkDurations.h"
 #include "core/link/LinkState.h"
-#include "core/link/UserMessages.h"
+#include "core/ui/UiBridge.h"
 
 namespace astrovane::Fundamentals {
 

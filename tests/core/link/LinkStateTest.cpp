@@ -167,14 +167,5 @@ TEST_F(LinkStateTest, NetworkAddressChoiceAndStartupUsability) {
   }
 }
 
-TEST_F(LinkStateTest, MessagesAreLoggedUntilTheUiInstallsItsBox) {
-  SetMessageHandler({});
-  ShowMessage("Error Message", "logged instead");
-  EXPECT_EQ(CountInLog("Error Message: logged instead"), 1);
-  SetMessageHandler([](const std::string&, const std::string&) { throw std::runtime_error("no window"); });
-  EXPECT_NO_THROW(ShowMessage("a", "b"));
-  EXPECT_EQ(CountInLog("WARNING: ShowMessage dispatch failed: no window"), 1);
-}
-
 }  // namespace
 }  // namespace astrovane::testing

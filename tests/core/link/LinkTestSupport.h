@@ -14,6 +14,7 @@
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
+#include "core/ui/FakeUiBridge.h"
 #include "tests/simulator/DeviceSimulator.h"
 
 namespace astrovane::testing {
@@ -63,10 +64,8 @@ class LinkTest : public ::testing::Test {
     d.bluetoothCacheMs = 0;
     ClearLinkSettings();
     Fundamentals::SetSerialPortSourceForTesting([this] { return ListPorts(); });
-    Fundamentals::SetMessageHandler([this](const std::string& caption, const std::string& text) {
-      std::lock_guard lock(mutex_);
-      messages_.push_back(caption + "|" + text);
-    });
+    bridge_ = std::make_shared<ui::FakeUiBridge>();
+    ui::InstallUiBridge(bridge_);
     token_ = Fundamentals::AddConnectionStateChangedHandler([this](CommunicationDevice device, bool connected) {
       std::lock_guard lock(mutex_);
       events_.push_back(std::string(DeviceName(device)) + (connected ? ":true" : ":false"));
@@ -80,7 +79,8 @@ class LinkTest : public ::testing::Test {
     Fundamentals::RemoveConnectionStateChangedHandler(token_);
     Fundamentals::ResetLinksForTesting();
     Fundamentals::SetSerialPortSourceForTesting({});
-    Fundamentals::SetMessageHandler({});
+    ui::InstallUiBridge(nullptr);
+    bridge_->Stop();
     sims_.clear();
     Fundamentals::LanguageIndex = 0;
   }
@@ -127,9 +127,12 @@ class LinkTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return events_;
   }
-  std::vector<std::string> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
+  // The message boxes shown so far, "caption|text"; waits a moment for posted ones.
+  std::vector<std::string> Messages(std::size_t expected = 0) {
+    if (expected > 0) bridge_->WaitForShown(expected, std::chrono::milliseconds(2000));
+    std::vector<std::string> out;
+    for (const auto& r : bridge_->Shown()) out.push_back(r.caption + "|" + r.text);
+    return out;
   }
   void ClearEvents() {
     std::lock_guard lock(mutex_);
@@ -170,10 +173,10 @@ class LinkTest : public ::testing::Test {
 
  private:
   std::mutex mutex_;
+  std::shared_ptr<ui::FakeUiBridge> bridge_;
   std::vector<sim::DeviceSimulator*> listedSims_;
   std::vector<SystemSerialPort> extraPorts_;
   std::vector<std::string> events_;
-  std::vector<std::string> messages_;
   std::int64_t token_ = 0;
   std::size_t logStart_ = 0;
 };
