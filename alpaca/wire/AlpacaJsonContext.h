@@ -13,6 +13,9 @@ namespace astrovane::alpaca {
 
 enum class AlpacaJsonTypeKind { Value, Array, Object };
 
+// Most replies fit, so writing one allocates once.
+inline constexpr std::size_t kReplyReserve = 256;
+
 // The failure of a type lookup for a type the context does not know.
 class AlpacaJsonNotSupported : public std::logic_error {
  public:
@@ -36,6 +39,7 @@ class AlpacaJsonTypeInfo {
   void Write(std::string& out, const T& value) const { write_(out, value); }
   std::string Serialize(const T& value) const {
     std::string out;
+    out.reserve(kReplyReserve);
     write_(out, value);
     return out;
   }
@@ -95,6 +99,7 @@ class AlpacaJsonContext<Self, AlpacaTypeSet<Known...>> {
     requires Knows<T>
   static std::string Serialize(const T& value) {
     std::string out;
+    out.reserve(kReplyReserve);
     detail::WriteJson<Types>(out, value);
     return out;
   }
