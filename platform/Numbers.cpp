@@ -41,7 +41,7 @@ std::optional<T> ParseInteger(std::string_view text) {
   return static_cast<T>(magnitude);
 }
 
-// Turns shortest scientific digits into the general form: plain for exponents -5..14.
+// Turns shortest scientific digits into the general form: plain for decimal exponents -4..14.
 std::string GeneralForm(const char* first, const char* last) {
   std::string_view sci(first, static_cast<std::size_t>(last - first));
   std::string out;
@@ -52,11 +52,13 @@ std::string GeneralForm(const char* first, const char* last) {
   auto e = sci.find('e');
   std::string_view mant = sci.substr(0, e);
   int exp = 0;
-  std::from_chars(sci.data() + e + 1, sci.data() + sci.size(), exp);
+  const char* expText = sci.data() + e + 1;
+  if (*expText == '+') ++expText;
+  std::from_chars(expText, sci.data() + sci.size(), exp);
   std::string digits;
   for (char c : mant)
     if (c != '.') digits.push_back(c);
-  if (exp >= 15 || exp < -5) {
+  if (exp >= 15 || exp < -4) {
     out.push_back(digits[0]);
     if (digits.size() > 1) {
       out.push_back('.');

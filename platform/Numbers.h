@@ -21,7 +21,7 @@ std::optional<double> ParseDouble(std::string_view text);
 std::optional<double> ParseFiniteDouble(std::string_view text);
 
 // Shortest round-trip text of a double in the general form used in settings and logs:
-// plain digits for decimal exponents -5..14, else "d.dddE+XX" / "dE-XX" (at least two exponent
+// plain digits for decimal exponents -4..14, else "d.dddE+XX" / "dE-XX" (at least two exponent
 // digits); "NaN", "Infinity", "-Infinity"; negative zero as "-0".
 std::string FormatDouble(double value);
 // The same for a float's own shortest digits (never widened to double).

@@ -1,0 +1,87 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/queue/CountingSignal.h"
+
+namespace astrovane {
+
+// One request of the Alpaca side. Shared by the waiting sender, the FIFO and the pending table, so a
+// completion that comes after the sender gave up touches nothing freed.
+class CommandRequest {
+ public:
+  CommandRequest(std::string command, std::int32_t id, std::int32_t expectedLength)
+      : Command(std::move(command)), Id(id), ExpectedLength(expectedLength) {}
+
+  const std::string Command;
+  const std::int32_t Id;              // negative
+  const std::int32_t ExpectedLength;  // 0: the sender does not wait
+
+  // Sets the reply, then the done event.
+  void SetReply(std::string reply);
+  // Waits for the done event at most timeoutMs; true when it was set.
+  bool WaitDone(int timeoutMs);
+  bool IsDone() const;
+  std::string Reply() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::string reply_;
+};
+
+// The named queue the Alpaca side talks to. The names are keys of this in-process registry only:
+// no operating-system object exists under them.
+class InProcessCommandQueue {
+ public:
+  using OnQueued = std::function<void(const std::string& command)>;
+
+  explicit InProcessCommandQueue(std::shared_ptr<CountingSignal> signal);
+
+  // Registry (exact, case-sensitive names). Register replaces a queue registered under the name before.
+  static std::shared_ptr<InProcessCommandQueue> Register(const std::string& name, std::shared_ptr<CountingSignal> signal);
+  // Removes the name only while this very queue is registered under it.
+  static void Unregister(const std::string& name, const std::shared_ptr<InProcessCommandQueue>& queue);
+  static std::shared_ptr<InProcessCommandQueue> Find(const std::string& name);
+
+  // False (empty reply) when no queue is registered under the name; else TrySend.
+  static bool TrySendByName(const std::string& name, const std::string& command, std::int32_t expectedLength,
+                            const OnQueued& onQueued, int timeoutMs, std::string& reply);
+
+  // Queues the command, runs onQueued (before the owner is woken), wakes the owner and, when a reply is
+  // expected, waits for it at most timeoutMs (a negative time-out counts as 0). After the time-out the
+  // request is withdrawn and the reply is empty. False only for an empty command or a negative length.
+  bool TrySend(const std::string& command, std::int32_t expectedLength, const OnQueued& onQueued, int timeoutMs,
+               std::string& reply);
+
+  // For the relay: the oldest request (withdrawn ones too). False when the FIFO is empty.
+  bool TryDequeue(std::int32_t& id, std::string& command, std::int32_t& expectedLength);
+  // For the relay: hands the reply to a pending request. False when the id is not pending.
+  bool Complete(std::int32_t id, const std::string& reply);
+
+  // Internal steps, public for the relay side and tests.
+  std::shared_ptr<CommandRequest> Enqueue(const std::string& command, std::int32_t expectedLength);
+  void Withdraw(std::int32_t id);
+  void Signal();
+
+  std::size_t PendingCount() const;
+  std::size_t QueuedCount() const;
+  void SetNextIdForTesting(std::int32_t nextId);
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::shared_ptr<CommandRequest>> fifo_;
+  std::map<std::int32_t, std::shared_ptr<CommandRequest>> pending_;
+  std::shared_ptr<CountingSignal> signal_;
+  std::int32_t nextId_ = -1;
+  bool idsExhausted_ = false;
+};
+
+}  // namespace astrovane

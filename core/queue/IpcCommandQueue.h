@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "core/queue/CountingSignal.h"
+#include "core/queue/InProcessCommandQueue.h"
+
+namespace astrovane {
+
+// The relay side of one device link: registers an InProcessCommandQueue under its name, keeps a second
+// queue for the program's own windows and hands out the Alpaca requests first.
+class IpcCommandQueue {
+ public:
+  // The id reported for a command of the windows; no Alpaca request ever has it.
+  static constexpr std::int32_t LocalRequestId = std::numeric_limits<std::int32_t>::min();
+  static constexpr int kSemaphoreMaximum = 1000;
+
+  explicit IpcCommandQueue(std::string name);
+  ~IpcCommandQueue();
+  IpcCommandQueue(const IpcCommandQueue&) = delete;
+  IpcCommandQueue& operator=(const IpcCommandQueue&) = delete;
+
+  // An Alpaca request first, else a command of the windows (id LocalRequestId). False when both are empty.
+  bool TryDequeue(std::string& command, std::int32_t& id, std::int32_t& expectedLength);
+  // A command of the windows; does not signal (the caller signals after its own bookkeeping).
+  bool Enqueue(const std::string& command, std::int32_t expectedLength);
+  // Releases the semaphore once; a full or closed semaphore drops it.
+  void Signal();
+  // Leaves the registry and closes the semaphore; idempotent.
+  void Dispose();
+
+  const std::string& Name() const { return name_; }
+  const std::shared_ptr<InProcessCommandQueue>& InProcessQueue() const { return inProcess_; }
+  const std::shared_ptr<CountingSignal>& Semaphore() const { return semaphore_; }
+  std::size_t LocalCount() const;
+
+ private:
+  const std::string name_;
+  std::shared_ptr<CountingSignal> semaphore_;
+  std::shared_ptr<InProcessCommandQueue> inProcess_;
+  mutable std::mutex localMutex_;
+  std::deque<std::pair<std::string, std::int32_t>> local_;
+  std::mutex disposeMutex_;
+  bool disposed_ = false;
+};
+
+}  // namespace astrovane

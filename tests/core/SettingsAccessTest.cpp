@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/BackgroundTasks.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+
+namespace astrovane {
+namespace {
+using namespace Fundamentals;
+
+constexpr std::int64_t kTicksJ2000 = 630823248000000000LL;  // Julian ms 211813488000000
+
+struct SettingsFixture : ::testing::Test {
+  void SetUp() override {
+    OpenStores();
+    now = kTicksJ2000;
+    platform::SetUtcTicksSourceForTesting([this] { return now.load(); });
+  }
+  void TearDown() override {
+    platform::SetUtcTicksSourceForTesting(nullptr);
+    JoinBackgroundTasks();
+  }
+  std::atomic<std::int64_t> now{0};
+};
+
+TEST(SettingsClosed, StoresNotOpenReadEmptyAndIgnoreWrites) {
+  CloseStoresForTesting();
+  SetSetting("X", "1");
+  EXPECT_EQ(GetSetting("X"), "");
+  EXPECT_EQ(GetFocuserSetting("X"), "");
+  EXPECT_EQ(GetFilterWheelSetting("X"), "");
+  OpenStores();
+}
+
+TEST_F(SettingsFixture, EachAccessorUsesItsStore) {
+  SetSetting(false, "Where", "mount");
+  SetSetting(true, "Where", "general");
+  SetFocuserSetting("Where", "focuser");
+  SetFilterWheelSetting("Where", "wheel");
+  EXPECT_EQ(GetSetting(false, "Where"), "mount");
+  EXPECT_EQ(GetSetting(true, "Where"), "general");
+  EXPECT_EQ(GetFocuserSetting("Where"), "focuser");
+  EXPECT_EQ(GetFilterWheelSetting("Where"), "wheel");
+  EXPECT_NE(MountStore()->JsonPath().find("/Velsant Astrovane Nex/VelsantMount.json"), std::string::npos);
+  EXPECT_NE(GeneralStore()->JsonPath().find("/Velsant/Velsant.json"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, MountSlewingCombinesAxes) {
+  struct Case {
+    const char* current;
+    int ra, dec;
+    const char* expected;
+  };
+  const Case cases[] = {{"01", 1, 9, "11"}, {"1", 1, 9, "10"},  {"10", 9, 9, "10"},
+                        {"11", 0, 1, "01"}, {"10", -1, 0, "10"}, {"01", 9, 0, "00"}};
+  for (const auto& c : cases) {
+    SetSetting("MountSlewing", c.current);
+    now = kTicksJ2000 + 10000 * 5;
+    SetMountSlewing(c.ra, c.dec);
+    EXPECT_EQ(GetSetting("MountSlewing"), c.expected) << c.current << " " << c.ra << "," << c.dec;
+    EXPECT_EQ(GetSetting("MountSlewingCommandExpireTime"), "211813488002005");
+  }
+}
+
+TEST_F(SettingsFixture, LiveStatusWritersSetTheCompanion) {
+  SetMountTracking(true);
+  EXPECT_EQ(GetSetting("MountTracking"), "1");
+  EXPECT_EQ(GetSetting("MountTrackingCommandExpireTime"), "211813488002000");
+  ClearMountParked();
+  EXPECT_EQ(GetSetting("MountParked"), "0");
+  SetRotatorReversed(true);
+  EXPECT_EQ(GetFocuserSetting("RotatorReversed"), "1");
+  EXPECT_EQ(GetFocuserSetting("RotatorReversedCommandExpireTime"), "211813488002000");
+}
+
+TEST_F(SettingsFixture, IsInMotionFollowsKeyAndCompanion) {
+  struct Case {
+    const char* key;
+    std::string companion;
+    bool expected;
+  };
+  const Case cases[] = {{"1", "0", true},
+                        {"0", "211813488001500", true},
+                        {"0", "211813487999999", false},
+                        {"0", "abc", false},
+                        {"0", " 211813488001500 ", true},
+                        {"0", "0", false}};
+  for (const auto& c : cases) {
+    SetFocuserSetting("FocuserInMotion", c.key);
+    SetFocuserSetting("FocuserInMotionCommandExpireTime", c.companion);
+    EXPECT_EQ(IsInMotion(true), c.expected) << c.key << " " << c.companion;
+  }
+  SetFocuserSetting("RotatorInMotion", "1");
+  EXPECT_TRUE(IsInMotion(false));
+}
+
+TEST_F(SettingsFixture, ConfirmedWriteGivesUpAfterItsTime) {
+  // Another writer that keeps replacing the value: the setter still returns, after the confirm time.
+  Durations().confirmMs = 100;
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    auto& s = ProfileSettingsStore::Open(MountStore()->JsonPath().substr(0, MountStore()->JsonPath().rfind('/')) + "/./",
+                                         "VelsantMount");
+    while (!stop) s.Set("Contested", "theirs");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  SetSetting("Contested", "mine");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  stop = true;
+  other.join();
+  Durations().confirmMs = 500;
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+}
+
+TEST_F(SettingsFixture, WaitMillisecondsWaits) {
+  auto start = std::chrono::steady_clock::now();
+  WaitMilliseconds(0);
+  WaitMilliseconds(-5);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  start = std::chrono::steady_clock::now();
+  WaitMilliseconds(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
+
+TEST_F(SettingsFixture, ExclusiveMovesWaitForTheDeviceToStop) {
+  platform::SetUtcTicksSourceForTesting(nullptr);
+  Durations().moveGatePollMs = 5;
+  SetFocuserSetting("FocuserInMotion", "0");
+  SetFocuserSetting("FocuserInMotionCommandExpireTime", "0");
+  std::atomic<int> order{0};
+  int firstRan = -1;
+  int secondRan = -1;
+  ASSERT_TRUE(RunExclusiveMove(true, [&] {
+    firstRan = order++;
+    SetFocuserSetting("FocuserInMotion", "1");
+  }));
+  std::thread second([&] { RunExclusiveMove(false, [&] { secondRan = order++; }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(secondRan, -1);  // still waiting: the focuser moves
+  SetFocuserSetting("FocuserInMotion", "0");
+  second.join();
+  EXPECT_EQ(firstRan, 0);
+  EXPECT_EQ(secondRan, 1);
+  JoinBackgroundTasks();
+
+  // A gate that cannot be had in time: the move does not run and the caller learns it.
+  SetFocuserSetting("FocuserInMotion", "1");
+  ASSERT_TRUE(RunExclusiveMove(true, [] {}));
+  Durations().moveGateWaitMs = 50;
+  bool ran = false;
+  EXPECT_FALSE(RunExclusiveMove(true, [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+  SetFocuserSetting("FocuserInMotion", "0");
+  JoinBackgroundTasks();
+  Durations().moveGateWaitMs = 240000;
+  Durations().moveGatePollMs = 100;
+
+  // An action that throws frees the gate at once.
+  EXPECT_THROW(RunExclusiveMove(true, [] { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_TRUE(RunExclusiveMove(true, [] {}));
+  JoinBackgroundTasks();
+}
+
+}  // namespace
+}  // namespace astrovane

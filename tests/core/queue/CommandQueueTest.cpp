@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "core/queue/CommonASCOMIPCCommandQueue.h"
+#include "core/queue/InProcessCommandQueue.h"
+#include "core/queue/IpcCommandQueue.h"
+
+namespace astrovane {
+namespace {
+
+const std::string kTestName = "Global\\VelsantTestQueue";
+
+struct Taken {
+  std::string command;
+  std::int32_t id;
+  std::int32_t length;
+};
+
+Taken Take(IpcCommandQueue& q) {
+  Taken t{};
+  EXPECT_TRUE(q.TryDequeue(t.command, t.id, t.length));
+  return t;
+}
+
+TEST(CommandQueue, AlpacaRequestsComeBeforeWindowCommandsAndEachKindKeepsItsOrder) {
+  IpcCommandQueue q(kTestName);
+  ASSERT_TRUE(q.Enqueue(":GLS#", 24));
+  ASSERT_TRUE(q.Enqueue(":Q#", 1));
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":ST1#", 0, nullptr, 3000, reply));
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":ST0#", 0, nullptr, 3000, reply));
+
+  const std::vector<std::pair<std::string, std::int32_t>> expected = {
+      {":ST1#", -1}, {":ST0#", -2}, {":GLS#", IpcCommandQueue::LocalRequestId}, {":Q#", IpcCommandQueue::LocalRequestId}};
+  for (const auto& [command, id] : expected) {
+    Taken t = Take(q);
+    EXPECT_EQ(t.command, command);
+    EXPECT_EQ(t.id, id);
+  }
+  std::string command = "x";
+  std::int32_t id = 5, length = 5;
+  EXPECT_FALSE(q.TryDequeue(command, id, length));
+  EXPECT_EQ(command, "");
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(length, 0);
+}
+
+TEST(CommandQueue, IdsCountDownPerQueueAndTheSmallestIdIsNeverHandedOut) {
+  auto a = std::make_shared<InProcessCommandQueue>(nullptr);
+  auto b = std::make_shared<InProcessCommandQueue>(nullptr);
+  EXPECT_EQ(a->Enqueue(":A#", 0)->Id, -1);
+  EXPECT_EQ(a->Enqueue(":A#", 0)->Id, -2);
+  EXPECT_EQ(a->Enqueue(":A#", 0)->Id, -3);
+  EXPECT_EQ(b->Enqueue(":B#", 0)->Id, -1);
+
+  a->SetNextIdForTesting(std::numeric_limits<std::int32_t>::min() + 1);
+  auto last = a->Enqueue(":A#", 0);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Id, std::numeric_limits<std::int32_t>::min() + 1);
+  std::string reply;
+  EXPECT_FALSE(a->TrySend(":A#", 1, nullptr, 10, reply));
+}
+
+TEST(CommandQueue, RefusesEmptyCommandsNegativeLengthsAndUnknownNames) {
+  IpcCommandQueue q(kTestName);
+  EXPECT_FALSE(q.Enqueue("", 1));
+  EXPECT_FALSE(q.Enqueue(":GLS#", -1));
+  std::string reply = "stale";
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kTestName, "", 1, nullptr, 100, reply));
+  EXPECT_EQ(reply, "");
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", -1, nullptr, 100, reply));
+  reply = "stale";
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 1, nullptr, 100, reply));
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(q.InProcessQueue()->QueuedCount(), 0u);
+  EXPECT_EQ(q.Semaphore()->Count(), 0);
+}
+
+TEST(CommandQueue, NoReplyExpectedReturnsAtOnceAndStaysPendingUntilCompleted) {
+  IpcCommandQueue q(kTestName);
+  std::string reply = "stale";
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":ST1#", 0, nullptr, 3000, reply));
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 1u);
+  EXPECT_EQ(q.Semaphore()->Count(), 1);
+  Taken t = Take(q);
+  EXPECT_TRUE(q.InProcessQueue()->Complete(t.id, "1"));
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 0u);
+  EXPECT_FALSE(q.InProcessQueue()->Complete(IpcCommandQueue::LocalRequestId, "1"));
+}
+
+TEST(CommandQueue, OnQueuedRunsAfterQueueingAndBeforeTheOwnerIsWoken) {
+  IpcCommandQueue q(kTestName);
+  int calls = 0;
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(
+      kTestName, ":ST1#", 0,
+      [&](const std::string& command) {
+        ++calls;
+        EXPECT_EQ(command, ":ST1#");
+        EXPECT_EQ(q.InProcessQueue()->QueuedCount(), 1u);
+        EXPECT_EQ(q.Semaphore()->Count(), 0);
+      },
+      3000, reply));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(q.Semaphore()->Count(), 1);
+}
+
+TEST(CommandQueue, ATimedOutRequestIsStillSentAndItsLateReplyDropped) {
+  IpcCommandQueue q(kTestName);
+  std::string reply = "stale";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", 24, nullptr, 30, reply));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 0u);
+  Taken t = Take(q);  // withdrawn, but still handed to the relay
+  EXPECT_EQ(t.command, ":GLS#");
+  EXPECT_EQ(t.length, 24);
+  EXPECT_FALSE(q.InProcessQueue()->Complete(t.id, "reply"));
+}
+
+TEST(CommandQueue, ARelayOnAnotherThreadAnswersTheWaitingSender) {
+  IpcCommandQueue q(kTestName);
+  std::thread relay([&] {
+    ASSERT_TRUE(q.Semaphore()->AcquireFor(std::chrono::seconds(5)));
+    Taken t = Take(q);
+    q.InProcessQueue()->Complete(t.id, "0123#");
+  });
+  std::string reply;
+  CommonASCOMIPCCommandQueue handle(kTestName);
+  EXPECT_EQ(handle.TimeoutMs(), 3000);
+  EXPECT_TRUE(handle.TrySend(":GTR#", 5, reply));
+  relay.join();
+  EXPECT_EQ(reply, "0123#");
+}
+
+// Senders that give up and a relay that completes late race on purpose; the sanitizers watch them.
+TEST(CommandQueue, ManySendersWithTimeOutsAndALateRelayShareNothingFreed) {
+  IpcCommandQueue q(kTestName);
+  std::atomic<bool> stop{false};
+  std::atomic<int> completed{0};
+  std::thread relay([&] {
+    int turn = 0;
+    while (!stop.load()) {
+      if (!q.Semaphore()->AcquireFor(std::chrono::milliseconds(5))) continue;
+      std::string command;
+      std::int32_t id = 0, length = 0;
+      while (q.TryDequeue(command, id, length)) {
+        if (++turn % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (q.InProcessQueue()->Complete(id, command + "R")) completed.fetch_add(1);
+      }
+    }
+  });
+  std::vector<std::thread> senders;
+  std::atomic<int> mismatches{0};
+  for (int s = 0; s < 6; ++s) {
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < 150; ++i) {
+        const std::string command = ":S" + std::to_string(s) + "_" + std::to_string(i) + "#";
+        std::string reply;
+        if (!InProcessCommandQueue::TrySendByName(kTestName, command, 5, nullptr, i % 2 ? 1 : 500, reply))
+          mismatches.fetch_add(1);
+        if (!reply.empty() && reply != command + "R") mismatches.fetch_add(1);
+      }
+    });
+  }
+  for (auto& t : senders) t.join();
+  stop.store(true);
+  relay.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_GT(completed.load(), 0);
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 0u);
+}
+
+TEST(CommandQueue, TheSignalStopsAtItsMaximumAndAQueuedCommandWaitsForALaterPass) {
+  IpcCommandQueue q(kTestName);
+  for (int i = 0; i < 1005; ++i) q.Signal();
+  EXPECT_EQ(q.Semaphore()->Count(), IpcCommandQueue::kSemaphoreMaximum);
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":ST1#", 0, nullptr, 100, reply));
+  EXPECT_EQ(q.Semaphore()->Count(), IpcCommandQueue::kSemaphoreMaximum);
+  EXPECT_EQ(Take(q).command, ":ST1#");
+  EXPECT_TRUE(q.Semaphore()->TryAcquire());
+  EXPECT_TRUE(q.Semaphore()->Release());
+  q.Dispose();
+  EXPECT_FALSE(q.Semaphore()->Release());
+}
+
+TEST(CommandQueue, RegisteringAgainReplacesAndDisposingTheFirstLeavesTheSecond) {
+  auto first = std::make_unique<IpcCommandQueue>(kTestName);
+  IpcCommandQueue second(kTestName);
+  EXPECT_EQ(InProcessCommandQueue::Find(kTestName), second.InProcessQueue());
+  first.reset();
+  EXPECT_EQ(InProcessCommandQueue::Find(kTestName), second.InProcessQueue());
+  std::string reply;
+  EXPECT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":ST1#", 0, nullptr, 100, reply));
+  EXPECT_EQ(second.InProcessQueue()->QueuedCount(), 1u);
+  second.Dispose();
+  EXPECT_EQ(InProcessCommandQueue::Find(kTestName), nullptr);
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kTestName, ":ST1#", 0, nullptr, 100, reply));
+}
+
+TEST(CommandQueue, RequestsLeftInADisposedQueueTimeOut) {
+  auto q = std::make_unique<IpcCommandQueue>(kTestName);
+  std::string reply = "stale";
+  std::thread disposer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    q->Dispose();
+  });
+  EXPECT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", 24, nullptr, 100, reply));
+  disposer.join();
+  EXPECT_EQ(reply, "");
+}
+
+}  // namespace
+}  // namespace astrovane
