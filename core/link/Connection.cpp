@@ -1,0 +1,239 @@
+#include <cxxabi.h>
+
+#include <exception>
+#include <thread>
+#include <typeinfo>
+
+#include "core/Log.h"
+#include "core/link/Links.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n\v\f");
+  return s.substr(first, last - first + 1);
+}
+
+bool DeviceFlag(CommunicationDevice device) {
+  switch (device) {
+    case CommunicationDevice::Dome: return DomeConnected.load();
+    case CommunicationDevice::Focuser: return FocuserConnected.load();  // the focuser's own flag
+    case CommunicationDevice::FilterWheel: return FilterWheelConnected.load();
+    default: return MountConnected.load();
+  }
+}
+
+std::string Demangled(const char* name) {
+  int status = 0;
+  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string out = (status == 0 && d) ? d : name;
+  std::free(d);
+  return out;
+}
+
+// "type: message" of a caught error.
+std::string DescribeError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return Demangled(typeid(e).name()) + ": " + e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Sets Connecting around an attempt, also when it throws.
+bool ConnectFlagged(CommunicationDevice device, bool allowSearch) {
+  CommunicationChannel& ch = GetChannel(device);
+  ch.Connecting = true;
+  bool ok = false;
+  try {
+    ok = Connect(device, allowSearch);
+  } catch (...) {
+    ch.Connecting = false;
+    throw;
+  }
+  ch.Connecting = false;
+  return ok;
+}
+
+}  // namespace
+
+bool Connect(CommunicationDevice device, bool allowSearch) {
+  CommunicationChannel& ch = GetChannel(device);
+  try {
+    ResetChannel(device);
+    ch.LossStartMs = 0;
+    ch.UseSocket = UsesSocket(device);
+    if (ch.UseSocket.load()) {
+      ConnectSocket(device);
+    } else {
+      std::string saved = GetCommunicationSetting(device, "COMPort");
+      if (!saved.empty() && IsBluetoothPort(saved)) {
+        SetCommunicationSetting(device, "COMPort", "");
+        saved.clear();
+      }
+      if (!saved.empty()) {
+        try {
+          if (!IsPortInUse(device, saved) && ch.AssignSerialPortName(saved)) {
+            OpenSerialPort(device);
+            ReidentifyDevice(device);
+          }
+        } catch (...) {
+          ch.Identified = false;
+        }
+      }
+      if (!ch.Identified.load() && allowSearch) SearchSerialPorts(device);
+      if (ch.Identified.load()) {
+        // Identified at the short connecting time-out; the working port uses the long one.
+        try {
+          ch.CloseSerialPort();
+          const int ms = LinkDurations().serialConnectedTimeoutMs.load();
+          ch.SerialPort->SetTimeouts(ms, ms);
+          OpenSerialPort(device);
+        } catch (...) {
+          ch.Identified = false;
+        }
+      }
+    }
+  } catch (...) {
+    ch.Identified = false;
+  }
+  if (!ch.Identified.load()) {
+    if (ClearConnected(device) && !ch.Recovering.load()) RaiseConnectionStateChanged(device, false);
+    return false;
+  }
+  return DeviceFlag(device);
+}
+
+bool ConnectByUser(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  bool ok = false;
+  {
+    std::lock_guard lock(ch.SyncRoot);
+    ch.UserDisconnected = false;
+    ch.Lost = false;
+    ch.LossStartMs = 0;
+    if (ClearConnected(device)) RaiseConnectionStateChanged(device, false);
+    try {
+      ok = ConnectFlagged(device, true);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (ok) {
+    ch.ConsecutiveErrors = 0;
+    ch.ResyncPending = false;
+    ch.ResetStatistics();
+  }
+  RaiseConnectionStateChanged(device, ok);
+  return ok;
+}
+
+void DisconnectByUser(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  std::lock_guard lock(ch.SyncRoot);
+  ch.UserDisconnected = true;
+  ch.Lost = false;
+  ch.LossStartMs = 0;
+  Disconnect(device);
+  if (ClearConnected(device)) RaiseConnectionStateChanged(device, false);
+}
+
+void ConnectAtStartup(CommunicationDevice device, bool allowSearch) {
+  try {
+    ConnectFlagged(device, allowSearch);
+  } catch (...) {
+    // the device stays disconnected; the user connects it later
+  }
+}
+
+bool FindStartupEligibleDevices(std::array<bool, 4>& eligible) {
+  eligible.fill(false);
+  std::array<std::string, 4> ports;
+  bool any = false;
+  for (CommunicationDevice device : kAllDevices) {
+    const int i = DeviceIndex(device);
+    if (UsesSocket(device)) {
+      eligible[i] = IsSocketSettingUsable(device);
+    } else {
+      const std::string port = Trim(GetCommunicationSetting(device, "COMPort"));
+      if (!port.empty() && !IsBluetoothPort(port) && IsSerialPortListed(port)) {
+        // Two links on one port cannot be connected side by side.
+        for (int j = 0; j < i; ++j)
+          if (eligible[j] && ports[j] == port) return false;
+        eligible[i] = true;
+        ports[i] = port;
+      }
+    }
+    any = any || eligible[i];
+  }
+  return any;
+}
+
+void ConnectEligibleInParallel(const std::array<bool, 4>& eligible) {
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> errors(4);
+  for (CommunicationDevice device : kAllDevices) {
+    const int i = DeviceIndex(device);
+    if (!eligible[i]) continue;
+    threads.emplace_back([device, i, &errors] {
+      try {
+        ConnectFlagged(device, false);
+      } catch (...) {
+        errors[static_cast<std::size_t>(i)] = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::string text;
+  int failures = 0;
+  for (const auto& e : errors) {
+    if (!e) continue;
+    if (failures++ > 0) text += "; ";
+    text += DescribeError(e);
+  }
+  if (failures > 0) WriteLog("ERROR: Parallel startup connection failed: " + text);
+}
+
+void ConnectRemainingAtStartup(bool allowSearch, const std::array<bool, 4>* eligible) {
+  for (CommunicationDevice device : kAllDevices)
+    if (!eligible || !(*eligible)[DeviceIndex(device)]) ConnectAtStartup(device, allowSearch);
+}
+
+void ConnectAllAtStartup() {
+  std::array<bool, 4> eligible{};
+  if (!FindStartupEligibleDevices(eligible)) {
+    ConnectRemainingAtStartup(true, nullptr);
+    return;
+  }
+  ConnectEligibleInParallel(eligible);
+  ConnectRemainingAtStartup(true, &eligible);
+}
+
+void ResetLinksForTesting() {
+  for (CommunicationDevice device : kAllDevices) {
+    CommunicationChannel& ch = GetChannel(device);
+    std::lock_guard lock(ch.SyncRoot);
+    Disconnect(device);
+    ch.RenewPorts();
+    ch.SetLastResponse("");
+    ch.SetLossMessage("");
+    ch.LossStartMs = 0;
+    ch.ConsecutiveErrors = 0;
+    ch.ResetStatistics();
+    ch.Lost = false;
+    ch.Recovering = false;
+    ch.UserDisconnected = false;
+    ch.Connecting = false;
+    ch.Identified = false;
+    ch.UseSocket = false;
+    ch.ResyncPending = false;
+  }
+  ClearAllConnected();
+}
+
+}  // namespace astrovane::Fundamentals

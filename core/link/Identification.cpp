@@ -1,0 +1,147 @@
+#include <optional>
+
+#include "core/ProgramInfo.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/link/Links.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+constexpr std::size_t kInfoLength = 13;
+
+std::optional<int> Field(const std::string& reply, std::size_t pos, std::size_t len) {
+  return num::ParseInt32(std::string_view(reply).substr(pos, len));
+}
+
+void ShowOutdatedMessage(bool mountOrDome) {
+  const bool chinese = LanguageIndex.load() == 1;
+  std::string text;
+  if (mountOrDome)
+    text = chinese ? "当前维岚(Velsant)星舵版本已过时，请更新至最新版。"
+                   : "Current Velsant Astrovane is outdated, please update to the latest version.";
+  else
+    text = chinese ? "当前软件版本已过时，请更新至最新版。"
+                   : "Current software is outdated, please update to the latest version.";
+  ShowMessage(chinese ? "错误信息" : "Error Message", text);
+}
+
+void ParseMountOrDomeInfo(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  const std::string reply = ch.LastResponse();
+  bool modelAccepted = false, domeAccepted = false, versionPassed = false;
+  int model = 0, dome = 0;
+  if (reply.size() == kInfoLength) {
+    if (auto m = Field(reply, 0, 4)) {
+      model = *m;
+      modelAccepted = IsAcceptedMountModel(model);
+    }
+    if (auto d = Field(reply, 4, 2)) {
+      dome = *d;
+      domeAccepted = dome >= 1 && dome <= 6;
+    }
+    if (modelAccepted || domeAccepted) {
+      if (auto minimum = Field(reply, 8, 4)) {
+        versionPassed = ProgramVersion() >= *minimum;
+        if (!versionPassed) ShowOutdatedMessage(true);
+      }
+    }
+  }
+  bool connected;
+  if (device == CommunicationDevice::Dome) {
+    connected = versionPassed && domeAccepted;
+    if (connected) DomeType = dome;
+    DomeConnected = connected;
+  } else {
+    connected = versionPassed && modelAccepted;
+    if (connected) MountModelCode = model;
+    MountConnected = connected;
+  }
+  ch.Identified = connected;
+}
+}  // namespace
+
+bool IsAcceptedMountModel(int code) {
+  return (code >= 10 && code <= 20) || code == 22 || (code >= 25 && code <= 60) || (code >= 62 && code <= 73) ||
+         (code >= 120 && code <= 126);
+}
+
+void IdentifyDevice(CommunicationDevice device) {
+  SendCommand(device, ":DeviceInfo#");
+  ReceiveReply(device, static_cast<int>(kInfoLength));
+  ParseDeviceInfo(device);
+}
+
+void ReidentifyDevice(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  ch.Identified = false;
+  if (ClearConnected(device) && !ch.Recovering.load()) RaiseConnectionStateChanged(device, false);
+  IdentifyDevice(device);
+}
+
+void ParseDeviceInfo(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  std::lock_guard lock(ch.SyncRoot);
+  switch (device) {
+    case CommunicationDevice::Focuser: ParseFocuserInfo(); break;
+    case CommunicationDevice::FilterWheel: ParseFilterWheelInfo(); break;
+    case CommunicationDevice::Dome: ParseMountOrDomeInfo(CommunicationDevice::Dome); break;
+    default: ParseMountOrDomeInfo(CommunicationDevice::Mount); break;
+  }
+}
+
+void ParseFocuserInfo() {
+  CommunicationChannel& ch = GetChannel(CommunicationDevice::Focuser);
+  const std::string reply = ch.LastResponse();
+  auto refuse = [&] {
+    FocuserConnected = false;
+    RotatorPresent = false;
+    ch.Identified = false;
+  };
+  if (reply.size() != kInfoLength) return refuse();
+  const auto minimum = Field(reply, 8, 4);
+  if (!minimum) return refuse();
+  if (ProgramVersion() < *minimum) {
+    ShowOutdatedMessage(false);
+    return refuse();
+  }
+  const int code = Field(reply, 6, 2).value_or(0);
+  FocuserCode = code;
+  if (code < 2 || code > 5) return refuse();
+  if (code == 5) {
+    RotatorStepSize = 5.0;
+    RotatorPresent = true;
+    SetFocuserSetting("RotatorStepSize", num::FormatDouble(5.0));
+  } else {
+    RotatorPresent = false;
+  }
+  FocuserStepSize = code == 2 ? 3.5 : 0.65;
+  FocuserConnected = true;
+  ch.Identified = true;
+  SetFocuserSetting("FocuserStepSize", num::FormatDouble(FocuserStepSize.load()));
+}
+
+void ParseFilterWheelInfo() {
+  CommunicationChannel& ch = GetChannel(CommunicationDevice::FilterWheel);
+  const std::string reply = ch.LastResponse();
+  FilterCount = 0;
+  bool accepted = false, versionPassed = false;
+  if (reply.size() == kInfoLength) {
+    const int code = Field(reply, 6, 2).value_or(0);
+    FilterWheelCode = code;
+    if (code == 98 || code == 99) {
+      accepted = true;
+      FilterCount = code == 98 ? 8 : 5;
+      if (auto minimum = Field(reply, 8, 4)) {
+        versionPassed = ProgramVersion() >= *minimum;
+        if (!versionPassed) ShowOutdatedMessage(false);
+      }
+    }
+  }
+  SetFilterWheelSetting("MaxFilterWheelPosition", num::FormatInt(FilterCount.load()));
+  const bool connected = accepted && versionPassed;
+  FilterWheelConnected = connected;
+  ch.Identified = connected;
+}
+
+}  // namespace astrovane::Fundamentals

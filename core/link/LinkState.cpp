@@ -1,0 +1,86 @@
+#include "core/link/LinkState.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/link/LinkDurations.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+struct HandlerEntry {
+  std::int64_t token;
+  ConnectionStateHandler handler;
+};
+using HandlerList = std::vector<HandlerEntry>;
+std::atomic<std::shared_ptr<const HandlerList>> g_handlers{std::make_shared<const HandlerList>()};
+std::atomic<std::int64_t> g_nextToken{1};
+}  // namespace
+
+LinkDurationSettings& LinkDurations() {
+  static LinkDurationSettings durations;
+  return durations;
+}
+
+bool IsConnected(CommunicationDevice device) {
+  switch (device) {
+    case CommunicationDevice::Dome: return DomeConnected.load();
+    case CommunicationDevice::Focuser: return FocuserConnected.load() || RotatorPresent.load();
+    case CommunicationDevice::FilterWheel: return FilterWheelConnected.load();
+    default: return MountConnected.load();
+  }
+}
+
+bool ClearConnected(CommunicationDevice device) {
+  switch (device) {
+    case CommunicationDevice::Dome: return DomeConnected.exchange(false);
+    case CommunicationDevice::Focuser: {
+      const bool focuser = FocuserConnected.exchange(false);
+      const bool rotator = RotatorPresent.exchange(false);
+      return focuser || rotator;
+    }
+    case CommunicationDevice::FilterWheel: return FilterWheelConnected.exchange(false);
+    default: return MountConnected.exchange(false);
+  }
+}
+
+void ClearAllConnected() {
+  MountConnected = false;
+  DomeConnected = false;
+  FocuserConnected = false;
+  RotatorPresent = false;
+  FilterWheelConnected = false;
+}
+
+std::int64_t AddConnectionStateChangedHandler(ConnectionStateHandler handler) {
+  const std::int64_t token = g_nextToken.fetch_add(1);
+  std::shared_ptr<const HandlerList> current = g_handlers.load();
+  for (;;) {
+    auto next = std::make_shared<HandlerList>(*current);
+    next->push_back({token, handler});
+    if (g_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) break;
+  }
+  return token;
+}
+
+void RemoveConnectionStateChangedHandler(std::int64_t token) {
+  std::shared_ptr<const HandlerList> current = g_handlers.load();
+  for (;;) {
+    auto next = std::make_shared<HandlerList>();
+    for (const auto& e : *current)
+      if (e.token != token) next->push_back(e);
+    if (g_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) break;
+  }
+}
+
+void RaiseConnectionStateChanged(CommunicationDevice device, bool connected) {
+  const std::shared_ptr<const HandlerList> handlers = g_handlers.load();
+  for (const auto& e : *handlers) {
+    // One failing subscriber must not keep the others from hearing about the change.
+    try {
+      e.handler(device, connected);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace astrovane::Fundamentals

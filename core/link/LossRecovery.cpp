@@ -1,0 +1,170 @@
+#include <condition_variable>
+#include <mutex>
+
+#include "core/BackgroundTasks.h"
+#include "core/Log.h"
+#include "core/link/Links.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+std::mutex g_workMutex;
+std::condition_variable g_workChanged;
+bool g_stopped = false;
+int g_running = 0;
+
+bool Stopped() {
+  std::lock_guard lock(g_workMutex);
+  return g_stopped;
+}
+
+// Waits ms unless the link work is stopped meanwhile; false when stopped.
+bool Pause(int ms) {
+  std::unique_lock lock(g_workMutex);
+  return !g_workChanged.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [] { return g_stopped; });
+}
+
+// Starts body as a background task that StopLinkBackgroundWork waits for; false once stopped.
+bool StartLinkTask(std::function<void()> body) {
+  {
+    std::lock_guard lock(g_workMutex);
+    if (g_stopped) return false;
+    ++g_running;
+  }
+  StartBackgroundTask([body = std::move(body)] {
+    struct Done {
+      ~Done() {
+        std::lock_guard lock(g_workMutex);
+        --g_running;
+        g_workChanged.notify_all();
+      }
+    } done;
+    body();
+  });
+  return true;
+}
+
+bool SerialPortStillListed(CommunicationChannel& channel) {
+  return !channel.UseSocket.load() && IsSerialPortListed(channel.SerialPortName());
+}
+
+void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
+  struct ClearRecovering {
+    CommunicationChannel& ch;
+    ~ClearRecovering() { ch.Recovering = false; }
+  } clearRecovering{ch};
+  const std::string name = DeviceName(device);
+  const int attempts = LinkDurations().reconnectAttempts.load();
+  WriteLog(name + " reconnect retry loop started.");
+  for (int n = 1; n <= attempts; ++n) {
+    {
+      std::lock_guard lock(ch.SyncRoot);
+      if (ch.UserDisconnected.load() || !ch.Lost.load() || Stopped()) return;
+      WriteLog(name + " reconnect attempt " + num::FormatInt(n) + " of " + num::FormatInt(attempts) + ".");
+      ch.Connecting = true;
+      bool ok = false;
+      try {
+        ok = Connect(device, true);
+      } catch (...) {
+        ok = false;
+      }
+      ch.Connecting = false;
+      if (ok) {
+        ch.Lost = false;
+        ch.ConsecutiveErrors = 0;
+        ch.ResyncPending = false;
+        ch.ResetStatistics();
+        ch.LossStartMs = 0;
+        RaiseConnectionStateChanged(device, true);
+        WriteLog(name + " reconnected.");
+        return;
+      }
+      ch.Lost = true;  // the attempt's reset cleared it
+    }
+    if (n < attempts && !Pause(LinkDurations().reconnectPauseMs.load())) return;
+  }
+  std::lock_guard lock(ch.SyncRoot);
+  if (ch.UserDisconnected.load()) return;
+  ClearConnected(device);
+  Disconnect(device);
+  ch.Lost = true;
+  ch.LossStartMs = 0;
+  WriteLog("ERROR: " + name + " reconnect failed after " + num::FormatInt(attempts) +
+           " attempts. Device left disconnected.");
+}
+}  // namespace
+
+void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch, const std::string& message) {
+  std::lock_guard lock(ch.SyncRoot);
+  if (ch.Lost.load() || ch.Recovering.load() || ch.Connecting.load()) return;
+  // A port the system still lists is never given up: the device may only be switched off.
+  if (SerialPortStillListed(ch)) {
+    ch.LossStartMs = 0;
+    return;
+  }
+  const int graceMs = LinkDurations().lossGraceMs.load();
+  const std::int64_t now = CurrentJulianMilliseconds();
+  const std::int64_t start = ch.LossStartMs.load();
+  if (start != 0) {
+    if (now - start >= graceMs) DeclareCommunicationLoss(device, ch, message);
+    return;
+  }
+  ch.LossStartMs = now;
+  ch.SetLossMessage(message);
+  WriteLog(std::string(DeviceName(device)) + " communication loss detected. Waiting " + num::FormatInt(graceMs) +
+           " ms before disconnect.");
+  StartLinkTask([device, &ch, graceMs] {
+    if (!Pause(graceMs)) return;
+    try {
+      CheckCommunicationLoss(device, ch);
+    } catch (...) {
+    }
+  });
+}
+
+void CheckCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch) {
+  std::lock_guard lock(ch.SyncRoot);
+  const std::int64_t start = ch.LossStartMs.load();
+  if (ch.Lost.load() || ch.Recovering.load() || start == 0) return;
+  if (CurrentJulianMilliseconds() - start >= LinkDurations().lossGraceMs.load())
+    DeclareCommunicationLoss(device, ch, ch.LossMessage());
+}
+
+void DeclareCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch, const std::string& message) {
+  std::lock_guard lock(ch.SyncRoot);
+  if (SerialPortStillListed(ch)) {
+    ch.LossStartMs = 0;
+    return;
+  }
+  ch.Lost = true;
+  ch.LossStartMs = 0;
+  WriteLog(message);
+  if (ClearConnected(device)) RaiseConnectionStateChanged(device, false);
+  Disconnect(device);
+  AttemptCommunicationRecovery(device, ch);
+}
+
+void AttemptCommunicationRecovery(CommunicationDevice device, CommunicationChannel& ch) {
+  if (ch.Recovering.exchange(true)) return;
+  if (!StartLinkTask([device, &ch] { ReconnectionLoop(device, ch); })) ch.Recovering = false;
+}
+
+void StopLinkBackgroundWork(int timeoutMs) {
+  std::unique_lock lock(g_workMutex);
+  g_stopped = true;
+  g_workChanged.notify_all();
+  g_workChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_running == 0; });
+}
+
+void ResumeLinkBackgroundWork() {
+  std::lock_guard lock(g_workMutex);
+  g_stopped = false;
+}
+
+int RunningLinkTasks() {
+  std::lock_guard lock(g_workMutex);
+  return g_running;
+}
+
+}  // namespace astrovane::Fundamentals

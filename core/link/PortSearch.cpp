@@ -1,0 +1,250 @@
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/link/Links.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+constexpr std::size_t kMaxListedPorts = 255;
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n\v\f");
+  return s.substr(first, last - first + 1);
+}
+
+std::mutex g_listMutex;
+std::vector<std::string> g_portNames;
+
+struct BluetoothTable {
+  std::vector<std::string> names;
+  std::int64_t builtTicks = 0;
+};
+std::atomic<std::shared_ptr<const BluetoothTable>> g_bluetooth;
+
+bool IsRfcommName(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  return base.rfind("rfcomm", 0) == 0;
+}
+
+std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
+  const std::int64_t now = CurrentUtcTicks();
+  auto table = g_bluetooth.load();
+  const std::int64_t maxAge = static_cast<std::int64_t>(LinkDurations().bluetoothCacheMs.load()) * 10000;
+  if (table && now >= table->builtTicks && now - table->builtTicks < maxAge) return table;
+  auto fresh = std::make_shared<BluetoothTable>();
+  try {
+    for (const auto& p : ListSystemSerialPorts())
+      if (p.bluetooth || IsRfcommName(p.name)) fresh->names.push_back(Trim(p.name));
+  } catch (...) {
+    // the marks made so far stand
+  }
+  fresh->builtTicks = now;
+  std::shared_ptr<const BluetoothTable> result = fresh;
+  g_bluetooth.store(result);
+  return result;
+}
+
+void SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+std::vector<std::string> SerialPortNames() {
+  std::lock_guard lock(g_listMutex);
+  return g_portNames;
+}
+
+int SerialPortCount() {
+  std::lock_guard lock(g_listMutex);
+  return static_cast<int>(g_portNames.size());
+}
+
+void RefreshSerialPortList() {
+  std::vector<std::string> names;
+  for (const auto& p : ListSystemSerialPorts()) {
+    if (names.size() >= kMaxListedPorts) break;
+    if (Trim(p.name).empty() || IsBluetoothPort(p.name)) continue;
+    names.push_back(Trim(p.name));
+  }
+  std::lock_guard lock(g_listMutex);
+  g_portNames = std::move(names);
+}
+
+bool IsSerialPortListed(const std::string& portName) {
+  const std::string name = Trim(portName);
+  if (name.empty()) return false;
+  for (const auto& p : ListSystemSerialPorts())
+    if (Trim(p.name) == name) return true;
+  return false;
+}
+
+bool TryParseComPortNumber(const std::string& portName, int& number) {
+  std::string text = Trim(portName);
+  if (text.size() > 3 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o') &&
+      (text[2] == 'M' || text[2] == 'm'))
+    text = text.substr(3);
+  const auto n = num::ParseInt32(text);
+  if (!n || *n <= 0) return false;
+  number = *n;
+  return true;
+}
+
+bool IsBluetoothPort(const std::string& portName) {
+  const std::string name = Trim(portName);
+  if (name.empty()) return false;
+  if (IsRfcommName(name)) return true;
+  const auto table = GetBluetoothTable();
+  return std::find(table->names.begin(), table->names.end(), name) != table->names.end();
+}
+
+bool IsPortInUse(CommunicationDevice device, const std::string& portName) {
+  if (portName.empty()) return false;
+  for (CommunicationDevice other : kAllDevices) {
+    if (other == device) continue;
+    CommunicationChannel& ch = GetChannel(other);
+    if (ch.Identified.load() && !ch.UseSocket.load() && ch.SerialPortName() == portName) return true;
+  }
+  return false;
+}
+
+bool ProbeSerialPort(const std::string& portName) {
+  try {
+    SerialTransport probe(115200, LinkDurations().serialConnectingTimeoutMs.load());
+    if (!probe.SetPortName(portName) || !probe.Open()) return false;
+    probe.Close();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void OpenSerialPort(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  try {
+    if (!ch.SerialPort || !ProbeSerialPort(ch.SerialPort->PortName()) || !ch.SerialPort->Open())
+      ch.Identified = false;
+  } catch (...) {
+    ch.Identified = false;
+  }
+}
+
+void SearchSerialPorts(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  RefreshSerialPortList();
+  std::vector<std::string> names = SerialPortNames();
+  const std::string saved = GetCommunicationSetting(device, "COMPort");
+  if (!saved.empty()) {
+    auto it = std::find(names.begin(), names.end(), saved);
+    if (it != names.end()) std::rotate(names.begin(), it, it + 1);
+  }
+  for (const auto& name : names) {
+    if (IsPortInUse(device, name)) {
+      ch.Identified = false;
+      continue;
+    }
+    try {
+      if (ch.AssignSerialPortName(name)) {
+        OpenSerialPort(device);
+        ReidentifyDevice(device);
+        if (ch.Identified.load()) {
+          SetCommunicationSetting(device, "COMPort", name);
+          return;
+        }
+      }
+    } catch (...) {
+      ch.Identified = false;
+    }
+    ch.CloseSerialPort();
+  }
+  ch.Identified = false;
+}
+
+bool OpenSocket(CommunicationDevice device, const std::string& addressText, int port) {
+  CommunicationChannel& ch = GetChannel(device);
+  try {
+    if (ParseIPv4(addressText) && ch.Socket &&
+        ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load()))
+      return true;
+  } catch (...) {
+  }
+  ch.Identified = false;
+  ch.RenewSocket();
+  return false;
+}
+
+bool TryConnectSocketAndIdentify(CommunicationDevice device, CommunicationChannel& channel,
+                                 const std::string& addressText, int port, int ioTimeoutMs, int tries) {
+  channel.Identified = true;  // provisionally: "not failed yet"
+  channel.RenewSocket();
+  OpenSocket(device, addressText, port);
+  if (!channel.Identified.load()) return false;
+  channel.SetSocketTimeouts(ioTimeoutMs);
+  for (int i = 0; i < tries; ++i) {
+    if (i == 0) {
+      SleepMs(LinkDurations().identifyFirstPauseMs.load());
+    } else {
+      if (!channel.Socket || !channel.Socket->Connected()) return false;
+      SleepMs(LinkDurations().identifyNextPauseMs.load());
+    }
+    ReidentifyDevice(device);
+    if (channel.Identified.load()) return true;
+  }
+  return false;
+}
+
+void ConnectSocket(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  try {
+    const NetworkPreset target = ChooseNetworkAddress(device);
+    const LinkDurationSettings& d = LinkDurations();
+    bool ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port,
+                                          d.socketFirstAttemptTimeoutMs.load(), 1);
+    if (!ok) ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
+    if (ok) {
+      ch.SetSocketTimeouts(d.socketTimeoutMs.load());
+      return;
+    }
+  } catch (...) {
+  }
+  ch.CloseSocket();
+  ch.Socket = CreateSocket();
+  ch.Identified = false;
+}
+
+void Disconnect(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  std::lock_guard lock(ch.SyncRoot);
+  try {
+    ch.CloseSocket();
+  } catch (...) {
+  }
+  try {
+    ch.CloseSerialPort();
+  } catch (...) {
+  }
+  ch.Identified = false;
+}
+
+void DisconnectAll() {
+  for (CommunicationDevice device : kAllDevices) Disconnect(device);
+}
+
+void ResetChannel(CommunicationDevice device) {
+  CommunicationChannel& ch = GetChannel(device);
+  std::lock_guard lock(ch.SyncRoot);
+  Disconnect(device);
+  ch.RenewPorts();
+  ch.SetLastResponse("");
+  ch.ResyncPending = false;
+  ch.Lost = false;
+  ch.ConsecutiveErrors = 0;
+}
+
+}  // namespace astrovane::Fundamentals

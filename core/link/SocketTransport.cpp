@@ -1,0 +1,127 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/link/Transport.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+constexpr int kSocketBufferBytes = 10240;
+
+void SetTimeoutOption(int fd, int option, int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+}  // namespace
+
+bool ParseIPv4(const std::string& text) {
+  in_addr a{};
+  return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+SocketTransport::SocketTransport(int timeoutMs) : timeoutMs_(timeoutMs) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd_ < 0) return;
+  const int size = kSocketBufferBytes;
+  setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  SetTimeouts(timeoutMs);
+}
+
+SocketTransport::~SocketTransport() { Close(); }
+
+void SocketTransport::SetTimeouts(int ms) {
+  timeoutMs_ = ms;
+  if (fd_ < 0) return;
+  SetTimeoutOption(fd_, SO_SNDTIMEO, ms);
+  SetTimeoutOption(fd_, SO_RCVTIMEO, ms);
+}
+
+bool SocketTransport::ConnectWithTimeout(const std::string& address, int port, int timeoutMs) {
+  if (fd_ < 0 || port < 1 || port > 65535 || timeoutMs <= 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
+
+  const int flags = fcntl(fd_, F_GETFL, 0);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  bool ok = false;
+  int rc;
+  do {
+    rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    ok = true;
+  } else if (errno == EINPROGRESS || errno == EALREADY || errno == EAGAIN) {
+    pollfd p{fd_, POLLOUT, 0};
+    int r;
+    do {
+      r = ::poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0) {
+      int pending = -1;
+      socklen_t len = sizeof pending;
+      ok = getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending == 0;
+    }
+  }
+  fcntl(fd_, F_SETFL, flags);  // blocking again; an error here changes nothing we rely on
+  connected_ = ok;
+  return ok;
+}
+
+int SocketTransport::Available() {
+  if (fd_ < 0) return -1;
+  int n = 0;
+  if (ioctl(fd_, FIONREAD, &n) != 0) return -1;
+  return n;
+}
+
+bool SocketTransport::SendAll(std::string_view bytes) {
+  if (fd_ < 0 || !connected_) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) connected_ = false;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+ReadResult SocketTransport::Receive(std::uint8_t* buffer, std::size_t count) {
+  if (fd_ < 0 || !connected_) return {0, ReadStatus::Failed};
+  if (count == 0) return {0, ReadStatus::Ok};
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer, count, 0);
+    if (n > 0) return {static_cast<std::size_t>(n), ReadStatus::Ok};
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {0, ReadStatus::TimedOut};
+    connected_ = false;  // the peer closed the connection, or it broke
+    return {0, ReadStatus::Failed};
+  }
+}
+
+void SocketTransport::Shutdown() {
+  if (fd_ >= 0 && connected_) ::shutdown(fd_, SHUT_RDWR);
+  connected_ = false;
+}
+
+void SocketTransport::Close() {
+  Shutdown();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace astrovane::Fundamentals

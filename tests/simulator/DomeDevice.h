@@ -1,0 +1,41 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "tests/simulator/SimulatedDevice.h"
+
+namespace astrovane::sim {
+
+// One part of a dome (types 2 and 6 have two).
+struct DomePart {
+  long long altitude = 0;  // arcseconds, the shutter's altitude
+  long long azimuth = 0;   // arcseconds
+  // Types 1, 2, 5: 0 at zero position, 1 stopped, 2 slewing, 3 parked. Types 3, 4, 6: the shutter
+  // (0 open, 1 closed, 2 opening, 3 closing, 4 stopped, 5 malfunction).
+  int state = 1;
+  bool slaved = false;
+};
+
+struct DomeState {
+  std::array<DomePart, 2> parts{};
+  std::string firmware = "160315#";
+};
+
+// A dome of type 1 to 6: identification, ":FW3#" and the status query of its type.
+class DomeDevice : public SimulatedDevice {
+ public:
+  explicit DomeDevice(int domeType = 1);
+  std::string KindName() const override { return "dome"; }
+  int Type() const { return GetIdentity().domeType; }
+  DomeState GetState() const;
+  void SetState(const DomeState& state);
+
+ protected:
+  std::optional<std::string> HandleCommand(const std::string& command) override;
+
+ private:
+  std::string FullStatus(const DomePart& part) const;
+  DomeState state_;
+};
+
+}  // namespace astrovane::sim
