@@ -4,6 +4,7 @@
 
 #include "alpaca/server/AlpacaHost.h"
 #include "app/RelayAstronomyAdapter.h"
+#include "astronomy/Iers.h"
 #include "core/Log.h"
 #include "core/Startup.h"
 #include "core/host/AlpacaHostControl.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   });
 
   F::StartupHooks hooks;
+  hooks.refreshIersDataAtStartup = F::RefreshIersDataAtStartup;
   // The server alone runs until SIGINT or SIGTERM; its failure leaves Main.
   hooks.runAlpacaServerAlone = [](const std::vector<std::string>& args) {
     Program::RunAsync(args, MakeAlpacaHostSetup()).get();
@@ -40,5 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   };
   F::SetStartupHooks(std::move(hooks));
-  return F::Main(arguments);
+  const int rc = F::Main(arguments);
+  // The earth-orientation download must not outlive the log and the settings it writes.
+  F::StopIersRefresh();
+  return rc;
 }
