@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace astrovane::alpaca {
+
+inline constexpr int kAlpacaDiscoveryPort = 32227;
+
+// The port chosen for one run of the host: the listening port unless an address override wins, and the
+// port that discovery announces.
+struct AlpacaHostOptions {
+  int Port = 33333;
+
+  // A passed port unchanged; else the environment's port rule.
+  static AlpacaHostOptions FromEnvironment(std::optional<int> port);
+  // The variable read as a decimal int32 (blanks and one sign allowed), else the default.
+  static AlpacaHostOptions FromEnvironmentVariable(const std::string& name, int defaultPort);
+};
+
+}  // namespace astrovane::alpaca

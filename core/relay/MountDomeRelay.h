@@ -1,0 +1,130 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/queue/CountingSignal.h"
+#include "core/queue/InProcessPulseGuiding.h"
+#include "core/queue/IpcCommandQueue.h"
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+
+namespace astrovane {
+
+// Waits of the relay; tests shorten them.
+struct RelayDurationSettings {
+  std::atomic<int> relayPeriodMs{50};          // the timer pass, after the previous one
+  std::atomic<int> idlePollIntervalMs{1005};   // the idle poll runs when more than this has passed
+  std::atomic<int> restartDelayMs{3000};       // the restart timer
+  std::atomic<int> questionSliceMs{50};        // the Sun question is awaited in slices of this
+  std::atomic<int> errorBoxCountdownMs{10000}; // park, slew and sync failure boxes close themselves
+};
+RelayDurationSettings& RelayDurations();
+
+// What the relay asks of the Main tab that owns it (all may be empty).
+struct MountDomeRelayHooks {
+  std::function<void(bool connected)> updateMountConnectionState;
+  std::function<void(bool connected)> updateDomeConnectionState;
+  // Close the main window (restart requested); called at most once per relay.
+  std::function<void()> closeApplicationWindow;
+};
+
+// The mount/dome relay of the Main tab, without any UI: it owns the command queue
+// "Global\VelsantCommandResponseEvent" and the pulse-guide holder, and runs one pass at a time on its own
+// thread, woken by the queue's signal, the pulse signal or its 50 ms period. A pass sends pending guide
+// pulses, then at most one queued command (Alpaca requests before the windows' commands), interprets the
+// reply into the shared mount status and completes the Alpaca request; with nothing queued it polls the
+// mount and the dome at most about once a second.
+class MountDomeRelay {
+ public:
+  // Sets the shared status's start values, creates the queue (registered under its name) and the pulse
+  // holder (made current). The thread starts with Start.
+  explicit MountDomeRelay(MountDomeRelayHooks hooks = {});
+  ~MountDomeRelay();
+  MountDomeRelay(const MountDomeRelay&) = delete;
+  MountDomeRelay& operator=(const MountDomeRelay&) = delete;
+
+  // The Main tab's construction reads: model capabilities, the poll time, and the direct status reads of
+  // a connected mount (setting its clock once when it was never set) and dome, with the firmware queries.
+  void ReadStartupStatus();
+  // Starts the relay thread; the first timer pass comes one period later.
+  void Start();
+  // Stops everything once: an open Sun question is answered Cancel, the thread is joined, then the
+  // queue leaves the registry and the pulse holder stops being current. Later calls do nothing.
+  void Shutdown();
+  // The mount-mode switch's restart: one restart tick after the restart delay.
+  void EnableRestartTimer();
+
+  // One guarded pass; returns whether the timer was re-armed.
+  bool OnRelayTimerElapsed(bool rearmTimer);
+  // One pass (no guard).
+  void RelayMountCommand();
+  void OnRestartTimerElapsed();
+  // Sends one guide pulse at once (no reply is read).
+  void SendPulseGuide(std::int32_t durationMs, bool rightAscension);
+
+  IpcCommandQueue& CommandQueue() { return *queue_; }
+  const std::shared_ptr<InProcessPulseGuiding>& PulseGuiding() const { return pulse_; }
+  const std::shared_ptr<CountingSignal>& PulseGuideSignal() const { return pulseSignal_; }
+  // The Sun question the relay waits for, if any.
+  std::shared_ptr<ui::Question> OpenQuestion() const;
+
+  // ---- static operations of the Main tab ----
+  // Queues a command of the program's windows for a later pass, with its live-status bookkeeping.
+  // Dropped without a trace while no relay exists; returns nothing (results come through the status).
+  static void QueueMountCommand(const std::string& command, int replyLength);
+
+  // Mount status polling and the mount clock (direct exchanges with the mount link).
+  static bool PollMountLocationAndStatus();
+  static bool ReadMountTime(bool requireSetClock);
+  static void ReadMountPosition();
+  static void UpdateDeltaSiderealTime();
+  static void UpdateHorizontalCoordinates();
+  static double GetMountJulianDate();
+  static void SetMountTime(bool direct);
+
+  // The dome: one direct exchange (the reply; "" when nothing was sent) and the status query of a part.
+  static std::string SendDomeCommand(const std::string& command, int replyLength);
+  static void PollDomeStatus(int part);
+
+  // Model capabilities of Fundamentals::MountModelCode.
+  static void ApplyMountModelCapabilities();
+
+  // Reply interpretation of one exchanged command (public for tests); may change the reply (the four
+  // motion commands answer "1").
+  void InterpretReply(const std::string& command, std::string& reply);
+
+ private:
+  void Run();
+  void IdlePoll();
+  bool SunCheckConfirms();
+  void TrackingRateFollowUp();
+  void CheckMountFirmware(const std::string& command, const std::string& reply);
+  void CheckDomeFirmwareFromQueue(const std::string& reply);
+  void IdentificationFollowUp();
+  void DisconnectMount();
+
+  MountDomeRelayHooks hooks_;
+  std::shared_ptr<IpcCommandQueue> queue_;
+  std::shared_ptr<CountingSignal> pulseSignal_;
+  std::shared_ptr<InProcessPulseGuiding> pulse_;
+  std::shared_ptr<Wakeup> wakeup_;
+
+  std::recursive_mutex passLock_;  // one pass at a time; the shut-down's release waits for a pass
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> restartArmed_{false};
+  std::atomic<std::int64_t> restartDueNs_{0};
+  std::atomic<bool> windowCloseRequested_{false};
+  std::mutex shutdownMutex_;
+  bool shutDown_ = false;
+
+  mutable std::mutex questionMutex_;
+  std::shared_ptr<ui::Question> openQuestion_;
+};
+
+}  // namespace astrovane

@@ -1,0 +1,163 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The mount and dome status that the relay fills from device replies and that the mount windows, the dome
+// panel and the firmware window read. One copy per process. The relay writes while the windows read, so
+// every number is atomic and every text is guarded: nothing tears.
+namespace astrovane {
+
+// A text that is null until first written.
+class NullableText {
+ public:
+  std::optional<std::string> Get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void Set(std::string value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> value_;
+};
+
+// A fixed table of texts read by index, each null until first written.
+template <std::size_t N>
+class SharedTextTable {
+ public:
+  static constexpr std::size_t Size = N;
+  std::optional<std::string> Get(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < N ? values_[index] : std::nullopt;
+  }
+  void Set(std::size_t index, std::string value) {
+    std::lock_guard lock(mutex_);
+    if (index < N) values_[index] = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<std::optional<std::string>, N> values_;
+};
+
+struct MountStatus {
+  // Relay bookkeeping.
+  std::atomic<bool> Ready{false};
+  std::atomic<int> Closing{0};
+  std::atomic<bool> RestartCloseRequested{false};
+  std::atomic<std::int64_t> RelayPassTimeMs{0};
+  std::atomic<std::int64_t> LastPollTimeMs{0};
+  std::atomic<bool> MountFirmwareOutdated{false};
+  std::atomic<bool> DomeFirmwareOutdated{false};
+  std::atomic<int> SunWarningConfirmations{0};
+  std::atomic<bool> SunWarningOnce{false};
+  std::atomic<double> SunRightAscension{0};
+  std::atomic<double> SunDeclination{0};
+  std::atomic<double> MoonRightAscension{0};
+  std::atomic<double> MoonDeclination{0};
+
+  // Mount status filled from replies.
+  std::atomic<int> MountState{0};
+  std::atomic<int> GpsState{0};
+  std::atomic<int> CenteringRateIndex{0};
+  std::atomic<bool> NorthernHemisphere{false};
+  std::atomic<bool> NearEquator{false};
+  std::atomic<int> TrackingRateCode{0};
+  std::atomic<int> LastTrackingRateCode{0};
+  std::atomic<bool> PresetTrackingRate{false};
+  std::atomic<int> UtcOffsetMinutes{0};
+  std::atomic<bool> DaylightSaving{false};
+  std::atomic<double> MountJulianDateAtRead{0};
+  std::atomic<double> ClockDifference{0};
+  std::atomic<double> ClockOffset{0};
+  std::atomic<double> MountRightAscension{0};  // degrees
+  std::atomic<double> MountDeclination{0};
+  std::atomic<double> MountAltitude{0};
+  std::atomic<double> MountAzimuth{0};
+  std::atomic<double> ParkAltitude{0};
+  std::atomic<double> ParkAzimuth{0};
+  std::atomic<int> RaGuidingRate{0};
+  std::atomic<int> DecGuidingRate{0};
+  std::atomic<int> CustomTrackingRate{0};
+  std::atomic<int> MeridianTreatment{0};
+  std::atomic<int> MaximumSlewRate{0};
+  std::atomic<int> AltitudeLimit{0};
+  std::atomic<int> GuidingFilterEnabled{0};
+  std::atomic<int> PointingQueryResult{0};
+  std::atomic<int> PecDataIntegrity{0};
+  std::atomic<int> PecRecordState{0};
+  // The site as the mount reports it (degrees, east and north positive); the astronomy's site.
+  std::atomic<double> SiteLatitude{0};
+  std::atomic<double> SiteLongitude{0};
+  // The last sidereal time computed for the mount clock (degrees) and its offset.
+  std::atomic<double> LocalSiderealTime{0};
+  std::atomic<double> SiderealOffset{0};
+
+  // Model capabilities.
+  std::atomic<bool> AltAzimuthMount{false};
+  std::atomic<bool> PolarMount{false};
+  std::atomic<bool> GermanEquatorialMount{false};
+  std::atomic<bool> HasRaEncoder{false};
+  std::atomic<bool> HasDecEncoder{false};
+  std::atomic<bool> HasPeriodicErrorCorrection{false};
+  std::atomic<bool> CanSearchZero{false};
+  std::atomic<bool> RefractionEnabled{false};
+  std::atomic<int> WormTeeth{0};
+  std::atomic<int> SixthSpeed{0};
+  std::atomic<int> PrimaryAxisMaximumSpeed{0};
+  std::atomic<int> SecondaryAxisMaximumSpeed{0};
+  std::atomic<double> WormPeriodSeconds{0};
+
+  // Kept for the windows.
+  std::atomic<bool> RefreshBasicInformation{false};
+  std::atomic<int> DomeAutoCloseState{0};
+  std::atomic<bool> ParkCountdownActive{false};
+  std::atomic<std::int64_t> ParkCountdownEndMs{0};
+  std::atomic<bool> PecRecording{false};
+  std::atomic<std::int64_t> PecRecordStartMs{0};
+  std::atomic<bool> ZeroSearchPending{false};
+
+  // Manual-motion flags, 0 or 1.
+  std::atomic<std::int32_t> MovingNorth{0};
+  std::atomic<std::int32_t> MovingEast{0};
+  std::atomic<std::int32_t> MovingSouth{0};
+  std::atomic<std::int32_t> MovingWest{0};
+
+  SharedTextTable<100> DisplayStrings;
+  std::array<std::atomic<double>, 13> PointingModelTerms{};
+
+  // Dome parts 0 and 1 (9 entries, as the windows index them).
+  std::array<std::atomic<int>, 9> DomeAltitudes{};  // arcseconds
+  std::array<std::atomic<int>, 9> DomeAzimuths{};
+  std::array<std::atomic<int>, 9> DomeStates{};
+  std::array<std::atomic<bool>, 9> DomeSlaved{};
+  SharedTextTable<20> DomeStatusTexts;  // part p at index p * 8 + 1
+  std::atomic<double> DomeCloseAltitude{0};  // degrees; set with each Main tab
+
+  NullableText PoleStarName;
+
+  // The mount clock: the Julian date at the last ":GUT#" read plus the time since (monotonic clock).
+  // Before the first read only the start value.
+  double GetMountJulianDate() const;
+  // Restarts the clock's stopwatch from zero (each ":GUT#" read).
+  void RestartMountClock();
+
+  // The start values that each new Main tab sets before its relay starts.
+  void ApplyStartValues();
+
+ private:
+  std::atomic<std::int64_t> clockStartNs_{0};
+  std::atomic<bool> clockRunning_{false};
+};
+
+MountStatus& SharedMountStatus();
+
+}  // namespace astrovane
