@@ -9,7 +9,7 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   auto& sim = ConnectMount(26);
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Key("MountRightAscension") == "150"; }));
-  ASSERT_TRUE(WaitUntil([] { return Display(61) != "<null>"; }));
+  ASSERT_TRUE(WaitUntil([] { return Display(49) != "<null>"; }));  // the last text of a poll
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"MountDeclination", "45"}, {"MountPier", "0"},     {"MountPointingNormal", "0"}, {"MountSlewing", "00"},
       {"MountTracking", "1"},     {"MountParked", "0"},   {"MountHome", "0"},           {"MountDeltaSiderealTime", "12.5"},
@@ -65,8 +65,7 @@ TEST_F(Polling, KeysFollowTheSimulatedMountThroughSlewTrackingAndPark) {
   EXPECT_EQ(Key("MountTargetDeclination"), "30");
 
   MountDomeRelay::QueueMountCommand(":MP1#", 1);
-  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "1"; }));
-  EXPECT_EQ(Display(57), "Unpark");
+  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "1" && Display(57) == "Unpark"; }));
   EXPECT_EQ(Display(2), "Parked");
   EXPECT_EQ(Key("MountTracking"), "0");
   MountDomeRelay::QueueMountCommand(":MP0#", 1);
@@ -134,6 +133,8 @@ TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   };
   auto& relay = MakeRelay(false, false);
   MountStatus& s = SharedMountStatus();
+  s.MountState = 1;  // a tracking equatorial mount is not asked for its horizontal position
+  s.AltAzimuthMount = false;
   s.LastPollTimeMs = CurrentJulianMilliseconds();
   sim.ClearReceived();
   advance(300);
