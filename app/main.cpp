@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "alpaca/server/AlpacaHost.h"
+#include "app/RelayAstronomyAdapter.h"
+#include "astronomy/Iers.h"
 #include "core/Log.h"
 #include "core/Startup.h"
 #include "core/host/AlpacaHostControl.h"
@@ -18,12 +20,14 @@ int main(int argc, char** argv) {
   namespace F = astrovane::Fundamentals;
   namespace Program = astrovane::alpaca::Program;
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  astrovane::InstallRelayAstronomyFromLibrary();
 
   F::SetAlpacaHostRunner([](const std::vector<std::string>& args, std::optional<int> port, std::stop_token stop) {
     Program::Run(args, port, stop, MakeAlpacaHostSetup());
   });
 
   F::StartupHooks hooks;
+  hooks.refreshIersDataAtStartup = F::RefreshIersDataAtStartup;
   // The server alone runs until SIGINT or SIGTERM; its failure leaves Main.
   hooks.runAlpacaServerAlone = [](const std::vector<std::string>& args) {
     Program::RunAsync(args, MakeAlpacaHostSetup()).get();
@@ -38,5 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   };
   F::SetStartupHooks(std::move(hooks));
-  return F::Main(arguments);
+  const int rc = F::Main(arguments);
+  // The earth-orientation download must not outlive the log and the settings it writes.
+  F::StopIersRefresh();
+  return rc;
 }

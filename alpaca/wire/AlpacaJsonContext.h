@@ -9,6 +9,13 @@
 // One reply context per device kind: the compile-time set of types that device may write, and one
 // type entry per type. A request pipeline writes through its own device's context only, so a reply
 // type that a device does not serve cannot slip through.
+//
+//   AlpacaValueResponse<float> reply;            // Value 0: also the zero value of a failed query
+//   reply.ClientTransactionID = client;
+//   reply.ServerTransactionID = server;
+//   reply.Value = 271.25f;
+//   std::string body = RotatorAlpacaJsonContext::ValueResponseTypeInfo<float>().Serialize(reply);
+//   // {"Value":271.25,"ClientTransactionID":..,"ServerTransactionID":..,"ErrorNumber":0,"ErrorMessage":""}
 namespace astrovane::alpaca {
 
 enum class AlpacaJsonTypeKind { Value, Array, Object };

@@ -30,6 +30,8 @@ struct RelayAstronomy {
   // Horizontal coordinates of an hour angle and a declination (degrees) at the site.
   std::function<HorizontalPosition(double hourAngle, double declination, double latitude, double longitude)>
       equatorialToHorizontal;
+  // The mount reported its site (degrees): the astronomy of the windows computes for it.
+  std::function<void(double latitude, double longitude)> siteReported;
 };
 
 // Installed by the program's entry (and by tests); empty members mean "not available".

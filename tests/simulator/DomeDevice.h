@@ -19,6 +19,7 @@ struct DomePart {
 struct DomeState {
   std::array<DomePart, 2> parts{};
   std::string firmware = "160315#";
+  int moveDurationMs = 300;  // rotating and shutter travel take this long
 };
 
 // A dome of type 1 to 6: identification, ":FW3#" and the status query of its type.
@@ -32,8 +33,14 @@ class DomeDevice : public SimulatedDevice {
 
  protected:
   std::optional<std::string> HandleCommand(const std::string& command) override;
+  void Advance() override;
 
  private:
+  // Starts a move of a part: rotating (types 1, 2, 5; ends stopped) or the shutter (opening ends open,
+  // closing ends closed).
+  void StartMove(std::size_t part, int movingState, int endState);
+  std::array<long long, 2> moveEndMs_{};
+  std::array<int, 2> endState_{-1, -1};
   std::string FullStatus(const DomePart& part) const;
   DomeState state_;
 };

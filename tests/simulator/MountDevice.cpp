@@ -1,10 +1,16 @@
 #include "tests/simulator/MountDevice.h"
 
 #include <chrono>
+#include <cstdlib>
 
 namespace astrovane::sim {
 namespace {
 // Milliseconds since 2000-01-01 12:00 UTC.
+long long SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 long long MillisecondsSinceJ2000() {
   using namespace std::chrono;
   const long long unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -24,8 +30,129 @@ void MountDevice::SetState(const MountState& state) {
   state_ = state;
 }
 
+void MountDevice::StartMotion(Motion motion) {
+  motion_ = motion;
+  motionEndMs_ = SteadyMs() + state_.slewDurationMs;
+  state_.systemStatus = 2;
+}
+
+void MountDevice::Advance() {
+  if (motion_ == Motion::None || SteadyMs() < motionEndMs_) return;
+  MountState& s = state_;
+  switch (motion_) {
+    case Motion::Slew:
+      s.rightAscension = s.targetRightAscension;
+      s.declination = s.targetDeclination;
+      s.systemStatus = s.tracking ? 1 : 0;
+      break;
+    case Motion::Park:
+      s.tracking = false;
+      s.systemStatus = 6;
+      break;
+    case Motion::Home:
+      s.systemStatus = 7;
+      break;
+    case Motion::None:
+      break;
+  }
+  motion_ = Motion::None;
+}
+
+// Manual motion shows as slewing while any axis moves.
+void MountDevice::UpdateManualState() {
+  MountState& s = state_;
+  if (s.movingNorth || s.movingSouth || s.movingEast || s.movingWest) {
+    s.systemStatus = 2;
+  } else if (motion_ == Motion::None && s.systemStatus == 2) {
+    s.systemStatus = s.tracking ? 1 : 0;
+  }
+}
+
 std::optional<std::string> MountDevice::HandleCommand(const std::string& command) {
-  const MountState& s = state_;
+  MountState& s = state_;
+  // Guide pulses and manual motion have no reply.
+  if (command.size() == 9 && command.rfind(":Z", 0) == 0) return std::nullopt;
+  if (command == ":mn#" || command == ":ms#" || command == ":me#" || command == ":mw#") {
+    (command == ":mn#" ? s.movingNorth : command == ":ms#" ? s.movingSouth : command == ":me#" ? s.movingEast
+                                                                                            : s.movingWest) = true;
+    UpdateManualState();
+    return std::nullopt;
+  }
+  if (command == ":qD#" || command == ":qR#" || command == ":Q#") {
+    if (command != ":qR#") s.movingNorth = s.movingSouth = false;
+    if (command != ":qD#") s.movingEast = s.movingWest = false;
+    if (command == ":Q#" && motion_ != Motion::None) {
+      motion_ = Motion::None;
+      s.systemStatus = s.tracking ? 1 : 0;
+    }
+    UpdateManualState();
+    return "1";
+  }
+  if (command.size() == 14 && command.rfind(":SRA", 0) == 0) {
+    s.targetRightAscension = std::atoll(command.substr(4, 9).c_str());
+    return "1";
+  }
+  if (command.size() == 13 && command.rfind(":Sd", 0) == 0) {
+    s.targetDeclination = std::atoll(command.substr(3, 9).c_str());
+    return "1";
+  }
+  if (command == ":MS1#" || command == ":MS2#" || command == ":MSS#") {
+    if (!s.slewAccepted || s.systemStatus == 6) return "0";
+    StartMotion(Motion::Slew);
+    return "1";
+  }
+  if (command == ":CM#") {
+    if (!s.slewAccepted) return "0";
+    s.rightAscension = s.targetRightAscension;
+    s.declination = s.targetDeclination;
+    return "1";
+  }
+  if (command == ":MP1#") {
+    if (!s.parkAccepted) return "0";
+    StartMotion(Motion::Park);
+    return "1";
+  }
+  if (command == ":MP0#") {
+    if (s.systemStatus == 6) s.systemStatus = 0;
+    return "1";
+  }
+  if (command == ":MH#" || command == ":MSH#") {
+    StartMotion(Motion::Home);
+    return "1";
+  }
+  if (command == ":ST1#" || command == ":ST0#") {
+    if (s.systemStatus == 6) return "0";
+    s.tracking = command == ":ST1#";
+    if (s.systemStatus == 0 || s.systemStatus == 1 || s.systemStatus == 7) s.systemStatus = s.tracking ? 1 : 0;
+    return "1";
+  }
+  if (command.size() == 5 && command.rfind(":RT", 0) == 0 && command[3] >= '0' && command[3] <= '3') {
+    s.trackingRate = command[3] - '0';
+    return "1";
+  }
+  if (command == ":SHE0#" || command == ":SHE1#") {
+    s.northernHemisphere = command == ":SHE1#";
+    return "1";
+  }
+  if (command.rfind(":SDS", 0) == 0 || command.rfind(":SG", 0) == 0 || command.rfind(":SUT", 0) == 0 ||
+      command == ":SOM#")
+    return "1";
+  if (command.size() == 7 && command.rfind(":GMM", 0) == 0) {
+    const int index = std::atoi(command.substr(4, 2).c_str());
+    if (index < 0 || index > 12) return std::nullopt;
+    const std::string& value = s.pointingModel[index];
+    return command.substr(4, 2) + (value.empty() ? std::string("+000000") : value) + "#";
+  }
+  if (command == ":AG#") return s.guidingRateReply.empty() ? Digits(s.guidingRate, 4) + "#" : s.guidingRateReply;
+  if (command == ":GGF#") return Digits(s.guidingFilter, 1);
+  if (command == ":GPE#") return Digits(s.pecIntegrity, 1) + "#";
+  if (command == ":GPR#") return Digits(s.pecRecordState, 1) + "#";
+  if (command == ":GPC#") return Digits(s.parkAltitude, 7, true) + Digits(s.parkAzimuth, 9) + "#";
+  if (command == ":GMT#") return Digits(s.meridianTreatment, 3) + "#";
+  if (command == ":GSR#") return Digits(s.maximumSlewRate, 1) + "#";
+  if (command == ":GTR#") return Digits(s.customTrackingRate, 5) + "#";
+  if (command == ":QAP#") return Digits(s.pointingQuery, 1) + "#";
+  if (command == ":GAL#") return Digits(s.altitudeLimit, 2, true) + "#";
   if (command == ":FW1#") return s.firmware1;
   if (command == ":FW2#") return s.firmware2;
   if (command == ":GLS#")

@@ -25,6 +25,28 @@ struct MountState {
   long long azimuth = 64800000;             // 180 deg
   std::string firmware1 = "240315231120#";  // mainboard, hand controller
   std::string firmware2 = "240315240315#";  // RA board, Dec board
+
+  // Motion: slews, parking and homing take slewDurationMs, then the mount tracks (slew, sync target
+  // reached), parks (state 6) or stops at its zero position (state 7).
+  int slewDurationMs = 300;
+  bool slewAccepted = true;                 // ":MS1#", ":MS2#", ":MSS#", ":CM#" answer "1", else "0"
+  bool parkAccepted = true;                 // ":MP1#"
+  long long targetRightAscension = 0;       // ":SRA" + nine digits
+  long long targetDeclination = 0;          // ":Sd" + sign and eight digits
+  bool tracking = true;                     // ":ST1#" / ":ST0#"
+  bool movingNorth = false, movingSouth = false, movingEast = false, movingWest = false;
+  int guidingRate = 5050;                   // ":AG#": RA rate then Dec rate, two digits each
+  std::string guidingRateReply;             // replaces the ":AG#" reply when not empty
+  std::string pointingModel[13] = {};       // ":GMM00#".. replies' seven value characters ("" = "+000000")
+  int guidingFilter = 1;                    // ":GGF#"
+  int pecIntegrity = 1;                     // ":GPE#"
+  int pecRecordState = 0;                   // ":GPR#"
+  long long parkAltitude = 0, parkAzimuth = 0;  // ":GPC#"
+  int meridianTreatment = 0;                // ":GMT#"
+  int maximumSlewRate = 9;                  // ":GSR#"
+  int customTrackingRate = 10000;           // ":GTR#"
+  int pointingQuery = 0;                    // ":QAP#"
+  int altitudeLimit = 10;                   // ":GAL#"
 };
 
 // A mount: identification, firmware dates and the four status queries. Its command set grows with
@@ -38,9 +60,15 @@ class MountDevice : public SimulatedDevice {
 
  protected:
   std::optional<std::string> HandleCommand(const std::string& command) override;
+  void Advance() override;
 
  private:
+  enum class Motion { None, Slew, Park, Home };
+  void StartMotion(Motion motion);
+  void UpdateManualState();
   MountState state_;
+  Motion motion_ = Motion::None;
+  long long motionEndMs_ = 0;
 };
 
 }  // namespace astrovane::sim

@@ -1,0 +1,579 @@
+#include "core/relay/MountDomeRelay.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/BackgroundTasks.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/link/Links.h"
+#include "core/queue/CommonASCOMIPCCommandQueue.h"
+#include "core/relay/ModelCapabilities.h"
+#include "core/relay/RelayAstronomy.h"
+#include "core/relay/RelayText.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
+namespace astrovane {
+namespace {
+
+using Device = CommunicationDevice;
+using relay::Text;
+
+// The queue of the relay that exists now, for QueueMountCommand from any thread.
+std::mutex g_currentQueueLock;
+std::shared_ptr<IpcCommandQueue> g_currentQueue;
+
+std::shared_ptr<IpcCommandQueue> CurrentQueue() {
+  std::lock_guard lock(g_currentQueueLock);
+  return g_currentQueue;
+}
+
+std::int64_t SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr double kRadiansPerDegree = 1.0 / 57.29577951308232;
+constexpr double kSunWarningCosine = 0.9993908270190958;   // 2 degrees
+constexpr double kRateFollowUpCosine = 0.9999984769132877; // 0.1 degree
+
+double CosineBetween(double ra1, double dec1, double ra2, double dec2) {
+  const double d1 = dec1 * kRadiansPerDegree, d2 = dec2 * kRadiansPerDegree;
+  return std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos((ra1 - ra2) * kRadiansPerDegree);
+}
+
+// The slew or sync target the relay last saw go to the mount (degrees; unparsable text counts as 0).
+void ReadTarget(double& ra, double& dec) {
+  ra = num::ParseDouble(Fundamentals::GetSetting("MountTargetRightAscension")).value_or(0.0);
+  dec = num::ParseDouble(Fundamentals::GetSetting("MountTargetDeclination")).value_or(0.0);
+}
+
+bool IsSlewOrSync(const std::string& command) {
+  return command == ":MS1#" || command == ":MS2#" || command == ":MSS#" || command == ":CM#";
+}
+
+void ShowErrorBox(const char* english, const char* chinese) {
+  Fundamentals::ShowMessage(Text("Error Message", "错误信息"), Text(english, chinese),
+                            RelayDurations().errorBoxCountdownMs.load());
+}
+
+// Updates the sidereal time of the mount clock; false when no astronomy is installed.
+bool UpdateSiderealTime(const RelayAstronomy& astronomy) {
+  if (!astronomy.localSiderealTime) return false;
+  MountStatus& s = SharedMountStatus();
+  const SiderealTimeResult r =
+      astronomy.localSiderealTime(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
+  s.LocalSiderealTime.store(r.localSiderealTime);
+  s.SiderealOffset.store(r.siderealOffset);
+  return true;
+}
+
+}  // namespace
+
+RelayDurationSettings& RelayDurations() {
+  static RelayDurationSettings settings;
+  return settings;
+}
+
+MountDomeRelay::MountDomeRelay(MountDomeRelayHooks hooks)
+    : hooks_(std::move(hooks)), wakeup_(std::make_shared<Wakeup>()) {
+  MountStatus& s = SharedMountStatus();
+  s.ApplyStartValues();
+  pulseSignal_ = std::make_shared<CountingSignal>(1000);
+  pulseSignal_->SetWakeup(wakeup_);
+  queue_ = std::make_shared<IpcCommandQueue>(kMountCommandQueueName);
+  queue_->Semaphore()->SetWakeup(wakeup_);
+  pulse_ = InProcessPulseGuiding::CreateCurrent(pulseSignal_);
+  pulse_->Reset();
+  std::lock_guard lock(g_currentQueueLock);
+  g_currentQueue = queue_;
+}
+
+MountDomeRelay::~MountDomeRelay() { Shutdown(); }
+
+void MountDomeRelay::ReadStartupStatus() {
+  MountStatus& s = SharedMountStatus();
+  Fundamentals::SetSetting("DomeModel", num::FormatInt(Fundamentals::DomeType.load()));
+  ApplyMountModelCapabilities();
+  s.LastPollTimeMs.store(CurrentJulianMilliseconds());
+  if (Fundamentals::MountConnected.load()) {
+    PollMountLocationAndStatus();
+    if (!ReadMountTime(true)) {
+      SetMountTime(true);
+      ReadMountTime(false);
+    }
+    ReadMountPosition();
+    QueueMountCommand(":FW1#", 13);
+    QueueMountCommand(":FW2#", 13);
+  }
+  if (Fundamentals::DomeConnected.load()) {
+    const int type = Fundamentals::DomeType.load();
+    if (type == 2 || type == 6) {
+      auto value = num::ParseDouble(Fundamentals::GetSetting("DomeCloseValue"));
+      double closeAltitude = value.value_or(90.0);
+      if (!value || !(closeAltitude >= 80.0 && closeAltitude <= 90.0)) {
+        closeAltitude = 90.0;
+        Fundamentals::SetSetting("DomeCloseValue", "90");
+      }
+      s.DomeCloseAltitude.store(closeAltitude);
+      PollDomeStatus(1);
+    }
+    PollDomeStatus(0);
+    SendDomeCommand(":FW3#", 7);
+  }
+}
+
+void MountDomeRelay::Start() {
+  if (thread_.joinable() || stop_.load()) return;
+  thread_ = std::thread([this] { Fundamentals::RunReported([this] { Run(); }); });
+}
+
+void MountDomeRelay::Run() {
+  using clock = std::chrono::steady_clock;
+  auto period = [] { return std::chrono::milliseconds(RelayDurations().relayPeriodMs.load()); };
+  auto nextTimerPass = clock::now() + period();
+  bool timerArmed = true;
+  while (!stop_.load()) {
+    // One pass for every signal of the queue or the pulse holder, as a registered wait would run it.
+    if (queue_->Semaphore()->TryAcquire() || pulseSignal_->TryAcquire()) {
+      OnRelayTimerElapsed(false);
+      continue;
+    }
+    const auto now = clock::now();
+    if (timerArmed && now >= nextTimerPass) {
+      timerArmed = OnRelayTimerElapsed(true);
+      nextTimerPass = clock::now() + period();
+      continue;
+    }
+    if (restartArmed_.load() && SteadyNowNs() >= restartDueNs_.load()) {
+      restartArmed_.store(false);
+      OnRestartTimerElapsed();
+      continue;
+    }
+    auto deadline = now + std::chrono::seconds(1);
+    if (timerArmed && nextTimerPass < deadline) deadline = nextTimerPass;
+    if (restartArmed_.load()) {
+      const auto restartAt = clock::time_point(std::chrono::nanoseconds(restartDueNs_.load()));
+      if (restartAt < deadline) deadline = restartAt;
+    }
+    wakeup_->WaitUntil(deadline);
+  }
+}
+
+void MountDomeRelay::Shutdown() {
+  {
+    std::lock_guard lock(shutdownMutex_);
+    if (shutDown_) return;
+    shutDown_ = true;
+  }
+  MountStatus& s = SharedMountStatus();
+  s.Closing.exchange(1);
+  stop_.store(true);
+  // A pass waiting for the user's answer to the Sun question gets Cancel: nobody can answer any more.
+  if (auto question = OpenQuestion()) question->Answer(ui::kAnswerCancel);
+  restartArmed_.store(false);
+  wakeup_->Notify();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard passLock(passLock_);
+  InProcessPulseGuiding::ClearCurrent(pulse_);
+  {
+    std::lock_guard lock(g_currentQueueLock);
+    if (g_currentQueue == queue_) g_currentQueue.reset();
+  }
+  queue_->Dispose();
+  pulseSignal_->Close();
+}
+
+void MountDomeRelay::EnableRestartTimer() {
+  restartDueNs_.store(SteadyNowNs() + static_cast<std::int64_t>(RelayDurations().restartDelayMs.load()) * 1000000);
+  restartArmed_.store(true);
+  wakeup_->Notify();
+}
+
+std::shared_ptr<ui::Question> MountDomeRelay::OpenQuestion() const {
+  std::lock_guard lock(questionMutex_);
+  return openQuestion_;
+}
+
+bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
+  std::lock_guard lock(passLock_);
+  MountStatus& s = SharedMountStatus();
+  if (!s.Ready.load() || s.Closing.load() != 0) return false;
+  try {
+    RelayMountCommand();
+    if (s.MountFirmwareOutdated.exchange(false)) {
+      Fundamentals::ShowMessage(
+          Text("Error Message", "错误信息"),
+          Text("Supported Velsant mount detected, but the firmware is outdated. Please update to the latest firmware first.",
+               "已检测到可支持的维岚(Velsant)赤道/经纬仪, 但是固件已过时。请先更新固件。"));
+    }
+    if (s.DomeFirmwareOutdated.exchange(false)) {
+      Fundamentals::ShowMessage(
+          Text("Error Message", "错误信息"),
+          Text("Supported Velsant dome detected, but the firmware is outdated. Please update to the latest firmware first.",
+               "已检测到可支持的维岚(Velsant)圆顶, 但是固件已过时。请先更新固件。"));
+    }
+  } catch (...) {
+    // A failed pass is dropped; the next one starts afresh.
+  }
+  try {
+    s.RestartCloseRequested.store(Fundamentals::RestartRequested.load());
+    if (s.RestartCloseRequested.load()) {
+      if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) hooks_.closeApplicationWindow();
+      return false;
+    }
+    return rearmTimer && s.Ready.load() && s.Closing.load() == 0;
+  } catch (...) {
+    return rearmTimer;
+  }
+}
+
+void MountDomeRelay::OnRestartTimerElapsed() {
+  MountStatus& s = SharedMountStatus();
+  if (!s.Ready.load() || s.Closing.load() != 0) return;
+  Fundamentals::RestartRequested.store(true);
+  if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) hooks_.closeApplicationWindow();
+}
+
+void MountDomeRelay::RelayMountCommand() {
+  MountStatus& s = SharedMountStatus();
+  s.RelayPassTimeMs.store(CurrentJulianMilliseconds());
+
+  std::int32_t raMs = 0, decMs = 0;
+  if (pulse_ && pulse_->TakePending(raMs, decMs)) {
+    SendPulseGuide(raMs, true);
+    SendPulseGuide(decMs, false);
+  }
+
+  std::string command;
+  std::int32_t id = 0, length = 0;
+  if (!queue_->TryDequeue(command, id, length)) {
+    IdlePoll();
+    return;
+  }
+
+  const bool toDome = relay::IsDomeCommand(command);
+  const Device device = toDome ? Device::Dome : Device::Mount;
+  if (!(toDome ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load())) command.clear();
+  if (IsSlewOrSync(command) && !SunCheckConfirms()) command.clear();
+
+  std::string reply;
+  if (!command.empty()) reply = Fundamentals::SendCommandAndReceive(device, command, length);
+  // Whatever the interpretation throws, the sender still gets its reply.
+  try {
+    InterpretReply(command, reply);
+    if (Fundamentals::MountConnected.load()) {
+      const bool raTarget = command.size() == 14 && command.rfind(":SRA", 0) == 0;
+      const bool decTarget = command.size() == 13 && command.rfind(":Sd", 0) == 0;
+      if (raTarget || decTarget) {
+        const std::int32_t value = num::ParseInt32(command.substr(raTarget ? 4 : 3, 9)).value_or(0);
+        Fundamentals::SetSetting(raTarget ? "MountTargetRightAscension" : "MountTargetDeclination",
+                                 num::FormatDouble(value / 3600.0 / 100.0));
+      }
+    }
+  } catch (...) {
+    queue_->InProcessQueue()->Complete(id, reply);
+    throw;
+  }
+  queue_->InProcessQueue()->Complete(id, reply);
+}
+
+void MountDomeRelay::IdlePoll() {
+  MountStatus& s = SharedMountStatus();
+  if (s.RelayPassTimeMs.load() - s.LastPollTimeMs.load() <= RelayDurations().idlePollIntervalMs.load()) return;
+  if (Fundamentals::MountConnected.load()) {
+    // Each query runs even when the one before failed.
+    try {
+      if (s.RefreshBasicInformation.load()) ReadMountTime(false);
+    } catch (...) {
+    }
+    try {
+      ReadMountPosition();
+    } catch (...) {
+    }
+    try {
+      PollMountLocationAndStatus();
+    } catch (...) {
+    }
+  }
+  if (Fundamentals::DomeConnected.load()) {
+    PollDomeStatus(0);
+    const int type = Fundamentals::DomeType.load();
+    if (type == 2 || type == 6) PollDomeStatus(1);
+  }
+  s.LastPollTimeMs.store(CurrentJulianMilliseconds());
+}
+
+void MountDomeRelay::SendPulseGuide(std::int32_t durationMs, bool rightAscension) {
+  if (durationMs == 0 || !Fundamentals::MountConnected.load()) return;
+  const std::int64_t magnitude = std::llabs(static_cast<long long>(durationMs));
+  const std::int64_t end = CurrentUtcTicks() + (magnitude + 20) * 10000;
+  if (pulse_) pulse_->MarkSent(rightAscension, end);
+  Fundamentals::SendCommand(Device::Mount, relay::PulseGuideCommand(durationMs, rightAscension));
+}
+
+bool MountDomeRelay::SunCheckConfirms() {
+  MountStatus& s = SharedMountStatus();
+  const RelayAstronomy astronomy = CurrentRelayAstronomy();
+  UpdateSiderealTime(astronomy);
+  if (!astronomy.sunPosition) return true;  // without an astronomy nothing can be judged
+  const EquatorialPosition sun =
+      astronomy.sunPosition(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
+  s.SunRightAscension.store(sun.rightAscension);
+  s.SunDeclination.store(sun.declination);
+  double ra = 0, dec = 0;
+  ReadTarget(ra, dec);
+  if (CosineBetween(ra, dec, sun.rightAscension, sun.declination) <= kSunWarningCosine) return true;
+  if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return true;
+
+  auto question = Fundamentals::AskQuestion(
+      Text("WARNING!", "警告!"),
+      Text("WARNING! Looking at the Sun directly, including nearby sky, will cause permanent eye damage!",
+           "警告！直接观测太阳及附近会对您的视力造成永久损伤！"));
+  {
+    std::lock_guard lock(questionMutex_);
+    openQuestion_ = question;
+  }
+  // The answer travels with the question; a shut-down answers Cancel, so this wait always ends.
+  std::optional<int> answer;
+  while (!(answer = question->WaitFor(std::chrono::milliseconds(RelayDurations().questionSliceMs.load())))) {
+    if (stop_.load() || s.Closing.load() != 0) question->Answer(ui::kAnswerCancel);
+  }
+  {
+    std::lock_guard lock(questionMutex_);
+    openQuestion_.reset();
+  }
+  if (*answer != ui::kAnswerOk) return false;
+  s.SunWarningConfirmations.fetch_add(1);
+  return true;
+}
+
+void MountDomeRelay::TrackingRateFollowUp() {
+  MountStatus& s = SharedMountStatus();
+  double ra = 0, dec = 0;
+  ReadTarget(ra, dec);
+  int code = 0;
+  if (CosineBetween(ra, dec, s.SunRightAscension.load(), s.SunDeclination.load()) > kRateFollowUpCosine) {
+    code = 2;
+  } else {
+    const RelayAstronomy astronomy = CurrentRelayAstronomy();
+    UpdateSiderealTime(astronomy);
+    if (astronomy.moonPosition) {
+      const EquatorialPosition moon =
+          astronomy.moonPosition(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
+      s.MoonRightAscension.store(moon.rightAscension);
+      s.MoonDeclination.store(moon.declination);
+      if (CosineBetween(ra, dec, moon.rightAscension, moon.declination) > kRateFollowUpCosine) code = 1;
+    }
+  }
+  s.TrackingRateCode.store(code);
+  if (s.LastTrackingRateCode.load() != code) {
+    s.LastTrackingRateCode.store(code);
+    QueueMountCommand(":RT" + std::to_string(code) + "#", 1);
+  }
+}
+
+void MountDomeRelay::InterpretReply(const std::string& command, std::string& reply) {
+  MountStatus& s = SharedMountStatus();
+  const char first = reply.empty() ? '\0' : reply[0];
+  // A reply the exchange judged invalid changes nothing below (it is all blanks).
+  const bool judgedInvalid = relay::IsBlankReply(reply);
+
+  if (command.size() == 7 && command.rfind(":GMM", 0) == 0 && command[6] == '#') {
+    const auto index = num::ParseInt32(command.substr(4, 2));
+    if (reply.size() == 10 && index && *index >= 0 && *index < static_cast<int>(s.PointingModelTerms.size())) {
+      const auto replyIndex = num::ParseInt32(reply.substr(0, 2));
+      const std::string valueText = reply.substr(2, 7);
+      const auto value = valueText.find(',') == std::string::npos ? num::ParseFiniteDouble(valueText) : std::nullopt;
+      if (replyIndex && *replyIndex == *index && value) s.PointingModelTerms[*index].store(*value / 100.0);
+    }
+  } else if (command == ":FW1#" || command == ":FW2#") {
+    CheckMountFirmware(command, reply);
+  } else if (command == ":FW3#") {
+    CheckDomeFirmwareFromQueue(reply);
+  } else if (command == ":MP1#") {
+    if (reply == "0") {
+      Fundamentals::WriteLog("ERROR: Mount park failed.");
+      ShowErrorBox("Park failed.", "无法归位到指定位置。");
+    }
+  } else if (command == ":GGF#") {
+    if (!reply.empty() && !judgedInvalid) s.GuidingFilterEnabled.store(reply == "0" ? 0 : 1);
+  } else if (command == ":GPE#") {
+    if (!reply.empty() && !judgedInvalid) s.PecDataIntegrity.store(first - '0');
+  } else if (command == ":GPC#") {
+    if (reply.size() == 18) {
+      if (auto alt = num::ParseInt32(reply.substr(0, 8))) s.ParkAltitude.store(*alt / 360000.0);
+      if (auto az = num::ParseInt32(reply.substr(8, 9))) s.ParkAzimuth.store(*az / 360000.0);
+    }
+  } else if (command == ":GMT#") {
+    if (relay::IsValidReply(reply, 3, false)) s.MeridianTreatment.store(*num::ParseInt32(reply.substr(0, 3)));
+  } else if (command == ":GSR#") {
+    if (first >= '7' && first <= '9') s.MaximumSlewRate.store(first - '0');
+  } else if (command == ":GTR#") {
+    if (relay::IsValidReply(reply, 5, false)) s.CustomTrackingRate.store(*num::ParseInt32(reply.substr(0, 5)));
+  } else if (command == ":GPR#") {
+    if (!reply.empty() && !judgedInvalid) s.PecRecordState.store(first - '0');
+  } else if (command == ":QAP#") {
+    if (first >= '0' && first <= '2') s.PointingQueryResult.store(first - '0');
+  } else if (command == ":GAL#") {
+    if (relay::IsValidReply(reply, 3, true)) s.AltitudeLimit.store(*num::ParseInt32(reply.substr(0, 3)));
+  } else if (IsSlewOrSync(command)) {
+    if (reply == "1") {
+      TrackingRateFollowUp();
+    } else if (reply == "0") {
+      if (command == ":CM#") {
+        Fundamentals::WriteLog("ERROR: Mount sync failed. Target exceeds the limit!");
+        ShowErrorBox("Sync failed. Target exceeds the limit!", "无法同步到指定位置, 目标已超出限位！");
+      } else {
+        Fundamentals::WriteLog("ERROR: Mount slew failed. Target exceeds the limit!");
+        ShowErrorBox("Slew failed. Target exceeds the limit!", "无法运动到指定位置, 目标已超出限位！");
+      }
+    }
+  } else if (command == ":mn#" || command == ":me#" || command == ":ms#" || command == ":mw#") {
+    reply = "1";
+    auto& flag = command == ":mn#" ? s.MovingNorth : command == ":me#" ? s.MovingEast
+                                                   : command == ":ms#" ? s.MovingSouth : s.MovingWest;
+    flag.exchange(1);
+  } else if (command == ":qD#") {
+    if (reply == "1") {
+      s.MovingNorth.exchange(0);
+      s.MovingSouth.exchange(0);
+    }
+  } else if (command == ":qR#") {
+    if (reply == "1") {
+      s.MovingEast.exchange(0);
+      s.MovingWest.exchange(0);
+    }
+  } else if (command == ":Q#") {
+    if (reply == "1") {
+      s.MovingNorth.exchange(0);
+      s.MovingEast.exchange(0);
+      s.MovingSouth.exchange(0);
+      s.MovingWest.exchange(0);
+    }
+  } else if (command == ":AG#") {
+    if (judgedInvalid) return;
+    int raRate = 50, decRate = 50;
+    if (relay::IsValidReply(reply, 4, false)) {
+      const int v = *num::ParseInt32(reply.substr(0, 4));
+      raRate = v / 100;
+      if (raRate < 1 || raRate > 90) raRate = 50;
+      decRate = v % 100;
+      if (decRate < 10 || decRate > 99) {
+        raRate = 50;
+        decRate = 50;
+      }
+    }
+    s.RaGuidingRate.store(raRate);
+    s.DecGuidingRate.store(decRate);
+    Fundamentals::SetSetting("MountGuidingRate", fmt::format("{:02}{:02}", raRate, decRate));
+  } else if (command == ":DeviceInfo#") {
+    IdentificationFollowUp();
+  }
+}
+
+void MountDomeRelay::DisconnectMount() {
+  if (Fundamentals::ClearConnected(Device::Mount)) Fundamentals::RaiseConnectionStateChanged(Device::Mount, false);
+}
+
+void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::string& reply) {
+  MountStatus& s = SharedMountStatus();
+  if (reply.size() != 13) {
+    DisconnectMount();
+    return;
+  }
+  const int model = Fundamentals::MountModelCode.load();
+  // Judges one date; true when it marks the mount for disconnection.
+  auto rejects = [&](const std::string& dateText, bool mainboard) {
+    const auto date = num::ParseInt32(dateText);
+    if (!date) return true;
+    bool unsupported = false;
+    const bool outdated = mainboard ? relay::MainboardFirmwareOutdated(model, *date, unsupported)
+                                    : relay::AxisBoardFirmwareOutdated(model, *date, unsupported);
+    if (outdated) s.MountFirmwareOutdated.store(true);
+    return unsupported || outdated;
+  };
+  bool disconnect = false;
+  if (command == ":FW1#") {
+    Fundamentals::MainboardFirmwareDate.Set(reply.substr(0, 6));
+    Fundamentals::HandControllerFirmwareDate.Set(reply.substr(6, 6));
+    disconnect = rejects(reply.substr(0, 6), true);
+  } else {
+    Fundamentals::RaBoardFirmwareDate.Set(reply.substr(0, 6));
+    Fundamentals::DecBoardFirmwareDate.Set(reply.substr(6, 6));
+    const bool raRejected = rejects(reply.substr(0, 6), false);
+    const bool decRejected = rejects(reply.substr(6, 6), false);
+    disconnect = raRejected || decRejected;
+  }
+  if (disconnect) DisconnectMount();
+}
+
+void MountDomeRelay::CheckDomeFirmwareFromQueue(const std::string& reply) {
+  MountStatus& s = SharedMountStatus();
+  bool disconnect = true;
+  if (reply.size() == 7) {
+    Fundamentals::DomeFirmwareDate.Set(reply.substr(0, 6));
+    if (const auto date = num::ParseInt32(reply.substr(0, 6))) {
+      disconnect = relay::DomeFirmwareOutdated(*date);
+      if (disconnect) s.DomeFirmwareOutdated.store(true);
+    }
+  }
+  if (disconnect && Fundamentals::ClearConnected(Device::Dome))
+    Fundamentals::RaiseConnectionStateChanged(Device::Dome, false);
+}
+
+void MountDomeRelay::IdentificationFollowUp() {
+  MountStatus& s = SharedMountStatus();
+  Fundamentals::ParseDeviceInfo(Device::Mount);
+  if (hooks_.updateMountConnectionState) hooks_.updateMountConnectionState(Fundamentals::MountConnected.load());
+  if (hooks_.updateDomeConnectionState) hooks_.updateDomeConnectionState(Fundamentals::DomeConnected.load());
+  if (Fundamentals::MountConnected.load()) {
+    ApplyMountModelCapabilities();
+    s.MountFirmwareOutdated.store(false);
+    QueueMountCommand(":FW1#", 13);
+    QueueMountCommand(":FW2#", 13);
+  }
+  if (Fundamentals::DomeConnected.load()) {
+    s.DomeFirmwareOutdated.store(false);
+    SendDomeCommand(":FW3#", 7);
+    if (hooks_.updateDomeConnectionState) hooks_.updateDomeConnectionState(Fundamentals::DomeConnected.load());
+  }
+}
+
+void MountDomeRelay::QueueMountCommand(const std::string& command, int replyLength) {
+  auto queue = CurrentQueue();
+  if (!queue) return;
+  if (!queue->Enqueue(command, replyLength)) return;
+  if (command == ":Q#") {
+    Fundamentals::SetMountSlewing(0, 0);
+  } else if (command == ":qD#") {
+    Fundamentals::SetMountSlewing(9, 0);
+  } else if (command == ":qR#") {
+    Fundamentals::SetMountSlewing(0, 9);
+  } else if (command == ":me#" || command == ":mw#" || command == ":ECP1#") {
+    Fundamentals::SetMountSlewing(1, 9);
+  } else if (command == ":mn#" || command == ":ms#" || command == ":ECP2#") {
+    Fundamentals::SetMountSlewing(9, 1);
+  } else if (command == ":MH#" || command == ":MS1#" || command == ":MS2#" || command == ":MP1#" ||
+             command == ":MSH#" || command == ":MSS#") {
+    Fundamentals::SetMountSlewing(1, 1);
+  } else if (command == ":ST1#") {
+    Fundamentals::SetMountTracking(true);
+  } else if (command == ":ST0#") {
+    Fundamentals::SetMountTracking(false);
+  } else if (command == ":MP0#") {
+    Fundamentals::ClearMountParked();
+  }
+  queue->Signal();
+}
+
+void MountDomeRelay::ApplyMountModelCapabilities() {
+  astrovane::ApplyMountModelCapabilities(Fundamentals::MountModelCode.load());
+}
+
+double MountDomeRelay::GetMountJulianDate() { return SharedMountStatus().GetMountJulianDate(); }
+
+}  // namespace astrovane

@@ -1,0 +1,309 @@
+// Mount status polling (":GLS#", ":GUT#", ":GEP#", ":GAC#"), the mount clock and the clock setting.
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "core/Settings.h"
+#include "core/link/Links.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/RelayAstronomy.h"
+#include "core/relay/RelayText.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+
+namespace astrovane {
+namespace {
+
+using Device = CommunicationDevice;
+using relay::Text;
+
+// Sends a query and reads its reply in two steps, each under the link's lock. False when the receive
+// itself judged the reply invalid: it has counted and logged it already.
+bool Query(const char* command, int length, std::string& reply) {
+  Fundamentals::SendCommand(Device::Mount, command);
+  reply = Fundamentals::ReceiveReply(Device::Mount, length);
+  return !relay::IsBlankReply(reply);
+}
+
+void ReportSite() {
+  const RelayAstronomy astronomy = CurrentRelayAstronomy();
+  const MountStatus& s = SharedMountStatus();
+  if (astronomy.siteReported) astronomy.siteReported(s.SiteLatitude.load(), s.SiteLongitude.load());
+}
+
+void Refuse(const char* text) { Fundamentals::RecordReceiveError(Device::Mount, text); }
+
+std::optional<std::int32_t> Field(const std::string& reply, std::size_t start, std::size_t count) {
+  return num::ParseInt32(reply.substr(start, count));
+}
+
+// Writes a live-status key unless a command claimed it within the last two seconds: only when its
+// companion holds a time that has passed.
+void WriteUnlessClaimed(const std::string& key, const std::string& value) {
+  const auto expire = num::ParseInt64(Fundamentals::GetSetting(key + "CommandExpireTime"));
+  if (expire && *expire < CurrentJulianMilliseconds()) Fundamentals::SetSetting(key, value);
+}
+
+void WriteStateKeys(int state) {
+  MountStatus& s = SharedMountStatus();
+  const bool slewing = state == 2 || state == 4;
+  WriteUnlessClaimed("MountSlewing", slewing ? "11" : "00");
+  if (!slewing) WriteUnlessClaimed("MountTracking", (state == 1 || state == 3 || state == 5) ? "1" : "0");
+  WriteUnlessClaimed("MountParked", state == 6 ? "1" : "0");
+  if (state != 6) Fundamentals::SetSetting("MountHome", state == 7 ? "1" : "0");
+  if (state != 2 && state != 7) s.ZeroSearchPending.store(false);
+
+  static const char* const kEnglish[] = {"Stopped", "Tracking", "Slewing", "Auto-Guiding", "Meridian Flipping",
+                                         "Tracking with PEC Enabled", "Parked", "Stopped at Zero Position"};
+  static const char* const kChinese[] = {"停止", "正在跟踪", "正在运动", "正在自动导星", "正在中天反转",
+                                         "正在使用PEC数据进行跟踪", "已归位", "在零位停止"};
+  s.DisplayStrings.Set(2, Text(kEnglish[state], kChinese[state]));
+  s.DisplayStrings.Set(57, state == 6 ? Text("Unpark", "解除归位") : Text("Park", "归位"));
+}
+
+}  // namespace
+
+bool MountDomeRelay::PollMountLocationAndStatus() {
+  MountStatus& s = SharedMountStatus();
+  std::string reply;
+  if (!Query(":GLS#", 24, reply)) return false;
+  if (!relay::IsValidReply(reply, 23, true)) {
+    Refuse("ERROR: Mount status is illegal!");
+    return false;
+  }
+  if (s.RefreshBasicInformation.load()) {
+    const auto longitude = Field(reply, 0, 9);
+    if (!longitude || *longitude < -64800000 || *longitude > 64800000) return false;
+    s.SiteLongitude.store(*longitude / 360000.0);
+    ReportSite();
+    Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(*longitude / 360000.0));
+    s.DisplayStrings.Set(38, relay::FormatLongitude(*longitude));
+
+    const auto latitudeField = Field(reply, 9, 8);
+    if (!latitudeField || *latitudeField > 64800000) return false;
+    const std::int32_t latitude = *latitudeField - 32400000;
+    const double latitudeDegrees = latitude / 360000.0;
+    s.SiteLatitude.store(latitudeDegrees);
+    ReportSite();
+    // The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
+    if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load()) QueueMountCommand(":SHE1#", 1);
+    if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(":SHE0#", 1);
+    Fundamentals::SetSetting(true, "Latitude", num::FormatDouble(latitudeDegrees));
+    s.NearEquator.store(std::abs(latitude) < 3600001);
+    s.DisplayStrings.Set(36, relay::FormatSignedDegrees(latitude));
+  }
+
+  const int gps = reply[17] - '0';
+  s.GpsState.store(gps);
+  if (gps > 2) {
+    Refuse("ERROR: Mount GPS status is invalid!");
+    return false;
+  }
+  static const char* const kGpsEnglish[] = {"NO GPS module", "GPS ON", "GPS OK"};
+  static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
+  s.DisplayStrings.Set(3, Text(kGpsEnglish[gps], kGpsChinese[gps]));
+
+  const int state = reply[18] - '0';
+  s.MountState.store(state);
+  if (state > 7) {
+    Refuse("ERROR: Mount system status is invalid!");
+    return false;
+  }
+  WriteStateKeys(state);
+
+  const char rate = reply[19];
+  if (rate > '5') {
+    Refuse("ERROR: Mount tracking rate is invalid!");
+    return false;
+  }
+  if (rate == '4') {
+    s.PresetTrackingRate.store(false);
+    s.DisplayStrings.Set(61, Text("Tracking Rate: Custom", "跟踪速率:自定义"));
+  } else if (rate == '5') {
+    s.PresetTrackingRate.store(false);
+    const int model = Fundamentals::MountModelCode.load();
+    if (model == 10 || model == 11) s.DisplayStrings.Set(61, Text("Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
+  } else {
+    const int code = rate - '0';
+    s.PresetTrackingRate.store(true);
+    s.TrackingRateCode.store(code);
+    s.LastTrackingRateCode.store(code);
+    static const char* const kRateEnglish[] = {"Tracking Rate: Sidereal", "Tracking Rate: Lunar", "Tracking Rate: Solar"};
+    static const char* const kRateChinese[] = {"跟踪速率:恒星速", "跟踪速率:月球速", "跟踪速率:太阳速"};
+    if (code <= 2) s.DisplayStrings.Set(61, Text(kRateEnglish[code], kRateChinese[code]));
+  }
+
+  const char centering = reply[20];
+  if (centering < '1') {
+    Refuse("ERROR: Mount centering rate is invalid!");
+    return false;
+  }
+  s.CenteringRateIndex.store(centering - '1');
+  s.DisplayStrings.Set(28, num::FormatInt(centering - '1'));
+
+  const char hemisphere = reply[22];
+  if (hemisphere != '0' && hemisphere != '1') {
+    Refuse("ERROR: Mount Hemisphere is invalid!");
+    return false;
+  }
+  const bool north = hemisphere == '1';
+  s.NorthernHemisphere.store(north);
+  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const std::string name = north ? (chinese ? "北极星" : "Polaris") : (chinese ? "南极星" : "Sigma Octantis");
+  s.PoleStarName.Set(name);
+  s.DisplayStrings.Set(49, chinese ? name + "位置" : "Position of " + name);
+  return true;
+}
+
+bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
+  MountStatus& s = SharedMountStatus();
+  std::string reply;
+  if (!Query(":GUT#", 19, reply)) return false;
+  if (!relay::IsValidReply(reply, 18, true)) {
+    Refuse("ERROR: Mount Time is illegal!");
+    return false;
+  }
+  const auto offset = Field(reply, 0, 4);
+  if (!offset || *offset < -720 || *offset > 780) {
+    Refuse("ERROR: Mount TimeZone is invalid!");
+    return false;
+  }
+  s.UtcOffsetMinutes.store(*offset);
+  s.DisplayStrings.Set(34, reply.substr(0, 4) + "min");
+  if (reply[4] > '1') {
+    Refuse("ERROR: Mount DST is invalid!");
+    return false;
+  }
+  s.DaylightSaving.store(reply[4] == '1');
+  s.DisplayStrings.Set(39, reply.substr(4, 1));
+  const auto mountMs = num::ParseFiniteDouble(reply.substr(5, 13));
+  if (!mountMs) {
+    Refuse("ERROR: Mount Time is invalid!");
+    return false;
+  }
+  const double jdMount = *mountMs / 86400000.0 + 2451545.0;
+  // A mount whose clock was never set reports a date before 2021-09-01.
+  if (requireSetClock && 86400000.0 * jdMount < 212497214400000.0) return false;
+
+  const double jdPc = static_cast<double>(CurrentUtcTicks()) / 864000000000.0 + 1721425.5;
+  s.ClockDifference.store(jdPc - jdMount);
+  // The offset moves only in steps above one second, so the clock runs smoothly between reads.
+  if (std::abs(s.ClockOffset.load() - s.ClockDifference.load()) > 1.1574074074074073e-05)
+    s.ClockOffset.store(s.ClockDifference.load());
+  s.MountJulianDateAtRead.store(jdPc - s.ClockOffset.load());
+  s.RestartMountClock();
+  Fundamentals::SetSetting("MountDeltaTime", num::FormatDouble(s.ClockOffset.load()));
+
+  double local = s.MountJulianDateAtRead.load() + s.UtcOffsetMinutes.load() / 1440.0;
+  if (s.DaylightSaving.load()) local += 0.041666666666666664;
+  std::string date, time;
+  relay::FormatJulianDate(local, date, time);
+  s.DisplayStrings.Set(30, date);
+  s.DisplayStrings.Set(32, time);
+  UpdateDeltaSiderealTime();
+  return true;
+}
+
+void MountDomeRelay::UpdateDeltaSiderealTime() {
+  MountStatus& s = SharedMountStatus();
+  const RelayAstronomy astronomy = CurrentRelayAstronomy();
+  if (!astronomy.localSiderealTime) return;
+  const SiderealTimeResult r =
+      astronomy.localSiderealTime(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
+  s.LocalSiderealTime.store(r.localSiderealTime);
+  s.SiderealOffset.store(r.siderealOffset);
+  s.DisplayStrings.Set(14, relay::FormatSiderealTime(r.localSiderealTime));
+  Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(r.siderealOffset));
+}
+
+void MountDomeRelay::ReadMountPosition() {
+  MountStatus& s = SharedMountStatus();
+  std::string reply;
+  if (!Query(":GEP#", 21, reply)) return;
+  if (!relay::IsValidReply(reply, 20, true)) return Refuse("ERROR: Mount equatorial coordinates are illegal!");
+  const auto dec = Field(reply, 0, 9);
+  if (!dec || *dec < -32400000 || *dec > 32400000) return Refuse("ERROR: Mount declination is invalid!");
+  s.MountDeclination.store(*dec / 360000.0);
+  Fundamentals::SetSetting("MountDeclination", num::FormatDouble(*dec / 360000.0));
+  s.DisplayStrings.Set(8, relay::FormatSignedDegrees(*dec));
+  const auto ra = Field(reply, 9, 9);
+  if (!ra || *ra >= 129600000) return Refuse("ERROR: Mount right ascension is invalid!");
+  s.MountRightAscension.store(*ra / 360000.0);
+  Fundamentals::SetSetting("MountRightAscension", num::FormatDouble(*ra / 360000.0));
+  s.DisplayStrings.Set(6, relay::FormatRightAscension(*ra));
+  switch (reply[18]) {
+    case '0':
+      s.DisplayStrings.Set(16, "East");
+      Fundamentals::SetSetting("MountPier", "0");
+      break;
+    case '1':
+      s.DisplayStrings.Set(16, "West");
+      Fundamentals::SetSetting("MountPier", "1");
+      break;
+    case '2':
+      s.DisplayStrings.Set(16, "Neither");
+      Fundamentals::SetSetting("MountPier", "-1");
+      break;
+    default:
+      return Refuse("ERROR: Mount pier is invalid!");
+  }
+  if (reply[19] != '0' && reply[19] != '1') return Refuse("ERROR: Mount pointing is invalid!");
+  Fundamentals::SetSetting("MountPointingNormal", reply.substr(19, 1));
+
+  const int state = s.MountState.load();
+  if (!s.AltAzimuthMount.load() && state != 0 && state != 6 && state != 7) {
+    UpdateHorizontalCoordinates();
+    return;
+  }
+  if (!Query(":GAC#", 19, reply)) return;
+  if (!relay::IsValidReply(reply, 18, true)) return Refuse("ERROR: Mount alt-azi coordinates are illegal!");
+  const auto alt = Field(reply, 0, 9);
+  if (!alt || *alt < -32400000 || *alt > 32400000) return Refuse("ERROR: Mount altitude is invalid!");
+  s.MountAltitude.store(*alt / 360000.0);
+  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(*alt / 360000.0));
+  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(*alt));
+  const auto az = Field(reply, 9, 9);
+  if (!az || *az >= 129600000) return Refuse("ERROR: Mount azimuth is invalid!");
+  s.MountAzimuth.store(*az / 360000.0);
+  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(*az / 360000.0));
+  s.DisplayStrings.Set(12, relay::FormatAzimuth(*az));
+}
+
+void MountDomeRelay::UpdateHorizontalCoordinates() {
+  MountStatus& s = SharedMountStatus();
+  const RelayAstronomy astronomy = CurrentRelayAstronomy();
+  if (!astronomy.equatorialToHorizontal) return;
+  const HorizontalPosition h = astronomy.equatorialToHorizontal(
+      s.LocalSiderealTime.load() - s.MountRightAscension.load(), s.MountDeclination.load(), s.SiteLatitude.load(),
+      s.SiteLongitude.load());
+  s.MountAltitude.store(h.altitude);
+  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(h.altitude * 360000.0))));
+  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(h.altitude));
+  s.MountAzimuth.store(h.azimuth);
+  s.DisplayStrings.Set(12, relay::FormatAzimuth(static_cast<std::int64_t>(h.azimuth * 360000.0)));
+  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(h.azimuth));
+}
+
+void MountDomeRelay::SetMountTime(bool direct) {
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // The zone's standard offset (without daylight saving), minutes east of UTC.
+  const long standardOffsetMinutes = std::lround(std::nearbyint(-static_cast<double>(timezone) / 60.0));
+  const std::string dst = local.tm_isdst > 0 ? ":SDS1#" : ":SDS0#";
+  const std::string zone = fmt::format(":SG{}{:03}#", standardOffsetMinutes < 0 ? '-' : '+', std::labs(standardOffsetMinutes));
+  const std::int64_t sinceJ2000 = CurrentUtcTicks() / 10000 - 63082324800000LL;
+  const std::string clock = sinceJ2000 < 0 ? fmt::format(":SUT-{:013}#", -sinceJ2000) : fmt::format(":SUT{:013}#", sinceJ2000);
+  for (const std::string& command : {dst, zone, clock}) {
+    if (direct) {
+      Fundamentals::SendCommand(Device::Mount, command);
+      Fundamentals::ReceiveReply(Device::Mount, 1);
+    } else {
+      QueueMountCommand(command, 1);
+    }
+  }
+}
+
+}  // namespace astrovane
