@@ -196,7 +196,8 @@ TEST(AlpacaHost, StopEndsWaitingMembersAndARestartNumbersAfresh) {
     EXPECT_EQ(reply.Status, 200);
     EXPECT_EQ(reply.Json()["ErrorMessage"], "Park was interrupted.");
   });
-  std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 500 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(testing::TestFocuser::Parking.load(), 1);
   // An idle keep-alive connection must not hold the stop either.
   int idle = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -21,6 +21,7 @@ namespace astrovane::alpaca::testing {
 
 std::atomic<int> TestFocuser::Created{0};
 std::atomic<int> TestFocuser::Disposed{0};
+std::atomic<int> TestFocuser::Parking{0};
 
 void RegisterTestFocuser(AlpacaApplication& application) {
   auto& service = application.AddSingleton<TestFocuser>(
@@ -65,7 +66,9 @@ void RegisterTestFocuser(AlpacaApplication& application) {
     std::mutex mutex;
     std::condition_variable_any cv;
     std::unique_lock lock(mutex);
+    ++TestFocuser::Parking;
     cv.wait_for(lock, d.Stopping, std::chrono::seconds(180), [] { return false; });
+    --TestFocuser::Parking;
     if (d.Stopping.stop_requested()) throw AlpacaException::InvalidOperation("Park was interrupted.");
   });
 }

@@ -20,6 +20,7 @@ namespace astrovane::alpaca::testing {
 struct TestFocuser {
   static std::atomic<int> Created;
   static std::atomic<int> Disposed;
+  static std::atomic<int> Parking;  // park requests waiting now
 
   explicit TestFocuser(std::stop_token stopping) : Stopping(std::move(stopping)) { ++Created; }
   void Dispose() { ++Disposed; }
