@@ -12,8 +12,26 @@ struct HandlerEntry {
   ConnectionStateHandler handler;
 };
 using HandlerList = std::vector<HandlerEntry>;
-std::atomic<std::shared_ptr<const HandlerList>> g_handlers{std::make_shared<const HandlerList>()};
+// The list is never changed in place: a change builds a new list and swaps it in when the list it
+// started from is still current (retrying otherwise), so raising the event never waits for a change.
+// The pointer itself is guarded by a mutex held only for the read or the swap (libstdc++'s atomic
+// shared_ptr is invisible to the thread sanitizer).
+std::mutex g_handlersMutex;
+std::shared_ptr<const HandlerList> g_handlers = std::make_shared<const HandlerList>();
 std::atomic<std::int64_t> g_nextToken{1};
+
+std::shared_ptr<const HandlerList> LoadHandlers() {
+  std::lock_guard lock(g_handlersMutex);
+  return g_handlers;
+}
+
+bool CompareExchangeHandlers(const std::shared_ptr<const HandlerList>& expected,
+                             std::shared_ptr<const HandlerList> desired) {
+  std::lock_guard lock(g_handlersMutex);
+  if (g_handlers != expected) return false;
+  g_handlers = std::move(desired);
+  return true;
+}
 }  // namespace
 
 LinkDurationSettings& LinkDurations() {
@@ -53,27 +71,27 @@ void ClearAllConnected() {
 
 std::int64_t AddConnectionStateChangedHandler(ConnectionStateHandler handler) {
   const std::int64_t token = g_nextToken.fetch_add(1);
-  std::shared_ptr<const HandlerList> current = g_handlers.load();
   for (;;) {
+    const auto current = LoadHandlers();
     auto next = std::make_shared<HandlerList>(*current);
     next->push_back({token, handler});
-    if (g_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) break;
+    if (CompareExchangeHandlers(current, std::move(next))) break;
   }
   return token;
 }
 
 void RemoveConnectionStateChangedHandler(std::int64_t token) {
-  std::shared_ptr<const HandlerList> current = g_handlers.load();
   for (;;) {
+    const auto current = LoadHandlers();
     auto next = std::make_shared<HandlerList>();
     for (const auto& e : *current)
       if (e.token != token) next->push_back(e);
-    if (g_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) break;
+    if (CompareExchangeHandlers(current, std::move(next))) break;
   }
 }
 
 void RaiseConnectionStateChanged(CommunicationDevice device, bool connected) {
-  const std::shared_ptr<const HandlerList> handlers = g_handlers.load();
+  const std::shared_ptr<const HandlerList> handlers = LoadHandlers();
   for (const auto& e : *handlers) {
     // One failing subscriber must not keep the others from hearing about the change.
     try {

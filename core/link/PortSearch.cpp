@@ -25,7 +25,9 @@ struct BluetoothTable {
   std::vector<std::string> names;
   std::int64_t builtTicks = 0;
 };
-std::atomic<std::shared_ptr<const BluetoothTable>> g_bluetooth;
+// Replaced whole at each rebuild; the mutex guards only the pointer.
+std::mutex g_bluetoothMutex;
+std::shared_ptr<const BluetoothTable> g_bluetooth;
 
 bool IsRfcommName(const std::string& name) {
   const auto slash = name.find_last_of('/');
@@ -35,7 +37,11 @@ bool IsRfcommName(const std::string& name) {
 
 std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
   const std::int64_t now = CurrentUtcTicks();
-  auto table = g_bluetooth.load();
+  std::shared_ptr<const BluetoothTable> table;
+  {
+    std::lock_guard lock(g_bluetoothMutex);
+    table = g_bluetooth;
+  }
   const std::int64_t maxAge = static_cast<std::int64_t>(LinkDurations().bluetoothCacheMs.load()) * 10000;
   if (table && now >= table->builtTicks && now - table->builtTicks < maxAge) return table;
   auto fresh = std::make_shared<BluetoothTable>();
@@ -47,7 +53,8 @@ std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
   }
   fresh->builtTicks = now;
   std::shared_ptr<const BluetoothTable> result = fresh;
-  g_bluetooth.store(result);
+  std::lock_guard lock(g_bluetoothMutex);
+  g_bluetooth = result;
   return result;
 }
 

@@ -293,6 +293,8 @@ bool DeviceSimulator::Answer(Endpoint& endpoint, const std::string& command) {
       case FaultKind::Garbage: {
         static const char noise[] = "x7!Q\x01?a$\x7f%3&";
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = noise[i % (sizeof noise - 1)];
+        // Ending on a letter: the whole length arrives and is refused without waiting for more.
+        if (!out.empty()) out.back() = 'Z';
         break;
       }
       case FaultKind::ExtraBytes: out = fault.extra + out; break;

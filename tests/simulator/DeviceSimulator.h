@@ -15,7 +15,7 @@ namespace astrovane::sim {
 // Misbehaviour on demand, applied to the replies that follow.
 enum class FaultKind {
   Silence,         // no reply at all
-  Garbage,         // noise of the reply's length instead of the reply (no '#')
+  Garbage,         // noise of the reply's length instead of the reply (no '#', ends on a letter)
   SplitReply,      // the reply in `parts` pieces, `pauseMs` apart (several reads on the other side)
   ExtraBytes,      // `extra` (e.g. "9#", the tail of an older reply) written before the reply
   CrLfAfterReply,  // CR LF after the reply

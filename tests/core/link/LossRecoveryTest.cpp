@@ -1,0 +1,172 @@
+#include "tests/core/link/LinkTestSupport.h"
+#include "tests/simulator/FocuserDevice.h"
+#include "tests/simulator/MountDevice.h"
+#include "platform/Clock.h"
+
+namespace astrovane::testing {
+namespace {
+using namespace Fundamentals;
+using D = CommunicationDevice;
+using sim::Fault;
+using sim::FaultKind;
+
+class LossRecoveryTest : public LinkTest {
+ protected:
+  // A mount connected over TCP to a simulator.
+  sim::DeviceSimulator& ConnectTcpMount() {
+    auto& sim = AddSimulator(std::make_unique<sim::MountDevice>(26));
+    port_ = sim.StartTcp();
+    UseTcp(D::Mount, port_);
+    EXPECT_TRUE(ConnectByUser(D::Mount));
+    ClearEvents();
+    return sim;
+  }
+  CommunicationChannel& Mount() { return GetChannel(D::Mount); }
+  int port_ = 0;
+};
+
+TEST_F(LossRecoveryTest, APeerThatClosesIsDeclaredLostAfterTheGraceAndReconnectsWhenItComesBack) {
+  auto& sim = ConnectTcpMount();
+  sim.StopTcp();
+  EXPECT_EQ(SendCommandAndReceive(D::Mount, ":GEP#", 21), std::string(21, ' '));
+  EXPECT_EQ(Mount().LossMessage(), "ERROR: Communication lost. Device disconnected.");
+  EXPECT_EQ(CountInLog("Mount communication loss detected. Waiting 300 ms before disconnect."), 1);
+  EXPECT_TRUE(MountConnected.load());  // not yet: the grace runs
+
+  ASSERT_TRUE(WaitUntil([&] { return Mount().Recovering.load(); }));
+  EXPECT_FALSE(MountConnected.load());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false"}));
+  EXPECT_EQ(CountInLog("\r\nERROR: Communication lost. Device disconnected."), 0);  // lines carry a time
+  EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);
+  EXPECT_EQ(CountInLog("Mount reconnect retry loop started."), 1);
+  ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect attempt 2 of 60.") == 1; }));
+  // While the loop runs the windows still see the device as there.
+  EXPECT_TRUE(GetStatistics(D::Mount).Active);
+
+  sim.StartTcp(port_);
+  ASSERT_TRUE(WaitUntil([&] { return MountConnected.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Mount().Recovering.load(); }));
+  EXPECT_EQ(CountInLog("Mount reconnected."), 1);
+  EXPECT_FALSE(Mount().Lost.load());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false", "Mount:true"}));
+  EXPECT_EQ(GetStatistics(D::Mount).TransmitCount, 0);  // reset by the reconnection
+  EXPECT_EQ(SendCommandAndReceive(D::Mount, ":FW2#", 13), "240315240315#");
+}
+
+TEST_F(LossRecoveryTest, TenBadRepliesStartTheLossCheckAndALastingRunIsDeclared) {
+  auto& sim = ConnectTcpMount();
+  Fault garbage;
+  garbage.kind = FaultKind::Garbage;
+  garbage.times = -1;
+  sim.AddFault(garbage);
+  for (int i = 0; i < 9; ++i) SendCommandAndReceive(D::Mount, ":GLS#", 24);
+  EXPECT_EQ(Mount().LossStartMs.load(), 0);
+  SendCommandAndReceive(D::Mount, ":GLS#", 24);
+  EXPECT_NE(Mount().LossStartMs.load(), 0);
+  EXPECT_EQ(Mount().LossMessage(), "ERROR: Too many communication errors. Device disconnected.");
+  ASSERT_TRUE(WaitUntil([&] { return Mount().Lost.load(); }));
+  EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 1);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false"}));
+  // The device answers garbage to the identification too; once it is sane again the loop gets it back.
+  sim.ClearFaults();
+  ASSERT_TRUE(WaitUntil([&] { return MountConnected.load() && !Mount().Recovering.load(); }));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false", "Mount:true"}));
+}
+
+TEST_F(LossRecoveryTest, AStillListedSerialPortIsNeverGivenUp) {
+  auto& sim = AddSimulator(std::make_unique<sim::FocuserDevice>(false));
+  sim.StartPty();
+  ASSERT_TRUE(ConnectByUser(D::Focuser));
+  Fault garbage;
+  garbage.kind = FaultKind::Garbage;
+  garbage.times = -1;
+  sim.AddFault(garbage);
+  for (int i = 0; i < 12; ++i) SendCommandAndReceive(D::Focuser, ":FI#", 15);
+  EXPECT_GE(GetChannel(D::Focuser).ConsecutiveErrors.load(), 12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(LinkDurations().lossGraceMs.load() + 200));
+  EXPECT_EQ(CountInLog("communication loss detected"), 0);
+  EXPECT_TRUE(FocuserConnected.load());
+  EXPECT_FALSE(GetChannel(D::Focuser).Lost.load());
+}
+
+TEST_F(LossRecoveryTest, AnUnpluggedSerialAdapterIsFoundAgainWhenPluggedBackIn) {
+  auto& sim = AddSimulator(std::make_unique<sim::FocuserDevice>(true));
+  sim.StartPty();
+  ASSERT_TRUE(ConnectByUser(D::Focuser));
+  ClearEvents();
+  sim.StopPty();  // leaves the system's list, reads fail
+  EXPECT_EQ(SendCommandAndReceive(D::Focuser, ":FI#", 15), std::string(15, ' '));
+  ASSERT_TRUE(WaitUntil([&] { return GetChannel(D::Focuser).Recovering.load(); }));
+  EXPECT_FALSE(IsConnected(D::Focuser));
+  ASSERT_TRUE(WaitUntil([&] { return CountInLog("Focuser reconnect attempt 2 of 60.") == 1; }));
+  const std::string newPath = sim.StartPty();
+  ASSERT_TRUE(WaitUntil([&] { return FocuserConnected.load() && !GetChannel(D::Focuser).Recovering.load(); }));
+  EXPECT_TRUE(RotatorPresent.load());
+  EXPECT_EQ(GetCommunicationSetting(D::Focuser, "COMPort"), newPath);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Focuser:false", "Focuser:true"}));
+}
+
+TEST_F(LossRecoveryTest, TheLoopGivesUpAfterItsAttemptsAndIgnoresFurtherReports) {
+  LinkDurations().reconnectAttempts = 3;
+  auto& sim = ConnectTcpMount();
+  sim.StopTcp();
+  SendCommandAndReceive(D::Mount, ":GEP#", 21);
+  ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect failed after 3 attempts") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return !Mount().Recovering.load(); }));
+  EXPECT_EQ(CountInLog("ERROR: Mount reconnect failed after 3 attempts. Device left disconnected."), 1);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(CountInLog("Mount reconnect attempt " + std::to_string(n) + " of 3."), 1) << n;
+  EXPECT_TRUE(Mount().Lost.load());
+  ReportCommunicationLoss(D::Mount, Mount(), "ERROR: Communication lost. Device disconnected.");
+  EXPECT_EQ(Mount().LossStartMs.load(), 0);
+  EXPECT_EQ(CountInLog("communication loss detected"), 1);
+  // Only the user brings it back.
+  sim.StartTcp(port_);
+  EXPECT_TRUE(ConnectByUser(D::Mount));
+  EXPECT_FALSE(Mount().Lost.load());
+}
+
+TEST_F(LossRecoveryTest, DisconnectingDuringTheLoopEndsItWithoutAnotherAttempt) {
+  LinkDurations().reconnectPauseMs = 300;
+  auto& sim = ConnectTcpMount();
+  sim.StopTcp();
+  SendCommandAndReceive(D::Mount, ":GEP#", 21);
+  ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect attempt 1 of 60.") == 1; }));
+  DisconnectByUser(D::Mount);
+  ASSERT_TRUE(WaitUntil([&] { return !Mount().Recovering.load(); }));
+  EXPECT_EQ(CountInLog("Mount reconnect attempt 2 of 60."), 0);
+  EXPECT_FALSE(MountConnected.load());
+  EXPECT_FALSE(Mount().Lost.load());
+}
+
+TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
+  LinkDurations().lossGraceMs = 60000;  // the background check never comes in time
+  auto& sim = ConnectTcpMount();
+  std::atomic<std::int64_t> ticks{CurrentUtcTicks()};
+  platform::SetUtcTicksSourceForTesting([&ticks] { return ticks.load(); });
+  Fault garbage;
+  garbage.kind = FaultKind::Garbage;
+  garbage.times = 10;
+  sim.AddFault(garbage);
+  for (int i = 0; i < 10; ++i) SendCommandAndReceive(D::Mount, ":GLS#", 24);
+  ASSERT_NE(Mount().LossStartMs.load(), 0);
+  ticks += 60000LL * 10000;
+  sim.StopTcp();
+  SendCommandAndReceive(D::Mount, ":GLS#", 24);
+  platform::SetUtcTicksSourceForTesting({});
+  EXPECT_TRUE(Mount().Lost.load());
+  EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);
+  EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 0);
+}
+
+TEST_F(LossRecoveryTest, ReportsDuringAConnectionAttemptAreIgnored) {
+  ConnectTcpMount();
+  Mount().Connecting = true;
+  ReportCommunicationLoss(D::Mount, Mount(), "ERROR: Communication send failed. Device disconnected.");
+  Mount().Connecting = false;
+  EXPECT_EQ(Mount().LossStartMs.load(), 0);
+  EXPECT_EQ(CountInLog("communication loss detected"), 0);
+}
+
+}  // namespace
+}  // namespace astrovane::testing
