@@ -54,7 +54,7 @@ void CommunicationChannel::CloseSocket() {
 
 void CommunicationChannel::RenewSocket() {
   CloseSocket();
-  Socket = CreateSocket();
+  Socket = Fundamentals::CreateSocket();
 }
 
 void CommunicationChannel::SetSocketTimeouts(int ms) {
@@ -62,7 +62,7 @@ void CommunicationChannel::SetSocketTimeouts(int ms) {
 }
 
 bool CommunicationChannel::AssignSerialPortName(const std::string& name) {
-  if (!SerialPort) SerialPort = CreateSerialPort(device_);
+  if (!SerialPort) SerialPort = Fundamentals::CreateSerialPort(device_);
   if (!SerialPort->SetPortName(name)) return false;
   std::lock_guard lock(textMutex_);
   serialPortName_ = name;
@@ -80,26 +80,25 @@ void CommunicationChannel::CloseSerialPort() {
 
 void CommunicationChannel::RenewPorts() {
   if (SerialPort) SerialPort->Close();
-  SerialPort = CreateSerialPort(device_);
+  SerialPort = Fundamentals::CreateSerialPort(device_);
   {
     std::lock_guard lock(textMutex_);
     serialPortName_.clear();
   }
   CloseSocket();
-  Socket = CreateSocket();
-}
-
-std::unique_ptr<Fundamentals::SerialTransport> CreateSerialPort(CommunicationDevice device) {
-  const int baud = device == CommunicationDevice::Dome ? 9600 : 115200;
-  return std::make_unique<Fundamentals::SerialTransport>(
-      baud, Fundamentals::LinkDurations().serialConnectingTimeoutMs.load());
-}
-
-std::unique_ptr<Fundamentals::SocketTransport> CreateSocket() {
-  return std::make_unique<Fundamentals::SocketTransport>(Fundamentals::LinkDurations().socketTimeoutMs.load());
+  Socket = Fundamentals::CreateSocket();
 }
 
 namespace Fundamentals {
+
+std::unique_ptr<SerialTransport> CreateSerialPort(CommunicationDevice device) {
+  const int baud = device == CommunicationDevice::Dome ? 9600 : 115200;
+  return std::make_unique<SerialTransport>(baud, LinkDurations().serialConnectingTimeoutMs.load());
+}
+
+std::unique_ptr<SocketTransport> CreateSocket() {
+  return std::make_unique<SocketTransport>(LinkDurations().socketTimeoutMs.load());
+}
 
 CommunicationChannel& GetChannel(CommunicationDevice device) {
   static CommunicationChannel mount(CommunicationDevice::Mount);

@@ -84,10 +84,6 @@ class CommunicationChannel {
   std::string serialPortName_;
 };
 
-// The device's serial settings: 9600 baud for the dome, 115200 otherwise; the connecting time-out.
-std::unique_ptr<Fundamentals::SerialTransport> CreateSerialPort(CommunicationDevice device);
-std::unique_ptr<Fundamentals::SocketTransport> CreateSocket();
-
 // A snapshot of one link for the statistics window.
 struct CommunicationDeviceStatistics {
   double AverageLatencyMs = 0.0;
@@ -101,6 +97,11 @@ struct CommunicationDeviceStatistics {
 };
 
 namespace Fundamentals {
+// A closed serial port with the device's settings: 9600 baud for the dome, 115200 otherwise, 8N1, no
+// handshake, the connecting time-out.
+std::unique_ptr<SerialTransport> CreateSerialPort(CommunicationDevice device);
+// A fresh socket: 4000 ms time-outs, 10240-byte buffers.
+std::unique_ptr<SocketTransport> CreateSocket();
 // The link of Dome, Focuser or FilterWheel; any other value gives the mount's link.
 CommunicationChannel& GetChannel(CommunicationDevice device);
 CommunicationDeviceStatistics GetStatistics(CommunicationDevice device);

@@ -182,6 +182,45 @@ TEST_F(ConnectionTest, NetworkFailuresLeaveTheLinkUnidentified) {
   }
 }
 
+// Every simulated device answers its identification and status queries in the layout the relays read.
+TEST_F(ConnectionTest, EachSimulatedDeviceAnswersItsStatusQueries) {
+  struct Query {
+    const char* command;
+    int length;
+  };
+  struct Case {
+    const char* device;
+    D link;
+    std::vector<Query> queries;
+  } cases[] = {
+      {"mount:40", D::Mount, {{":GLS#", 24}, {":GUT#", 19}, {":GEP#", 21}, {":GAC#", 19}, {":FW1#", 13}, {":FW2#", 13}}},
+      {"dome:1", D::Dome, {{":DB#", 17}, {":FW3#", 7}}},
+      {"dome:2", D::Dome, {{":DB#", 17}, {":DB1#", 17}}},
+      {"dome:3", D::Dome, {{":DX#", 2}}},
+      {"dome:4", D::Dome, {{":DB#", 17}}},
+      {"dome:5", D::Dome, {{":DB#", 17}}},
+      {"dome:6", D::Dome, {{":DB#", 2}, {":DB1#", 2}}},
+      {"focuser", D::Focuser, {{":FI#", 15}, {":FW1#", 13}}},
+      {"focuser:rotator", D::Focuser, {{":FI#", 15}, {":RI#", 24}}},
+      {"filterwheel:5", D::FilterWheel, {{":WP#", 3}, {":FW1#", 13}}},
+      {"filterwheel:8", D::FilterWheel, {{":WP#", 3}}},
+  };
+  for (const auto& c : cases) {
+    auto& sim = AddSimulator(sim::MakeDevice(c.device));
+    sim.StartPty();
+    ASSERT_TRUE(ConnectByUser(c.link)) << c.device;
+    for (const auto& q : c.queries) {
+      const std::string reply = SendCommandAndReceive(c.link, q.command, q.length);
+      EXPECT_EQ(reply.back(), '#') << c.device << " " << q.command << " -> '" << reply << "'";
+    }
+    DisconnectByUser(c.link);
+    sim.StopPty();
+  }
+  EXPECT_EQ(DomeType.load(), 6);
+  EXPECT_EQ(FilterCount.load(), 8);
+  EXPECT_EQ(GetChannel(D::Mount).ReceiveErrors.load(), 0);
+}
+
 // ---- the start-up connection ----
 
 struct FourDevices {
