@@ -1,12 +1,13 @@
 #include "alpaca/devices/AlpacaDeviceRegistrations.h"
 
 #include "alpaca/devices/FilterWheelEndpoints.h"
+#include "alpaca/devices/TelescopeEndpoints.h"
 
 namespace astrovane::alpaca {
 
 std::vector<AlpacaDeviceRegistration> AlpacaDeviceRegistrations() {
   return {
-      // The telescope comes first.
+      [](AlpacaApplication& application) { TelescopeEndpoints::Map(application); },
       [](AlpacaApplication& application) { FilterWheelEndpoints::Map(application); },
   };
 }

@@ -162,6 +162,7 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   }
   if (command == ":MP1#") {
     if (!s.parkAccepted) return "0";
+    if (s.systemStatus == 6) return "1";  // parked already
     StartMotion(Motion::Park);
     return "1";
   }

@@ -37,7 +37,7 @@ TEST_F(Actions, CalibrationActionsPassTheirParametersInOneCommand) {
       {"PUT", "action", {{"Action", "CalE"}, {"Parameters", tooLong.substr(0, 59)}}, 0, "\"1\"",
        {":ZGS" + tooLong.substr(0, 59) + "#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_EQ(Get("supportedactions").Value().dump(), R"(["ForceTargetSet","CalN","CalS","CalE","CalW"])");
   // Missing "Parameters" is a bad request before the action is looked at.
   EXPECT_EQ(Put("action", {{"Action", "Nothing"}}).status, 400);
@@ -50,7 +50,7 @@ TEST_F(Actions, CalibrationActionsPassTheirParametersInOneCommand) {
   const std::vector<TelescopeCase> parked = {
       {"PUT", "action", {{"Action", "CalS"}, {"Parameters", "5"}}, 0, "\"1\"", {":ZGC5#"}},
   };
-  RUN_TELESCOPE_CASES(parked);
+  RunCases(parked);
 }
 
 TEST_F(Actions, RawCommandsAreOneFramedCommandOfPrintableAscii) {
@@ -75,7 +75,7 @@ TEST_F(Actions, RawCommandsAreOneFramedCommandOfPrintableAscii) {
       {"PUT", "commandstring", {{"Command", std::string(65, 'A')}, {"Raw", "false"}}, 1025,
        "CommandString" + refusedBody, {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   // The queued-command callback predicts what the raw command does.
   ASSERT_EQ(Put("commandblind", {{"Command", "Q"}, {"Raw", "false"}}).ErrorNumber(), 0);
   EXPECT_EQ(Key("MountSlewing"), "00");
@@ -106,11 +106,13 @@ TEST_F(Actions, RawCommandsNeedTheMountSideFirst) {
       {"GET", "slewing", {}, 0, "false", {}},
       {"GET", "siderealtime", {}, 0, "", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
 }
 
 TEST_F(Actions, WithoutTheMountSideEveryCommandFailsAtOnce) {
   // No relay: nobody has registered the mount queue.
+  Fundamentals::SetSetting("MountTracking", "1");
+  Fundamentals::SetSetting("MountParked", "0");
   StartServer();
   const auto start = std::chrono::steady_clock::now();
   const std::vector<std::pair<std::string, httplib::Params>> failing = {

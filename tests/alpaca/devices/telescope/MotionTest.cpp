@@ -31,7 +31,7 @@ TEST_F(Motion, MoveAxisPicksTheSpeedAndDirectionAndRestoresTracking) {
       {"PUT", "moveaxis", {{"Axis", "0"}, {"Rate", "0.0000001"}}, 0, "", {":qR#"}},
       {"PUT", "moveaxis", {{"Axis", "1"}, {"Rate", "0"}}, 0, "", {":qD#", ":ST1#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
 
   // A refused speed still marks the axis when tracking was on.
   ASSERT_EQ(Put("moveaxis", {{"Axis", "1"}, {"Rate", "0.0125"}}).ErrorNumber(), 1025);
@@ -42,7 +42,7 @@ TEST_F(Motion, MoveAxisPicksTheSpeedAndDirectionAndRestoresTracking) {
   const std::vector<TelescopeCase> refused = {
       {"PUT", "moveaxis", {{"Axis", "0"}, {"Rate", "0.008333333333333333"}}, 1035, "MoveAxis failed.", {":SR2#"}},
   };
-  RUN_TELESCOPE_CASES(refused);
+  RunCases(refused);
 }
 
 TEST_F(Motion, MoveAxisPredictsTheSlewingAxes) {
@@ -79,7 +79,7 @@ TEST_F(Motion, ParkWaitsForTheMountAndUnparkReturnsAtOnce) {
       {"PUT", "unpark", {}, 0, "", {":MP0#"}},
       {"GET", "atpark", {}, 0, "false", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
 
   ChangeMount([](sim::MountState& s) {
     s.parkAccepted = false;
@@ -89,7 +89,7 @@ TEST_F(Motion, ParkWaitsForTheMountAndUnparkReturnsAtOnce) {
       {"PUT", "park", {}, 1035, "Park failed.", {":MP1#"}},
       {"PUT", "unpark", {}, 1035, "Unpark failed.", {":MP0#"}},
   };
-  RUN_TELESCOPE_CASES(refused);
+  RunCases(refused);
 }
 
 TEST_F(Motion, SetParkStoresTheCurrentPositionWithinItsLimits) {
@@ -105,7 +105,7 @@ TEST_F(Motion, SetParkStoresTheCurrentPositionWithinItsLimits) {
   const std::vector<TelescopeCase> cases = {
       {"PUT", "setpark", {}, 0, "", {":SPA000003600#", ":SPH00003600#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   ChangeMount([](sim::MountState& s) {
     s.altitude = 32400000;
     s.azimuth = 129599000;
@@ -114,13 +114,13 @@ TEST_F(Motion, SetParkStoresTheCurrentPositionWithinItsLimits) {
   const std::vector<TelescopeCase> high = {
       {"PUT", "setpark", {}, 0, "", {":SPA129596400#", ":SPH32396400#"}},
   };
-  RUN_TELESCOPE_CASES(high);
+  RunCases(high);
   ChangeMount([](sim::MountState& s) { s.altitude = -360000; });
   ASSERT_TRUE(WaitUntil([] { return Key("MountAltitude") == "-1"; }));
   const std::vector<TelescopeCase> below = {
       {"PUT", "setpark", {}, 1025, "Invalid value has been set in SetPark", {}},
   };
-  RUN_TELESCOPE_CASES(below);
+  RunCases(below);
 }
 
 TEST_F(Motion, FindHomeWaitsForTheHomePositionOnMountsThatHaveOne) {
@@ -130,14 +130,14 @@ TEST_F(Motion, FindHomeWaitsForTheHomePositionOnMountsThatHaveOne) {
       {"PUT", "findhome", {}, 1024, "FindHome is not supported by this mount.", {}},
       {"GET", "athome", {}, 0, "false", {}},
   };
-  RUN_TELESCOPE_CASES(none);
+  RunCases(none);
   // The model table is the relay's; here the key says the mount can search its zero position.
   Fundamentals::SetSetting("MountASCOMCanSearchZero", "1");
   const std::vector<TelescopeCase> cases = {
       {"PUT", "findhome", {}, 0, "", {":MSH#"}},
       {"GET", "athome", {}, 0, "true", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
 }
 
 TEST_F(Motion, AxisRatesListTheNineSpeeds) {
@@ -187,7 +187,7 @@ TEST_F(Motion, PulseGuideHandsThePulseToTheRelay) {
       {"PUT", "pulseguide", {{"Direction", "0"}, {"Duration", "10"}}, 1024, "PulseGuide failed.", {}},
       {"GET", "ispulseguiding", {}, 1024, "IsPulseGuiding is not supported by this mount.", {}},
   };
-  RUN_TELESCOPE_CASES(altAz);
+  RunCases(altAz);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
       {"PUT", "tracking", {{"Tracking", "false"}}, 1035, "Tracking failed.", {":ST0#"}},
       {"GET", "tracking", {}, 0, "false", {}},
   };
-  RUN_TELESCOPE_CASES(refused);
+  RunCases(refused);
   const auto expire = num::ParseInt64(Key("MountTrackingCommandExpireTime"));
   ASSERT_TRUE(expire);
   EXPECT_GE(*expire, before + 400);
@@ -33,7 +33,7 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
       {"PUT", "tracking", {{"Tracking", "false"}}, 0, "", {}},  // already so: nothing sent
       {"GET", "tracking", {}, 0, "false", {}},
   };
-  RUN_TELESCOPE_CASES(accepted);
+  RunCases(accepted);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_FALSE(Get("tracking").Value().get<bool>());
   EXPECT_FALSE(Mount().GetState().tracking);
@@ -45,7 +45,7 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
       {"PUT", "tracking", {{"Tracking", "false"}}, 0, "", {}},
       {"PUT", "tracking", {{"Tracking", "true"}}, 1032, "Cannot set Tracking after parked!", {}},
   };
-  RUN_TELESCOPE_CASES(parked);
+  RunCases(parked);
   const auto bad = Put("tracking", {{"Tracking", "maybe"}});
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.ErrorNumber(), 1025);
@@ -69,7 +69,7 @@ TEST_F(Settings, SiteWritesGoToTheMountAndTheGeneralStore) {
       {"PUT", "sitelongitude", {{"SiteLongitude", "-180"}}, 0, "", {":SLO-64800000#"}},
       {"PUT", "sitelongitude", {{"SiteLongitude", "180.5"}}, 1025, "Invalid value has been set in SiteLongitude", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_EQ(Fundamentals::GetSetting(true, "Elevation"), "10000");
   EXPECT_EQ(Mount().GetState().latitude, 16380000);
   EXPECT_EQ(Mount().GetState().longitude, -64800000);
@@ -79,7 +79,7 @@ TEST_F(Settings, SiteWritesGoToTheMountAndTheGeneralStore) {
   const std::vector<TelescopeCase> refused = {
       {"PUT", "sitelatitude", {{"SiteLatitude", "30"}}, 1035, "SiteLatitude failed.", {":SLA+10800000#"}},
   };
-  RUN_TELESCOPE_CASES(refused);
+  RunCases(refused);
   EXPECT_EQ(Fundamentals::GetSetting(true, "Latitude"), latitudeBefore);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Settings, GuideRatesAskTheMountAndWriteBothRatesTogether) {
        "Invalid value has been set in GuideRateRightAscension", {}},
       {"GET", "guideraterightascension", {}, 0, "", {":AG#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_EQ(Key("MountGuidingRate"), "9010");
   EXPECT_DOUBLE_EQ(Get("guideraterightascension").Value().get<double>(), 90 / 24000.0);
   EXPECT_DOUBLE_EQ(Get("guideratedeclination").Value().get<double>(), 10 / 24000.0);
@@ -149,7 +149,7 @@ TEST_F(Settings, GuideRatesAskTheMountAndWriteBothRatesTogether) {
       {"PUT", "guideratedeclination", {{"GuideRateDeclination", "0.0008333333333333334"}}, 1035,
        "Set GuideRateDeclination failed.", {":AG#", ":RG9020#"}},
   };
-  RUN_TELESCOPE_CASES(refused);
+  RunCases(refused);
   EXPECT_EQ(Key("MountGuidingRate"), "9010");
 
   // The mount's rates cannot be read: the stored rates are not four digits, so nothing can be sent.
@@ -160,7 +160,7 @@ TEST_F(Settings, GuideRatesAskTheMountAndWriteBothRatesTogether) {
        "Set GuideRateRightAscension failed.", {":AG#"}},
       {"GET", "guideratedeclination", {}, 0, "", {":AG#"}},
   };
-  RUN_TELESCOPE_CASES(unknown);
+  RunCases(unknown);
   sim_->ClearFaults();
 
   // An alt-azimuth mount has no guide rates: refused before anything is sent.
@@ -172,7 +172,7 @@ TEST_F(Settings, GuideRatesAskTheMountAndWriteBothRatesTogether) {
       {"GET", "cansetguiderates", {}, 0, "false", {}},
       {"GET", "canpulseguide", {}, 0, "false", {}},
   };
-  RUN_TELESCOPE_CASES(altAz);
+  RunCases(altAz);
 }
 
 TEST_F(Settings, TargetsConstantsAndOptics) {
@@ -210,7 +210,7 @@ TEST_F(Settings, TargetsConstantsAndOptics) {
       {"GET", "aperturediameter", {}, 0, "0.2", {}},
       {"GET", "focallength", {}, 0, "0.024", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_EQ(Key("MountTargetRightAscension"), "187.5");
   EXPECT_NEAR(Get("aperturearea").Value().get<double>(), 0.0314159, 1e-6);
   // A connection change forgets this client's targets.

@@ -24,7 +24,6 @@ TEST_F(Slews, AsynchronousSlewsAndSyncsSendTheirCommandsInOrder) {
       // The declination is limited to 89.9999 on the wire.
       {"PUT", "slewtocoordinatesasync", {{"RightAscension", "23.999"}, {"Declination", "90"}}, 0, "",
        {":SRA129594600#", ":Sd+32399964#", ":MS1#"}},
-      {"GET", "targetrightascension", {}, 0, "23.999", {}},
       {"PUT", "abortslew", {}, 0, "", {":Q#"}},
       {"PUT", "slewtotargetasync", {}, 0, "", {":SRA129594600#", ":Sd+32399964#", ":MS1#"}},
       {"PUT", "slewtoaltazasync", {{"Azimuth", "180"}, {"Altitude", "45"}}, 0, "",
@@ -43,7 +42,8 @@ TEST_F(Slews, AsynchronousSlewsAndSyncsSendTheirCommandsInOrder) {
       {"PUT", "synctoaltaz", {{"Azimuth", "10"}, {"Altitude", "20"}}, 1024,
        "SyncToAltAz is not supported by this mount.", {}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
+  EXPECT_NEAR(Get("targetrightascension").Value().get<double>(), 10.0, 1e-12);
   // A sync reports the synchronised position at once.
   EXPECT_EQ(Key("MountRightAscension"), "150");
   EXPECT_EQ(Key("MountDeclination"), "-20.5");
@@ -62,7 +62,7 @@ TEST_F(Slews, RefusalsOfTheMountAreInvalidOperationsAndStopTheSequence) {
       {"PUT", "slewtotargetasync", {}, 1035, "Slew To Normal Pointing failed.",
        {":SRA067500000#", ":Sd+03600000#", ":MS1#"}},
   };
-  RUN_TELESCOPE_CASES(refusedSlew);
+  RunCases(refusedSlew);
   ChangeMount([](sim::MountState& s) {
     s.replyOverrides.clear();
     s.replyOverrides[":SRA067500000#"] = "0";
@@ -74,7 +74,7 @@ TEST_F(Slews, RefusalsOfTheMountAreInvalidOperationsAndStopTheSequence) {
       {"PUT", "slewtoaltazasync", {{"Azimuth", "1"}, {"Altitude", "2"}}, 1035, "SlewToAltAzAsync failed.",
        {":Sz000360000#"}},
   };
-  RUN_TELESCOPE_CASES(refusedTargets);
+  RunCases(refusedTargets);
 }
 
 TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
@@ -125,14 +125,14 @@ TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
       {"PUT", "sideofpier", {{"SideOfPier", "0"}}, 0, "", {}},
       {"PUT", "sideofpier", {{"SideOfPier", "1"}}, 0, "", {":SRA054000000#", ":Sd+16200000#", ":MS1#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_NEAR(Get("targetdeclination").Value().get<double>(), 45.0, 1e-9);
   Fundamentals::SetSetting("MountPointingNormal", "x");
   Fundamentals::SetSetting("MountPier", "1");
   const std::vector<TelescopeCase> unknownPointing = {
       {"PUT", "sideofpier", {{"SideOfPier", "0"}}, 1035, "SideOfPier failed.", {}},
   };
-  RUN_TELESCOPE_CASES(unknownPointing);
+  RunCases(unknownPointing);
   // An alt-azimuth mount has no pier side.
   Fundamentals::SetSetting("MountASCOMMountType", "1");
   const std::vector<TelescopeCase> altAz = {
@@ -141,7 +141,7 @@ TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
       {"GET", "destinationsideofpier", {{"RightAscension", "1"}, {"Declination", "1"}}, 1024,
        "DestinationSideOfPier is not supported by this mount.", {}},
   };
-  RUN_TELESCOPE_CASES(altAz);
+  RunCases(altAz);
 }
 
 TEST_F(Slews, AltAzSyncOnAnAltAzimuthMount) {
@@ -153,7 +153,7 @@ TEST_F(Slews, AltAzSyncOnAnAltAzimuthMount) {
       {"PUT", "synctoaltaz", {{"Azimuth", "120.25"}, {"Altitude", "33.5"}}, 0, "",
        {":Sz043290000#", ":Sa+12060000#", ":CM#"}},
   };
-  RUN_TELESCOPE_CASES(cases);
+  RunCases(cases);
   EXPECT_EQ(Key("MountAzimuth"), "120.25");
   EXPECT_EQ(Key("MountAltitude"), "33.5");
   EXPECT_TRUE(Get("cansyncaltaz").Value().get<bool>());
@@ -190,7 +190,7 @@ TEST_F(Slews, SyncsNeedTheMountSideAndRefuseWhileParked) {
       {"PUT", "slewtocoordinatesasync", {{"RightAscension", "1"}, {"Declination", "1"}}, 0, "",
        {":SRA005400000#", ":Sd+00360000#", ":MS1#"}},
   };
-  RUN_TELESCOPE_CASES(notReady);
+  RunCases(notReady);
   Fundamentals::SetSetting("AstrovaneReady", "1");
   ASSERT_EQ(Put("park").ErrorNumber(), 0);
   Commands(1);
@@ -203,7 +203,7 @@ TEST_F(Slews, SyncsNeedTheMountSideAndRefuseWhileParked) {
        "Cannot SlewToCoordinates after parked!", {}},
       {"PUT", "abortslew", {}, 1032, "Cannot AbortSlew after parked!", {}},
   };
-  RUN_TELESCOPE_CASES(parked);
+  RunCases(parked);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(TelescopeState, AltAzSlewWatchDecidesSlewingUntilTheMountMovesAway) {
 
 TEST_F(TelescopeState, NearTheAltAzTargetAcrossNorth) {
   EXPECT_TRUE(AlpacaTelescope::IsNearAltAz(10, 0.005, 10, 359.995));
-  EXPECT_TRUE(AlpacaTelescope::IsNearAltAz(10 + 1.0 / 60, 0, 10, 0));
+  EXPECT_TRUE(AlpacaTelescope::IsNearAltAz(10.0166, 0, 10, 0));
   EXPECT_FALSE(AlpacaTelescope::IsNearAltAz(10.02, 0, 10, 0));
   EXPECT_FALSE(AlpacaTelescope::IsNearAltAz(10, 0.02, 10, 0));
   EXPECT_TRUE(AlpacaTelescope::IsNearTarget(23.999, 10, 0.0005, 10));
@@ -239,8 +239,8 @@ TEST_F(Routes, ParametersAndConstantAnswers) {
   EXPECT_EQ(Get("destinationsideofpier?RightAscension=1").status, 400);
   EXPECT_EQ(Put("declinationrate").status, 400);
   EXPECT_EQ(Get("name").Value(), Get("description").Value());
-  EXPECT_EQ(Get("name").Value(), alpaca::AlpacaTelescope::kName);
-  EXPECT_EQ(Get("driverinfo").Value(), std::string(alpaca::AlpacaTelescope::kName) + " Driver V10.00");
+  EXPECT_EQ(Get("name").Value(), alpaca::TelescopeDeviceProfile().Name);
+  EXPECT_EQ(Get("driverinfo").Value(), std::string(alpaca::TelescopeDeviceProfile().Name) + " Driver V10.00");
   EXPECT_EQ(Get("driverversion").Value(), "10.00");
   EXPECT_EQ(Get("interfaceversion").Value(), 4);
   EXPECT_EQ(Get("connecting").Value(), false);

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include <cctype>
+
 #include "alpaca/devices/AlpacaTelescope.h"
 #include "tests/alpaca/devices/DeviceTestSupport.h"
 #include "tests/core/relay/sim/RelayTestSupport.h"
 
 namespace astrovane::testing {
+
+struct TelescopeCase;
 
 // The whole road of a telescope request: an Alpaca server with every device, the mount relay and a
 // simulated mount (model 26, German equatorial) behind it, with short waits.
@@ -80,9 +86,23 @@ class TelescopeTest : public RelayTest {
   Reply Send(const char* verb, const std::string& member, const httplib::Params& form) {
     if (std::string(verb) == "PUT") return Put(member, form);
     std::string query;
-    for (const auto& [key, value] : form) query += (query.empty() ? "?" : "&") + key + "=" + httplib::encode_url(value);
+    for (const auto& [key, value] : form) query += (query.empty() ? "?" : "&") + key + "=" + EncodeQuery(value);
     return Get(member + query);
   }
+  static std::string EncodeQuery(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+        out += static_cast<char>(c);
+      } else {
+        out += fmt::format("%{:02X}", c);
+      }
+    }
+    return out;
+  }
+
+  // Runs a table in order: each reply, then exactly the commands that reached the mount.
+  void RunCases(const std::vector<TelescopeCase>& cases);
 
   sim::MountDevice& Mount() { return sim_->As<sim::MountDevice>(); }
   template <class F>
@@ -106,16 +126,19 @@ struct TelescopeCase {
   std::vector<std::string> commands;  // what reached the mount, in order
 };
 
-// Runs a table in order against a started TelescopeTest.
-#define RUN_TELESCOPE_CASES(cases)                                                                  \
-  for (const auto& c : cases) {                                                                     \
-    SCOPED_TRACE(std::string(c.verb) + " " + c.member);                                             \
-    const Reply r = Send(c.verb, c.member, c.form);                                                 \
-    EXPECT_EQ(r.status, 200) << r.text;                                                             \
-    EXPECT_EQ(r.ErrorNumber(), c.errorNumber) << r.text;                                            \
-    if (c.errorNumber != 0) EXPECT_EQ(r.ErrorMessage(), c.message);                                 \
-    if (c.errorNumber == 0 && !c.message.empty()) EXPECT_EQ(r.Value().dump(), c.message) << r.text; \
-    EXPECT_EQ(Commands(c.commands.size()), c.commands);                                             \
+inline void TelescopeTest::RunCases(const std::vector<TelescopeCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.verb) + " " + c.member + (c.form.empty() ? "" : " " + c.form.begin()->second));
+    const Reply r = Send(c.verb, c.member, c.form);
+    EXPECT_EQ(r.status, 200) << r.text;
+    EXPECT_EQ(r.ErrorNumber(), c.errorNumber) << r.text;
+    if (c.errorNumber != 0) {
+      EXPECT_EQ(r.ErrorMessage(), c.message);
+    } else if (!c.message.empty()) {
+      EXPECT_EQ(r.Value().dump(), c.message) << r.text;
+    }
+    EXPECT_EQ(Commands(c.commands.size()), c.commands);
   }
+}
 
 }  // namespace astrovane::testing
