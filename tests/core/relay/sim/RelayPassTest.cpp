@@ -1,0 +1,356 @@
+#include <future>
+
+#include "tests/core/relay/sim/RelayTestSupport.h"
+
+namespace astrovane::testing {
+namespace {
+using D = CommunicationDevice;
+using RelayPass = RelayTest;
+
+
+TEST_F(RelayPass, PulsesGoFirstThenTheAlpacaRequestThenTheWindowsCommands) {
+  auto& sim = ConnectMount(26);
+  auto& relay = MakeRelay(false, false);
+  MountDomeRelay::QueueMountCommand(":GGF#", 1);
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kMountCommandQueueName, ":ST1#", 0, nullptr, 100, reply));
+  ASSERT_TRUE(relay.PulseGuiding()->Start(500, -350, 0, 0, 0, 0, CurrentUtcTicks()));
+  sim.ClearReceived();
+  relay.RelayMountCommand();
+  relay.RelayMountCommand();
+  ASSERT_TRUE(sim.WaitForReceivedCount(4, 2000));
+  EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":ZS00500#", ":ZC00350#", ":ST1#", ":GGF#"}));
+  // The pulses' windows now end with the pulses.
+  bool guiding = false;
+  ASSERT_TRUE(InProcessPulseGuiding::TryIsGuiding(CurrentUtcTicks() + 400 * 10000LL, guiding));
+  EXPECT_TRUE(guiding);
+  ASSERT_TRUE(InProcessPulseGuiding::TryIsGuiding(CurrentUtcTicks() + 600 * 10000LL, guiding));
+  EXPECT_FALSE(guiding);
+}
+
+TEST_F(RelayPass, TheRelayWakesOnTheSignalAndAnswersTheAlpacaSender) {
+  ConnectMount(26);
+  RelayDurations().relayPeriodMs = 5000;  // only the signal can wake it in time
+  MakeRelay();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Alpaca(":FW1#", 13), "240315231120#");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Alpaca(":mn#", 0), "");  // no reply awaited
+  EXPECT_TRUE(WaitUntil([] { return SharedMountStatus().MovingNorth.load() == 1; }));
+  EXPECT_EQ(Alpaca(":qD#", 1), "1");
+  EXPECT_EQ(SharedMountStatus().MovingNorth.load(), 0);
+}
+
+TEST_F(RelayPass, CommandsForADisconnectedDeviceAreDroppedWithAnEmptyReply) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  EXPECT_EQ(Alpaca(":DO1#", 1), "");  // no dome
+  EXPECT_EQ(Alpaca(":mn#", 0), "");
+  Fundamentals::DisconnectByUser(D::Mount);
+  EXPECT_EQ(Alpaca(":GGF#", 1), "");
+  EXPECT_EQ(Alpaca(":me#", 1), "");
+  EXPECT_EQ(sim.CountReceived(":GGF#"), 0);
+  EXPECT_EQ(SharedMountStatus().MovingEast.load(), 0);
+}
+
+TEST_F(RelayPass, QueueingWritesTheLiveStatusAtOnceAndRefusesBadCommands) {
+  auto& relay = MakeRelay(false, false);
+  struct Case {
+    const char* command;
+    const char* slewing;
+    const char* tracking;
+    const char* parked;
+  };
+  Fundamentals::SetSetting("MountParked", "1");
+  const Case cases[] = {
+      {":ms#", "01", "0", "1"},  {":me#", "11", "0", "1"}, {":qD#", "10", "0", "1"}, {":qR#", "00", "0", "1"},
+      {":MS1#", "11", "0", "1"}, {":Q#", "00", "0", "1"},  {":ECP1#", "10", "0", "1"}, {":ECP2#", "11", "0", "1"},
+      {":ST1#", "11", "1", "1"}, {":ST0#", "11", "0", "1"}, {":MP0#", "11", "0", "0"}, {":GLS#", "11", "0", "0"},
+  };
+  for (const auto& c : cases) {
+    MountDomeRelay::QueueMountCommand(c.command, 1);
+    EXPECT_EQ(Key("MountSlewing"), c.slewing) << c.command;
+    EXPECT_EQ(Key("MountTracking"), c.tracking) << c.command;
+    EXPECT_EQ(Key("MountParked"), c.parked) << c.command;
+  }
+  EXPECT_EQ(relay.CommandQueue().LocalCount(), std::size(cases));
+  const int signals = relay.CommandQueue().Semaphore()->Count();
+  MountDomeRelay::QueueMountCommand("", 1);
+  MountDomeRelay::QueueMountCommand(":ms#", -1);
+  EXPECT_EQ(relay.CommandQueue().Semaphore()->Count(), signals);
+  EXPECT_EQ(relay.CommandQueue().LocalCount(), std::size(cases));
+  EXPECT_EQ(Key("MountSlewing"), "11");
+  relay_.reset();
+  MountDomeRelay::QueueMountCommand(":Q#", 1);  // no relay: dropped without a trace
+  EXPECT_EQ(Key("MountSlewing"), "11");
+}
+
+TEST_F(RelayPass, RepliesAreInterpretedIntoTheSharedStatus) {
+  auto& relay = MakeRelay(false, false);
+  MountStatus& s = SharedMountStatus();
+  struct Case {
+    std::string command;
+    std::string reply;
+    std::function<bool()> check;
+  };
+  auto interpret = [&](const std::string& command, std::string reply) {
+    relay.InterpretReply(command, reply);
+    return reply;
+  };
+  s.PointingModelTerms[5] = 0;
+  interpret(":GMM05#", "05+012345#");
+  EXPECT_DOUBLE_EQ(s.PointingModelTerms[5].load(), 123.45);
+  interpret(":GMM05#", "06+099999#");
+  interpret(":GMM05#", "05+0x2345#");
+  interpret(":GMM05#", "          ");
+  EXPECT_DOUBLE_EQ(s.PointingModelTerms[5].load(), 123.45);
+  interpret(":GMM12#", "12-1.5E+2#");
+  EXPECT_DOUBLE_EQ(s.PointingModelTerms[12].load(), -1.5);
+
+  s.ParkAltitude = -1;
+  s.ParkAzimuth = -1;
+  interpret(":GPC#", "+12x4567036000000#");
+  EXPECT_EQ(s.ParkAltitude.load(), -1);
+  EXPECT_DOUBLE_EQ(s.ParkAzimuth.load(), 100.0);
+  interpret(":GPC#", "+3240000000000000#");
+  EXPECT_DOUBLE_EQ(s.ParkAltitude.load(), 9.0);
+
+  const std::vector<std::tuple<std::string, std::string, std::atomic<int>*, int>> table = {
+      {":GMT#", "123#", &s.MeridianTreatment, 123},   {":GMT#", "12a#", &s.MeridianTreatment, 123},
+      {":GSR#", "8#", &s.MaximumSlewRate, 8},         {":GSR#", "6#", &s.MaximumSlewRate, 8},
+      {":GTR#", "04567#", &s.CustomTrackingRate, 4567}, {":GTR#", "4567#", &s.CustomTrackingRate, 4567},
+      {":QAP#", "2#", &s.PointingQueryResult, 2},     {":QAP#", "3#", &s.PointingQueryResult, 2},
+      {":GAL#", "-05#", &s.AltitudeLimit, -5},        {":GAL#", "05#", &s.AltitudeLimit, -5},
+      {":GGF#", "0", &s.GuidingFilterEnabled, 0},     {":GGF#", "1", &s.GuidingFilterEnabled, 1},
+      {":GGF#", " ", &s.GuidingFilterEnabled, 1},     {":GGF#", "0", &s.GuidingFilterEnabled, 0},
+      {":GGF#", " ", &s.GuidingFilterEnabled, 0},     // judged invalid by the exchange: unchanged
+      {":GPE#", "3#", &s.PecDataIntegrity, 3},        {":GPE#", "  ", &s.PecDataIntegrity, 3},
+      {":GPR#", "1#", &s.PecRecordState, 1},          {":GPR#", "  ", &s.PecRecordState, 1},
+  };
+  for (const auto& [command, reply, field, expected] : table) {
+    interpret(command, reply);
+    EXPECT_EQ(field->load(), expected) << command << " " << reply;
+  }
+
+  // Guiding rates.
+  const std::vector<std::tuple<std::string, int, int, std::string>> rates = {
+      {"9515#", 50, 15, "5015"}, {"2005#", 50, 50, "5050"}, {"3040#", 30, 40, "3040"},
+      {"30a0#", 50, 50, "5050"}, {"0140#", 1, 40, "0140"},
+  };
+  for (const auto& [reply, ra, dec, key] : rates) {
+    interpret(":AG#", reply);
+    EXPECT_EQ(s.RaGuidingRate.load(), ra) << reply;
+    EXPECT_EQ(s.DecGuidingRate.load(), dec) << reply;
+    EXPECT_EQ(Key("MountGuidingRate"), key) << reply;
+  }
+  interpret(":AG#", "     ");  // refused by the exchange: nothing changes
+  EXPECT_EQ(s.RaGuidingRate.load(), 1);
+  EXPECT_EQ(Key("MountGuidingRate"), "0140");
+
+  // Motion flags.
+  EXPECT_EQ(interpret(":ms#", ""), "1");
+  EXPECT_EQ(interpret(":me#", ""), "1");
+  EXPECT_EQ(s.MovingSouth.load() + s.MovingEast.load(), 2);
+  interpret(":qD#", "0");
+  EXPECT_EQ(s.MovingSouth.load(), 1);
+  interpret(":qD#", "1");
+  EXPECT_EQ(s.MovingSouth.load(), 0);
+  EXPECT_EQ(s.MovingEast.load(), 1);
+  interpret(":mn#", "");
+  interpret(":Q#", " ");
+  EXPECT_EQ(s.MovingNorth.load(), 1);
+  interpret(":Q#", "1");
+  EXPECT_EQ(s.MovingNorth.load() + s.MovingEast.load(), 0);
+}
+
+TEST_F(RelayPass, FailedParkSlewAndSyncAreLoggedAndShown) {
+  auto& relay = MakeRelay(false, false);
+  std::string reply = "0";
+  relay.InterpretReply(":MP1#", reply);
+  reply = "0";
+  relay.InterpretReply(":MS2#", reply);
+  reply = "0";
+  relay.InterpretReply(":CM#", reply);
+  ASSERT_TRUE(ui_->WaitForShown(3, std::chrono::seconds(3)));
+  const auto shown = ui_->Shown();
+  EXPECT_EQ(shown[0].text, "Park failed.");
+  EXPECT_EQ(shown[1].text, "Slew failed. Target exceeds the limit!");
+  EXPECT_EQ(shown[2].text, "Sync failed. Target exceeds the limit!");
+  for (const auto& box : shown) {
+    EXPECT_EQ(box.caption, "Error Message");
+    EXPECT_EQ(box.countdownMs, 10000);
+  }
+  EXPECT_EQ(CountInLog("ERROR: Mount park failed."), 1);
+  EXPECT_EQ(CountInLog("ERROR: Mount slew failed. Target exceeds the limit!"), 1);
+  EXPECT_EQ(CountInLog("ERROR: Mount sync failed. Target exceeds the limit!"), 1);
+}
+
+TEST_F(RelayPass, OutdatedMountFirmwareDisconnectsWithOneNotice) {
+  auto device = std::make_unique<sim::MountDevice>(17);
+  auto st = device->GetState();
+  st.firmware1 = "200101241231#";
+  device->SetState(st);
+  ConnectMount(std::move(device));
+  ClearEvents();
+  MakeRelay();
+  EXPECT_TRUE(WaitUntil([] { return !Fundamentals::MountConnected.load(); }));
+  ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(3)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto shown = ui_->Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "Supported Velsant mount detected, but the firmware is outdated. Please update to the latest firmware first.");
+  EXPECT_EQ(Fundamentals::MainboardFirmwareDate.Get(), "200101");
+  EXPECT_EQ(Fundamentals::HandControllerFirmwareDate.Get(), "241231");
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false"}));
+}
+
+TEST_F(RelayPass, AnUnsupportedModelIsDisconnectedWithoutANotice) {
+  auto& relay = MakeRelay(false, false);
+  Fundamentals::MountModelCode = 21;
+  Fundamentals::MountConnected = true;
+  std::string reply = "240101241231#";
+  relay.InterpretReply(":FW1#", reply);
+  EXPECT_FALSE(Fundamentals::MountConnected.load());
+  EXPECT_FALSE(SharedMountStatus().MountFirmwareOutdated.load());
+  // Boards: either date marks the mount.
+  Fundamentals::MountModelCode = 40;
+  Fundamentals::MountConnected = true;
+  reply = "210105210104#";
+  relay.InterpretReply(":FW2#", reply);
+  EXPECT_FALSE(Fundamentals::MountConnected.load());
+  EXPECT_TRUE(SharedMountStatus().MountFirmwareOutdated.load());
+  EXPECT_EQ(Fundamentals::DecBoardFirmwareDate.Get(), "210104");
+  Fundamentals::MountConnected = true;
+  reply = "210105210105#";
+  relay.InterpretReply(":FW2#", reply);
+  EXPECT_TRUE(Fundamentals::MountConnected.load());
+  reply = "             ";
+  relay.InterpretReply(":FW2#", reply);
+  EXPECT_FALSE(Fundamentals::MountConnected.load());
+}
+
+TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  PlaceSun(100.0, 20.0);
+  // Target 1 deg from the Sun.
+  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");  // 101 deg
+  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");   // 20 deg
+
+  ui_->AnswerWith(ui::kAnswerCancel);
+  EXPECT_EQ(Alpaca(":MS1#", 1), "");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
+  ASSERT_EQ(ui_->Shown().size(), 1u);
+  EXPECT_EQ(ui_->Shown()[0].caption, "WARNING!");
+  EXPECT_TRUE(ui_->Shown()[0].question);
+
+  PlaceSun(101.05, 20.0);  // within 0.1 deg of the target
+  ui_->AnswerWith(ui::kAnswerOk);
+  EXPECT_EQ(Alpaca(":MS1#", 1), "1");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 1);
+  EXPECT_EQ(SharedMountStatus().SunWarningConfirmations.load(), 1);
+  // Close to the Sun the tracking rate follows it.
+  EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":RT2#") == 1; }));
+
+  // Asked once per session when the option says so.
+  SharedMountStatus().SunWarningOnce = true;
+  ui_->AnswerWith(ui::kAnswerCancel);
+  EXPECT_EQ(Alpaca(":CM#", 1), "1");
+  EXPECT_EQ(ui_->Shown().size(), 2u);
+
+  // Far from the Sun: no question.
+  SharedMountStatus().SunWarningOnce = false;
+  PlaceSun(300.0, -20.0);
+  EXPECT_EQ(Alpaca(":MS1#", 1), "1");
+  EXPECT_EQ(ui_->Shown().size(), 2u);
+}
+
+TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  PlaceSun(101.0, 20.0);
+  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");
+  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");
+  ui_->KeepOpen();
+  auto sender = std::async(std::launch::async, [] { return Alpaca(":MS1#", 1, 20000); });
+  ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(3)));
+  ASSERT_TRUE(WaitUntil([&] { return relay_->OpenQuestion() != nullptr; }));
+  // The relay waits for the answer; other requests wait behind it.
+  EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+
+  const auto start = std::chrono::steady_clock::now();
+  relay_->Shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(sender.get(), "");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
+  EXPECT_EQ(InProcessCommandQueue::Find(kMountCommandQueueName), nullptr);
+  EXPECT_EQ(InProcessPulseGuiding::GetCurrent(), nullptr);
+  // The user closing the box afterwards changes nothing.
+  ui_->CloseOpenBox(ui::kAnswerOk);
+}
+
+TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  ASSERT_TRUE(WaitUntil([] { return Display(61) == "Tracking Rate: Sidereal"; }));
+  PlaceMoon(30.0, 10.0);
+  EXPECT_EQ(Alpaca(":SRA010800000#", 1), "1");  // 30 deg
+  EXPECT_EQ(Alpaca(":Sd+03600000#", 1), "1");   // 10 deg
+  RelayDurations().idlePollIntervalMs = 100000;  // no poll resets the last code meanwhile
+  EXPECT_EQ(Alpaca(":MS1#", 1), "1");
+  EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":RT1#") == 1; }));
+  EXPECT_EQ(SharedMountStatus().TrackingRateCode.load(), 1);
+  EXPECT_EQ(Alpaca(":MS1#", 1), "1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(sim.CountReceived(":RT1#"), 1);
+}
+
+TEST_F(RelayPass, TheRestartTickClosesTheWindowOnceAndStopsTheTimer) {
+  int closes = 0;
+  std::mutex m;
+  relay_ = std::make_unique<MountDomeRelay>(MountDomeRelayHooks{{}, {}, [&] {
+                                                                  std::lock_guard lock(m);
+                                                                  ++closes;
+                                                                }});
+  relay_->Start();
+  relay_->EnableRestartTimer();
+  EXPECT_TRUE(WaitUntil([] { return Fundamentals::RestartRequested.load(); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(m);
+    return closes == 1;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::lock_guard lock(m);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(SharedMountStatus().RestartCloseRequested.load());
+}
+
+TEST_F(RelayPass, ARestartTickWhileClosingDoesNothing) {
+  auto& relay = MakeRelay(false, false);
+  SharedMountStatus().Closing = 1;
+  relay.OnRestartTimerElapsed();
+  EXPECT_FALSE(Fundamentals::RestartRequested.load());
+  EXPECT_FALSE(relay.OnRelayTimerElapsed(true));
+}
+
+TEST_F(RelayPass, AnIdentificationThroughTheQueueAppliesTheModel) {
+  auto& sim = ConnectMount(72);
+  Fundamentals::MountModelCode = 10;
+  bool mountState = false;
+  std::mutex m;
+  relay_ = std::make_unique<MountDomeRelay>(MountDomeRelayHooks{[&](bool c) {
+                                                                  std::lock_guard lock(m);
+                                                                  mountState = c;
+                                                                },
+                                                                {}, {}});
+  relay_->Start();
+  EXPECT_EQ(Alpaca(":DeviceInfo#", 13), "0072000001" "00#");
+  EXPECT_EQ(Key("Mount6thSpeed"), "160");
+  EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":FW2#") == 1; }));
+  std::lock_guard lock(m);
+  EXPECT_TRUE(mountState);
+}
+
+}  // namespace
+}  // namespace astrovane::testing
