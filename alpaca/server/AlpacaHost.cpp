@@ -169,6 +169,9 @@ bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b, bool wild
 // the accept loop has started, and ends its connections at a stop.
 class AlpacaHttpServer : public httplib::Server {
  public:
+  // The HTTP server listens with a backlog of 5, too short for a burst of clients connecting at once.
+  void WidenBacklog() { ::listen(svr_sock_.load(), SOMAXCONN); }
+
   // Remembers the bound address (after bind).
   void RecordBoundAddress() {
     socklen_t length = sizeof bound_;
@@ -280,6 +283,7 @@ class HttpListener {
                                (error ? std::string(std::strerror(error)) : std::string("the address cannot be used")) +
                                ".");
     }
+    server_.WidenBacklog();
     server_.RecordBoundAddress();
   }
 

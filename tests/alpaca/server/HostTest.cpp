@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -165,6 +166,20 @@ TEST(AlpacaHost, RefusedBodiesKeepTheConnectionInStep) {
   EXPECT_EQ(next.Status, 200);
   EXPECT_EQ(next.Json()["Value"], 0);
   ::close(fd);
+}
+
+TEST(AlpacaHost, ABurstOfNewConnectionsIsServed) {
+  RunningHost host;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 32; ++i) {
+    clients.emplace_back([&] {
+      for (int k = 0; k < 4; ++k)
+        if (host.Put("/api/v1/focuser/0/move", "Position=1").Status != 200) ++failures;
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(AlpacaHost, TakenPortFailsAtOnce) {
