@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <httplib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -168,17 +169,23 @@ TEST(AlpacaHost, RefusedBodiesKeepTheConnectionInStep) {
   ::close(fd);
 }
 
-TEST(AlpacaHost, ABurstOfNewConnectionsIsServed) {
+TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
   RunningHost host;
   std::atomic<int> failures{0};
-  std::vector<std::thread> clients;
-  for (int i = 0; i < 32; ++i) {
-    clients.emplace_back([&] {
-      for (int k = 0; k < 4; ++k)
-        if (host.Put("/api/v1/focuser/0/move", "Position=1").Status != 200) ++failures;
-    });
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+      clients.emplace_back([&] {
+        for (int k = 0; k < 5; ++k) {
+          httplib::Client client("127.0.0.1", host.Port());
+          client.set_read_timeout(30, 0);
+          auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
+          if (!reply || reply->status != 200) ++failures;
+        }
+      });
+    }
+    for (auto& client : clients) client.join();
   }
-  for (auto& client : clients) client.join();
   EXPECT_EQ(failures.load(), 0);
 }
 
