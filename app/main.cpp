@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "alpaca/devices/AlpacaDeviceRegistrations.h"
 #include "alpaca/server/AlpacaHost.h"
 #include "app/RelayAstronomyAdapter.h"
 #include "astronomy/Iers.h"
@@ -11,8 +12,12 @@
 
 namespace {
 
-// What every run of the Alpaca host serves; the device adapters add their registrations here.
-astrovane::alpaca::AlpacaHostSetup MakeAlpacaHostSetup() { return {}; }
+// What every run of the Alpaca host serves: the device adapters and their routes.
+astrovane::alpaca::AlpacaHostSetup MakeAlpacaHostSetup() {
+  astrovane::alpaca::AlpacaHostSetup setup;
+  setup.Devices = astrovane::alpaca::AlpacaDeviceRegistrations();
+  return setup;
+}
 
 }  // namespace
 

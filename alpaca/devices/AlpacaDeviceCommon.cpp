@@ -1,0 +1,214 @@
+#include "alpaca/devices/AlpacaDeviceCommon.h"
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "alpaca/devices/AlpacaCommandText.h"
+#include "core/ProgramInfo.h"
+#include "core/Settings.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+
+namespace astrovane::alpaca {
+namespace {
+
+constexpr const char* kProgramFolderName = "Velsant Astrovane Nex";
+constexpr const char* kMountName =
+    "Velsant Torvel110,64,36,22, Quarlo, Ostrel, Dravin, Ketril series and Nocturo Mount";
+
+// Updates of "ASCOMConnections" read, change and write the count: the rotator and the focuser share one
+// store, so their updates are made one at a time.
+std::mutex& ConnectionCountLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+ProfileSettingsStore& OpenDeviceStore(const std::string& profile) {
+  const std::string base = ProfileSettingsStore::GetDefaultBaseFolder();
+  const std::string folder = base.empty() ? std::string(kProgramFolderName) : platform::JoinPath(base, kProgramFolderName);
+  return ProfileSettingsStore::Open(folder, profile);
+}
+
+std::string Read(ProfileSettingsStore* store, const std::string& key) {
+  try {
+    return store ? store->Get(key) : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+}  // namespace
+
+const AlpacaDeviceProfile& TelescopeDeviceProfile() {
+  static const AlpacaDeviceProfile profile{"VelsantMount", kMountCommandQueueName, "AstrovaneReady", false,
+                                           "Mount are disconnected when invoking ", kMountName,
+                                           std::string(kMountName) + " Driver V", 4};
+  return profile;
+}
+
+const AlpacaDeviceProfile& RotatorDeviceProfile() {
+  static const AlpacaDeviceProfile profile{"VelsantFocuser", kFocuserCommandQueueName, "ServerReady", false,
+                                           "Rotator are disconnected when invoking ", "Velsant Rotator",
+                                           "Velsant Rotator Driver V", 4};
+  return profile;
+}
+
+const AlpacaDeviceProfile& FocuserDeviceProfile() {
+  static const AlpacaDeviceProfile profile{"VelsantFocuser", kFocuserCommandQueueName, "ServerReady", true,
+                                           "Focuser are disconnected when invoking ", "Velsant Focuser",
+                                           "Velsant Focuser Driver V", 4};
+  return profile;
+}
+
+const AlpacaDeviceProfile& FilterWheelDeviceProfile() {
+  static const AlpacaDeviceProfile profile{"VelsantFilterWheel", kFilterWheelCommandQueueName, "ServerReady", false,
+                                           "Filter wheel are disconnected when invoking ", "Velsant Filter Wheel",
+                                           "Velsant Filter Wheel Driver V", 3};
+  return profile;
+}
+
+AlpacaDeviceDurations& DeviceDurations() {
+  static AlpacaDeviceDurations durations;
+  return durations;
+}
+
+std::string GetDriverVersion() {
+  return num::FormatInt(Fundamentals::kVersionMajor) + "." + num::FormatInt(Fundamentals::kVersionMinor) +
+         num::FormatInt(Fundamentals::kVersionBuild);
+}
+
+AlpacaDeviceCommon::AlpacaDeviceCommon(AlpacaDeviceProfile profile, OnQueued onQueued)
+    : profile_(std::move(profile)),
+      onQueued_(std::move(onQueued)),
+      queue_(profile_.QueueName),
+      deviceStore_(&OpenDeviceStore(profile_.StoreProfile)),
+      generalStore_(&ProfileSettingsStore::OpenDefault("Velsant")) {}
+
+// ---- connection ----
+
+bool AlpacaDeviceCommon::RefreshReadiness() {
+  const bool ready = ReadSetting(profile_.ReadinessKey) == "1";
+  ready_.store(ready);
+  return ready;
+}
+
+bool AlpacaDeviceCommon::ConnectedLocked() {
+  if (clientDisconnected_) return false;
+  RefreshReadiness();
+  return true;
+}
+
+bool AlpacaDeviceCommon::Connected() {
+  std::lock_guard lock(connectionLock_);
+  return ConnectedLocked();
+}
+
+void AlpacaDeviceCommon::SetConnected(bool value, const std::function<void()>& beforeChange) {
+  std::lock_guard lock(connectionLock_);
+  // Every Connected write looks at the readiness key, also from the disconnected state.
+  RefreshReadiness();
+  if (ConnectedLocked() == value) return;
+  if (beforeChange) beforeChange();
+  std::lock_guard countLock(ConnectionCountLock());
+  const auto stored = num::ParseInt32(ReadSetting("ASCOMConnections"));
+  std::int64_t count = stored ? *stored : 0;
+  if (value) {
+    clientDisconnected_ = false;
+    if (count < 0) count = 0;
+    ++count;
+  } else {
+    clientDisconnected_ = true;
+    count = stored ? count - 1 : 0;
+    if (count < 0) count = 0;
+  }
+  SetSettingConfirmed("ASCOMConnections", num::FormatInt(count));
+}
+
+void AlpacaDeviceCommon::Dispose(const std::function<void()>& beforeChange) {
+  std::lock_guard lock(connectionLock_);
+  SetConnected(false, beforeChange);
+}
+
+// ---- readiness ----
+
+void AlpacaDeviceCommon::EnsureServerReady(std::string_view member) {
+  if (ready_.load()) return;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (RefreshReadiness()) return;
+    if (!profile_.ReadinessWaits ||
+        std::chrono::steady_clock::now() - start > std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load()))
+      throw AlpacaException::NotConnected(profile_.NotConnectedText + std::string(member));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// ---- commands ----
+
+bool AlpacaDeviceCommon::TrySendCommand(const std::string& command, std::int32_t replyLength, std::string& reply) {
+  reply.clear();
+  if (command.empty()) return false;
+  if (!ready_.load()) RefreshReadiness();
+  return queue_.TrySend(command, replyLength, reply, onQueued_);
+}
+
+std::string AlpacaDeviceCommon::SendCommand(const std::string& command, std::int32_t replyLength) {
+  std::string reply;
+  TrySendCommand(command, replyLength, reply);
+  return reply;
+}
+
+// ---- stores ----
+
+std::string AlpacaDeviceCommon::ReadSetting(const std::string& key) { return Read(deviceStore_, key); }
+std::string AlpacaDeviceCommon::ReadGeneralSetting(const std::string& key) { return Read(generalStore_, key); }
+
+void AlpacaDeviceCommon::WriteConfirmed(ProfileSettingsStore& store, const std::string& key, const std::string& value) {
+  store.Set(key, value);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (Read(&store, key) == value) return;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(Fundamentals::Durations().confirmMs.load()))
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void AlpacaDeviceCommon::SetSettingConfirmed(const std::string& key, const std::string& value) {
+  WriteConfirmed(*deviceStore_, key, value);
+}
+
+void AlpacaDeviceCommon::SetGeneralSettingConfirmed(const std::string& key, const std::string& value) {
+  WriteConfirmed(*generalStore_, key, value);
+}
+
+// ---- raw commands ----
+
+std::string AlpacaDeviceCommon::RawCommandText(std::string_view member, const std::string& command, bool raw) {
+  EnsureServerReady(member);
+  if (command.empty()) throw AlpacaException::InvalidOperation(std::string(member) + " failed.");
+  if (raw ? !IsSingleCommandFrame(command) : !IsCommandBody(command))
+    throw AlpacaException::InvalidValue(
+        std::string(member) + " refused: the command must be one device command of at most 64 printable ASCII characters" +
+        (raw ? " framed as \":...#\"." : " without \":\" or \"#\"."));
+  return raw ? command : ":" + command + "#";
+}
+
+void AlpacaDeviceCommon::CommandBlind(const std::string& command, bool raw) {
+  SendCommand(RawCommandText("CommandBlind", command, raw), 0);
+}
+
+bool AlpacaDeviceCommon::CommandBool(const std::string& command, bool raw) {
+  return SendCommand(RawCommandText("CommandBool", command, raw), 1) == "1";
+}
+
+std::string AlpacaDeviceCommon::CommandString(const std::string& command, bool raw) {
+  return SendCommand(RawCommandText("CommandString", command, raw), 1);
+}
+
+void ThrowActionNotSupported(const std::string& actionName, std::string_view suffix) {
+  throw AlpacaException::NotImplemented("Action " + actionName + std::string(suffix));
+}
+
+}  // namespace astrovane::alpaca

@@ -1,0 +1,195 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alpaca/devices/AlpacaDeviceCommon.h"
+#include "alpaca/devices/AlpacaDeviceRegistrations.h"
+#include "alpaca/server/AlpacaHost.h"
+#include "core/BackgroundTasks.h"
+#include "core/ProgramInfo.h"
+#include "core/Settings.h"
+#include "core/queue/CommonASCOMIPCCommandQueue.h"
+#include "core/queue/IpcCommandQueue.h"
+
+namespace astrovane::testing {
+
+// A free TCP port of the loopback interface (closed again at once).
+inline int FreeTcpPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Stands in for a device's relay: owns the named queue and answers each request from a table
+// (unknown commands get "1" for a reply length of 1, else that many blanks), recording what came.
+class FakeRelay {
+ public:
+  explicit FakeRelay(const std::string& name) : queue_(std::make_unique<IpcCommandQueue>(name)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FakeRelay() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    queue_->Dispose();
+  }
+  void SetReply(const std::string& command, const std::string& reply) {
+    std::lock_guard lock(mutex_);
+    replies_[command] = reply;
+  }
+  // Requests are left unanswered (the sender's time-out applies).
+  void SetSilent(bool silent) { silent_ = silent; }
+  std::vector<std::string> Commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    commands_.clear();
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (!queue_->Semaphore()->AcquireFor(std::chrono::milliseconds(20))) continue;
+      std::string command;
+      std::int32_t id = 0, length = 0;
+      if (!queue_->TryDequeue(command, id, length)) continue;
+      std::string reply;
+      {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(command);
+        auto it = replies_.find(command);
+        reply = it != replies_.end() ? it->second : (length == 1 ? std::string("1") : std::string(length, ' '));
+      }
+      if (!silent_) queue_->InProcessQueue()->Complete(id, reply);
+    }
+  }
+
+  std::unique_ptr<IpcCommandQueue> queue_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> replies_;
+  std::vector<std::string> commands_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> silent_{false};
+  std::thread thread_;
+};
+
+// One reply of the server.
+struct Reply {
+  int status = 0;
+  nlohmann::json body;
+  std::string text;
+  int ErrorNumber() const { return body.is_object() ? body.value("ErrorNumber", -1) : -1; }
+  std::string ErrorMessage() const {
+    return body.is_object() && body["ErrorMessage"].is_string() ? body["ErrorMessage"].get<std::string>() : "";
+  }
+  const nlohmann::json& Value() const { return body["Value"]; }
+};
+
+// A running Alpaca server with every device of the program, and an HTTP client for it.
+class AlpacaServerFixture {
+ public:
+  AlpacaServerFixture() {
+    port_ = FreeTcpPort();
+    alpaca::AlpacaHostSetup setup;
+    setup.Devices = alpaca::AlpacaDeviceRegistrations();
+    setup.DiscoveryPort = 0;
+    auto started = std::make_shared<std::promise<void>>();
+    setup.OnStarted = [started](alpaca::AlpacaApplication&) { started->set_value(); };
+    run_ = alpaca::Program::RunAsync({}, port_, stop_.get_token(), setup);
+    auto ready = started->get_future();
+    if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ADD_FAILURE() << "server did not start";
+  }
+  ~AlpacaServerFixture() {
+    stop_.request_stop();
+    if (run_.valid()) run_.wait();
+  }
+
+  int Port() const { return port_; }
+
+  Reply Get(const std::string& path) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30, 0);
+    return Convert(client.Get(path.c_str()));
+  }
+  Reply Put(const std::string& path, const httplib::Params& form) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30, 0);
+    return Convert(client.Put(path.c_str(), form));
+  }
+
+ private:
+  static Reply Convert(const httplib::Result& result) {
+    Reply r;
+    if (!result) return r;
+    r.status = result->status;
+    r.text = result->body;
+    r.body = nlohmann::json::parse(result->body, nullptr, false);
+    return r;
+  }
+
+  int port_ = 0;
+  std::stop_source stop_;
+  std::future<void> run_;
+};
+
+// Settings stores open, short waits, readiness keys "0", counts cleared.
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fundamentals::OpenStores();
+    Fundamentals::ComputeProgramVersion();
+    alpaca::DeviceDurations().readinessWaitMs = 300;
+    AlpacaQueueTimeoutMs() = 3000;
+    Fundamentals::Durations().moveGateWaitMs = 240000;
+    Fundamentals::Durations().moveGateReleaseMaxMs = 3000;
+    Fundamentals::Durations().moveGatePollMs = 10;
+    for (auto* set : {&Fundamentals::SetFocuserSetting, &Fundamentals::SetFilterWheelSetting}) {
+      (*set)("ServerReady", "0");
+      (*set)("ASCOMConnections", "0");
+    }
+  }
+  void TearDown() override {
+    Fundamentals::Durations().moveGateReleaseMaxMs = 0;
+    Fundamentals::JoinBackgroundTasks();
+    Fundamentals::Durations().moveGateReleaseMaxMs = 120000;
+    AlpacaQueueTimeoutMs() = 3000;
+  }
+
+  // Polls a condition every 5 ms for at most timeoutMs.
+  template <class F>
+  static bool WaitUntil(F condition, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+  }
+};
+
+}  // namespace astrovane::testing
