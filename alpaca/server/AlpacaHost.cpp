@@ -231,6 +231,9 @@ class HttpListener {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // A reply goes out as two writes (headers, body): without this the second waits for the client's
+    // delayed acknowledgement on a kept-alive connection.
+    server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(kKeepAliveMaxRequests);
     server_.set_payload_max_length(kFormBodyLimit);
     // Requests between routing and the end of their reply's write, so a stop ends only idle connections.
