@@ -265,6 +265,9 @@ TEST(AlpacaHost, ListeningAddresses) {
       {{"--urls=https://127.0.0.1:4000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:70000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:x"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://[::1%0a]:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://300.1.1.1:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://observatory.local:4006/ignored"}, std::nullopt, nullptr, true, {"http://0.0.0.0:4006"}},
   };
   for (const auto& c : cases) {
     if (c.environment) ::setenv("ASPNETCORE_URLS", c.environment, 1); else ::unsetenv("ASPNETCORE_URLS");
