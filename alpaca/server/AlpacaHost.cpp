@@ -1,5 +1,6 @@
 #include "alpaca/server/AlpacaHost.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -120,11 +121,21 @@ ListenAddress ParseUrl(std::string_view url) {
     if (colon != std::string_view::npos) portText = url.substr(colon + 1);
   }
   ListenAddress address;
-  if (host == "*" || host == "+" || host.empty()) address.Host = "0.0.0.0";
-  else if (EqualsIgnoreCase(host, "localhost")) address.Host = "127.0.0.1";
-  else if (host.find(':') != std::string_view::npos) address.Host = std::string(host);  // IPv6 literal
-  else if (host.find_first_not_of("0123456789.") == std::string_view::npos) address.Host = std::string(host);
-  else address.Host = "0.0.0.0";  // another host name: every local address, as the web host does
+  const std::string hostText(host);
+  in6_addr v6{};
+  in_addr v4{};
+  if (host == "*" || host == "+" || host.empty()) {
+    address.Host = "0.0.0.0";
+  } else if (EqualsIgnoreCase(host, "localhost")) {
+    address.Host = "127.0.0.1";
+  } else if (host.find(':') != std::string_view::npos || host.find_first_not_of("0123456789.") == std::string_view::npos) {
+    // An address literal must be one.
+    if (::inet_pton(AF_INET6, hostText.c_str(), &v6) != 1 && ::inet_pton(AF_INET, hostText.c_str(), &v4) != 1)
+      throw std::invalid_argument("Invalid listening address '" + Fundamentals::EscapeForLog(text) + "'.");
+    address.Host = hostText;
+  } else {
+    address.Host = "0.0.0.0";  // another host name: every local address, as the web host does
+  }
   if (portText.empty()) {
     address.Port = 80;
   } else {
@@ -169,6 +180,9 @@ bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b, bool wild
 // the accept loop has started, and ends its connections at a stop.
 class AlpacaHttpServer : public httplib::Server {
  public:
+  // The HTTP server listens with a backlog of 5, too short for a burst of clients connecting at once.
+  void WidenBacklog() { ::listen(svr_sock_.load(), SOMAXCONN); }
+
   // Remembers the bound address (after bind).
   void RecordBoundAddress() {
     socklen_t length = sizeof bound_;
@@ -228,6 +242,9 @@ class HttpListener {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // A reply goes out as two writes (headers, body): without this the second waits for the client's
+    // delayed acknowledgement on a kept-alive connection.
+    server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(kKeepAliveMaxRequests);
     server_.set_payload_max_length(kFormBodyLimit);
     // Requests between routing and the end of their reply's write, so a stop ends only idle connections.
@@ -280,6 +297,7 @@ class HttpListener {
                                (error ? std::string(std::strerror(error)) : std::string("the address cannot be used")) +
                                ".");
     }
+    server_.WidenBacklog();
     server_.RecordBoundAddress();
   }
 

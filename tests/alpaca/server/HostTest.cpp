@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <httplib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -167,6 +169,26 @@ TEST(AlpacaHost, RefusedBodiesKeepTheConnectionInStep) {
   ::close(fd);
 }
 
+TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
+  RunningHost host;
+  std::atomic<int> failures{0};
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+      clients.emplace_back([&] {
+        for (int k = 0; k < 5; ++k) {
+          httplib::Client client("127.0.0.1", host.Port());
+          client.set_read_timeout(30, 0);
+          auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
+          if (!reply || reply->status != 200) ++failures;
+        }
+      });
+    }
+    for (auto& client : clients) client.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(AlpacaHost, TakenPortFailsAtOnce) {
   RunningHost first;
   ASSERT_EQ(first.Get("/").Status, 200);
@@ -243,6 +265,9 @@ TEST(AlpacaHost, ListeningAddresses) {
       {{"--urls=https://127.0.0.1:4000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:70000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:x"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://[::1%0a]:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://300.1.1.1:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://observatory.local:4006/ignored"}, std::nullopt, nullptr, true, {"http://0.0.0.0:4006"}},
   };
   for (const auto& c : cases) {
     if (c.environment) ::setenv("ASPNETCORE_URLS", c.environment, 1); else ::unsetenv("ASPNETCORE_URLS");
