@@ -127,6 +127,9 @@ TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
   };
   RunCases(cases);
   EXPECT_NEAR(Get("targetdeclination").Value().get<double>(), 45.0, 1e-9);
+  // The poll would write the pier keys again; from here on the test sets them.
+  RelayDurations().idlePollIntervalMs = 1 << 30;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Fundamentals::SetSetting("MountPointingNormal", "x");
   Fundamentals::SetSetting("MountPier", "1");
   const std::vector<TelescopeCase> unknownPointing = {

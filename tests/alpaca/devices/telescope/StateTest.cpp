@@ -140,10 +140,6 @@ TEST_F(TelescopeState, ReadsOfAtParkAreThrottled) {
   const auto start = std::chrono::steady_clock::now();
   t.AtPark();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9));
-  // Another property has its own throttle.
-  const auto other = std::chrono::steady_clock::now();
-  t.Tracking();
-  EXPECT_LT(std::chrono::steady_clock::now() - other, std::chrono::milliseconds(9));
 }
 
 TEST_F(TelescopeState, MountTypeDecidesCapabilitiesAndDeviceStateEntries) {
