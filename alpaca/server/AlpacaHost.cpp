@@ -1,6 +1,9 @@
 #include "alpaca/server/AlpacaHost.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -17,6 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include "alpaca/server/AlpacaDiscoveryService.h"
 #include "alpaca/server/AlpacaLog.h"
@@ -37,6 +41,10 @@ constexpr const char* kDefaultOverrideUrl = "http://localhost:5000";
 constexpr std::size_t kKeepAliveMaxRequests = 100000;
 // Slice of the run's own wait for its end.
 constexpr auto kRunWaitSlice = std::chrono::milliseconds(500);
+// How often a stop ends the idle connections again while the workers finish, and how long it lets the
+// requests in progress write their replies first.
+constexpr auto kStopScanSlice = std::chrono::milliseconds(50);
+constexpr auto kStopRepliesWait = std::chrono::milliseconds(1000);
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -113,11 +121,21 @@ ListenAddress ParseUrl(std::string_view url) {
     if (colon != std::string_view::npos) portText = url.substr(colon + 1);
   }
   ListenAddress address;
-  if (host == "*" || host == "+" || host.empty()) address.Host = "0.0.0.0";
-  else if (EqualsIgnoreCase(host, "localhost")) address.Host = "127.0.0.1";
-  else if (host.find(':') != std::string_view::npos) address.Host = std::string(host);  // IPv6 literal
-  else if (host.find_first_not_of("0123456789.") == std::string_view::npos) address.Host = std::string(host);
-  else address.Host = "0.0.0.0";  // another host name: every local address, as the web host does
+  const std::string hostText(host);
+  in6_addr v6{};
+  in_addr v4{};
+  if (host == "*" || host == "+" || host.empty()) {
+    address.Host = "0.0.0.0";
+  } else if (EqualsIgnoreCase(host, "localhost")) {
+    address.Host = "127.0.0.1";
+  } else if (host.find(':') != std::string_view::npos || host.find_first_not_of("0123456789.") == std::string_view::npos) {
+    // An address literal must be one.
+    if (::inet_pton(AF_INET6, hostText.c_str(), &v6) != 1 && ::inet_pton(AF_INET, hostText.c_str(), &v4) != 1)
+      throw std::invalid_argument("Invalid listening address '" + Fundamentals::EscapeForLog(text) + "'.");
+    address.Host = hostText;
+  } else {
+    address.Host = "0.0.0.0";  // another host name: every local address, as the web host does
+  }
   if (portText.empty()) {
     address.Port = 80;
   } else {
@@ -143,10 +161,39 @@ bool HasPendingBody(const httplib::Request& req) {
   return !length || *length != 0;
 }
 
+bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b, bool wildcard) {
+  if (a.ss_family != b.ss_family) return false;
+  if (a.ss_family == AF_INET) {
+    const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+    return x.sin_port == y.sin_port && (wildcard || x.sin_addr.s_addr == y.sin_addr.s_addr);
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && (wildcard || std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0);
+  }
+  return false;
+}
+
 // The HTTP server of one listening address. It reaches the listening socket to close it even before
-// the accept loop has started.
+// the accept loop has started, and ends its connections at a stop.
 class AlpacaHttpServer : public httplib::Server {
  public:
+  // The HTTP server listens with a backlog of 5, too short for a burst of clients connecting at once.
+  void WidenBacklog() { ::listen(svr_sock_.load(), SOMAXCONN); }
+
+  // Remembers the bound address (after bind).
+  void RecordBoundAddress() {
+    socklen_t length = sizeof bound_;
+    if (::getsockname(svr_sock_.load(), reinterpret_cast<sockaddr*>(&bound_), &length) != 0) return;
+    if (bound_.ss_family == AF_INET)
+      wildcard_ = reinterpret_cast<sockaddr_in&>(bound_).sin_addr.s_addr == htonl(INADDR_ANY);
+    else if (bound_.ss_family == AF_INET6)
+      wildcard_ = IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<sockaddr_in6&>(bound_).sin6_addr);
+    hasBound_ = true;
+  }
+
   void CloseListeningSocket() {
     auto sock = svr_sock_.exchange(INVALID_SOCKET);
     if (sock != INVALID_SOCKET) {
@@ -154,6 +201,35 @@ class AlpacaHttpServer : public httplib::Server {
       ::close(sock);
     }
   }
+
+  // The HTTP server keeps an idle connection until its keep-alive time runs out, which would hold a
+  // stop for seconds. Shutting the reading side of every connection accepted on this address ends them
+  // at once (a reply can no longer be written on them afterwards).
+  void EndConnections() const {
+    if (!hasBound_) return;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    const int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+      auto fd = num::ParseInt32(entry->d_name);
+      if (!fd || *fd == own) continue;
+      int type = 0, listening = 0;
+      socklen_t length = sizeof type;
+      if (::getsockopt(*fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) continue;
+      length = sizeof listening;
+      if (::getsockopt(*fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || listening) continue;
+      sockaddr_storage local{};
+      length = sizeof local;
+      if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+      if (SameAddress(local, bound_, wildcard_)) ::shutdown(*fd, SHUT_RD);
+    }
+    ::closedir(dir);
+  }
+
+ private:
+  sockaddr_storage bound_{};
+  bool wildcard_ = false;
+  bool hasBound_ = false;
 };
 
 class HttpListener {
@@ -166,9 +242,21 @@ class HttpListener {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // A reply goes out as two writes (headers, body): without this the second waits for the client's
+    // delayed acknowledgement on a kept-alive connection.
+    server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(kKeepAliveMaxRequests);
     server_.set_payload_max_length(kFormBodyLimit);
+    // Requests between routing and the end of their reply's write, so a stop ends only idle connections.
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      std::lock_guard lock(inFlightMutex_);
+      inFlight_.erase(&req);
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(inFlightMutex_);
+        inFlight_.insert(&req);
+      }
       // A request with an unread body goes on to its handler, which reads the body before refusing, so
       // the connection stays in step.
       if (HasPendingBody(req)) return httplib::Server::HandlerResponse::Unhandled;
@@ -209,24 +297,42 @@ class HttpListener {
                                (error ? std::string(std::strerror(error)) : std::string("the address cannot be used")) +
                                ".");
     }
+    server_.WidenBacklog();
+    server_.RecordBoundAddress();
   }
 
   // Serves on a thread of its own; onEnded runs when the accept loop has ended.
   void Start(std::function<void()> onEnded) {
     thread_ = std::thread([this, onEnded = std::move(onEnded)] {
       Fundamentals::RunReported([&] { server_.listen_after_bind(); });
-      ended_.store(true);
+      {
+        std::lock_guard lock(endMutex_);
+        ended_.store(true);
+        endChanged_.notify_all();
+      }
       onEnded();
     });
   }
 
-  // Stops accepting, lets the connections end and joins every worker.
+  // Stops accepting, lets the requests in progress write their replies (their members see the stop),
+  // ends the connections and joins every worker.
   void Stop() {
     server_.CloseListeningSocket();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    const auto repliesDeadline = std::chrono::steady_clock::now() + kStopRepliesWait;
+    while (!ended_.load()) {
+      if (NoRequestInFlight() || std::chrono::steady_clock::now() > repliesDeadline) server_.EndConnections();
+      std::unique_lock lock(endMutex_);
+      endChanged_.wait_for(lock, kStopScanSlice, [&] { return ended_.load(); });
+    }
+    thread_.join();
   }
 
   bool Ended() const { return ended_.load(); }
+  bool NoRequestInFlight() {
+    std::lock_guard lock(inFlightMutex_);
+    return inFlight_.empty();
+  }
   const ListenAddress& Address() const { return address_; }
 
  private:
@@ -329,6 +435,10 @@ class HttpListener {
   AlpacaHttpServer server_;
   std::thread thread_;
   std::atomic<bool> ended_{false};
+  std::mutex endMutex_;
+  std::condition_variable endChanged_;
+  std::mutex inFlightMutex_;
+  std::unordered_set<const void*> inFlight_;
 };
 
 // --- SIGINT and SIGTERM for the server alone ------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "alpaca/server/AlpacaRequest.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "alpaca/server/AlpacaErrors.h"
@@ -320,7 +321,14 @@ std::int32_t AlpacaRequest::GetInt32(std::string_view name) const {
 }
 
 double AlpacaRequest::GetDouble(std::string_view name) const {
-  auto value = num::ParseDouble(GetRequiredString(name));
+  const std::string text = GetRequiredString(name);
+  // The named values in any letter case.
+  const std::string_view trimmed = Trim(text);
+  if (EqualsIgnoreCase(trimmed, "NaN")) return std::numeric_limits<double>::quiet_NaN();
+  if (EqualsIgnoreCase(trimmed, "Infinity") || EqualsIgnoreCase(trimmed, "+Infinity"))
+    return std::numeric_limits<double>::infinity();
+  if (EqualsIgnoreCase(trimmed, "-Infinity")) return -std::numeric_limits<double>::infinity();
+  auto value = num::ParseDouble(text);
   if (!value) ThrowInvalid("numeric", name);
   return *value;
 }

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/alpaca/server/ServerTestSupport.h"
+#include "tests/common/TempEnvironment.h"
+
+#ifdef ASTROVANE_BINARY
+namespace astrovane::alpaca {
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Starts "astrovane --alpaca <arguments>" with its data folder below home.
+pid_t StartProgram(const fs::path& home, int port, const std::vector<std::string>& arguments) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("VELSANT_ALPACA_PORT", std::to_string(port).c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ASTROVANE_BINARY));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 2);
+    ::execv(ASTROVANE_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// Waits at most limit for the child; its wait status, or -1 when it still runs.
+int WaitExit(pid_t child, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+std::string ReadLogs(const fs::path& home) {
+  std::string text;
+  const fs::path logs = home / "data" / "Velsant Astrovane Nex" / "Logs";
+  if (!fs::exists(logs)) return text;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text += ss.str();
+  }
+  return text;
+}
+
+std::string AskDiscovery(int port, std::chrono::milliseconds wait) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const std::string request = "alpacadiscovery1";
+  ::sendto(fd, request.data(), request.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  std::string reply;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+    char buffer[256];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return reply;
+}
+
+TEST(Headless, ServesUntilSigterm) {
+  const fs::path home = astrovane::testing::MakeTempFolder("headless");
+  const int port = testing::FreeTcpPort();
+  pid_t child = StartProgram(home, port, {"--ALPACA", "--urls=http://127.0.0.1:" + std::to_string(port)});
+  ASSERT_GT(child, 0);
+  testing::HttpReply description;
+  for (int i = 0; i < 500 && description.Status != 200; ++i) {
+    description = testing::ParseReply(testing::RawExchange(
+        port, "GET /management/v1/description HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 1s));
+    if (description.Status != 200) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(description.Status, 200);
+  EXPECT_EQ(description.Json()["Value"]["ServerName"], "Velsant Alpaca Driver");
+  EXPECT_EQ(description.Json()["ServerTransactionID"], 1);
+
+  // Discovery on the standard port, shared with any other Alpaca server here: ask from several source
+  // ports until ours answers.
+  const std::string expected = "{\"AlpacaPort\":" + std::to_string(port) + "}";
+  bool answered = false;
+  for (int i = 0; i < 40 && !answered; ++i) answered = AskDiscovery(32227, 150ms) == expected;
+  EXPECT_TRUE(answered);
+
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  const int status = WaitExit(child, 5s);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    FAIL() << "the server did not stop on SIGTERM";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Headless, SigintStopsItToo) {
+  const fs::path home = astrovane::testing::MakeTempFolder("headless-int");
+  const int port = testing::FreeTcpPort();
+  pid_t child = StartProgram(home, port, {"alpaca", "--urls=http://127.0.0.1:" + std::to_string(port)});
+  int statusCode = 0;
+  for (int i = 0; i < 500 && statusCode != 200; ++i) {
+    statusCode = testing::ParseReply(testing::RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 1s)).Status;
+    if (statusCode != 200) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(statusCode, 200);
+  ::kill(child, SIGINT);
+  const int status = WaitExit(child, 5s);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Headless, ATakenPortEndsTheProgramWithAReport) {
+  testing::RunningHost holder;
+  const fs::path home = astrovane::testing::MakeTempFolder("headless-taken");
+  pid_t child = StartProgram(home, holder.Port(), {"--alpaca", "--urls=http://127.0.0.1:" + std::to_string(holder.Port())});
+  const int status = WaitExit(child, 10s);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_NE(status, -1);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string log = ReadLogs(home);
+  EXPECT_NE(log.find("=== Unhandled Exception ==="), std::string::npos) << log;
+  EXPECT_NE(log.find("Address already in use"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace astrovane::alpaca
+#endif

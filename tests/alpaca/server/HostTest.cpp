@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <httplib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "alpaca/server/AlpacaDiscoveryService.h"
+#include "alpaca/server/AlpacaHost.h"
+#include "alpaca/server/AlpacaLog.h"
+#include "tests/alpaca/server/ServerTestSupport.h"
+
+namespace astrovane::alpaca {
+namespace {
+using namespace std::chrono_literals;
+using testing::HttpReply;
+using testing::ParseReply;
+using testing::RawExchange;
+using testing::RunningHost;
+using Json = nlohmann::json;
+
+TEST(AlpacaHost, PathChecksOverHttp) {
+  RunningHost host;
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* body;  // nullptr: not checked (a JSON reply)
+  };
+  const Case cases[] = {
+      {"GET", "/api/v1/focuser/0/position", 200, nullptr},
+      {"GET", "/api/v1/Focuser/0/position", 400, "Alpaca request paths are case-sensitive."},
+      {"GET", "/api/v1/FILTERWHEEL/0/position", 400, "Alpaca request paths are case-sensitive."},
+      {"GET", "/api/v1/focuser/0/Position", 404, ""},
+      {"GET", "/API/v1/focuser/0/position", 404, ""},
+      {"GET", "/Management/v1/description", 404, ""},
+      {"GET", "/api/V1/Telescope/0/tracking", 404, ""},
+      {"GET", "/api/v1/telescope/1/tracking", 400, "Invalid telescope device number. This Alpaca host exposes telescope 0."},
+      {"GET", "/api/v1/filterwheel/-3/position", 400,
+       "Invalid filter wheel device number. This Alpaca host exposes filter wheel 0."},
+      {"GET", "/api/v1/filterwheel/99999999999/position", 400,
+       "Invalid filter wheel device number. This Alpaca host exposes filter wheel 0."},
+      {"GET", "/api/v1/rotator/1", 400, "Invalid rotator device number. This Alpaca host exposes rotator 0."},
+      {"GET", "//api//v1//telescope//2//connected", 400,
+       "Invalid telescope device number. This Alpaca host exposes telescope 0."},
+      {"GET", "/api/v1/focuser/+0/position", 200, nullptr},
+      {"GET", "/api/v1/focuser/00/position?ClientID=1", 200, nullptr},
+      {"GET", "/api/v1/focuser/x1/position", 404, ""},
+      {"GET", "/api/v1/focuser/+/position", 404, ""},
+      // An accented capital is no capital here.
+      {"GET", "/api/v1/focuser/0/%C3%89", 404, ""},
+      // A blank around the number (percent-encoded) passes the checks and reaches the pipeline's own.
+      {"GET", "/api/v1/focuser/%200/position", 200, nullptr},
+      {"GET", "/api/v1/focuser/%201/position", 400,
+       "\"Invalid focuser device number. This Alpaca host exposes focuser 0.\""},
+      {"PUT", "/api/v1/Focuser/0/move", 400, "Alpaca request paths are case-sensitive."},
+      {"POST", "/api/v1/focuser/0/move", 405, ""},
+  };
+  for (const auto& c : cases) {
+    auto reply = ParseReply(RawExchange(host.Port(), std::string(c.method) + " " + c.path +
+                                                         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(reply.Status, c.status) << c.method << " " << c.path;
+    if (c.body) {
+      EXPECT_EQ(reply.Body, c.body) << c.path;
+    }
+  }
+}
+
+TEST(AlpacaHost, RootManagementAndTransactions) {
+  RunningHost host;
+  auto root = host.Get("/");
+  EXPECT_EQ(root.Status, 200);
+  EXPECT_NE(root.Headers.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+  EXPECT_EQ(root.Json()["DevicePath"], "/management/v1/configureddevices");
+  auto first = host.Get("/management/v1/description?ClientTransactionID=7");
+  EXPECT_EQ(first.Json()["ServerTransactionID"], 1);
+  EXPECT_EQ(first.Json()["ClientTransactionID"], 7);
+  host.Get("/");
+  auto second = host.Get("/management/apiversions?ClientID=abc");
+  EXPECT_EQ(second.Json()["ServerTransactionID"], 2);
+  EXPECT_EQ(second.Json()["ClientTransactionID"], 0);
+  EXPECT_EQ(second.Json()["Value"], Json::array({1}));
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["ServerTransactionID"], 3);
+  EXPECT_EQ(host.Get("/management/v1/configureddevices").Json()["ServerTransactionID"], 4);
+}
+
+TEST(AlpacaHost, FormsAndBodies) {
+  RunningHost host;
+  // A PUT without Content-Length reaches the pipeline with an empty form.
+  auto bare = ParseReply(RawExchange(host.Port(), "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(bare.Status, 400);
+  EXPECT_EQ(bare.Json()["ErrorMessage"], "Missing required parameter Position.");
+  auto withQuery = ParseReply(RawExchange(
+      host.Port(), "PUT /api/v1/focuser/0/move?Position=3&ClientTransactionID=8 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(withQuery.Status, 200);
+  EXPECT_EQ(withQuery.Json()["ClientTransactionID"], 8);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 3);
+
+  auto form = host.Put("/api/v1/focuser/0/move", "Position=5&clientid=2&ClientTransactionID=4");
+  EXPECT_EQ(form.Status, 200);
+  EXPECT_EQ(form.Json()["ErrorNumber"], 0);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 5);
+
+  // Chunked and multipart bodies.
+  auto chunked = ParseReply(RawExchange(host.Port(),
+                                        "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "a\r\nPosition=6\r\n0\r\n\r\n"));
+  EXPECT_EQ(chunked.Status, 200);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 6);
+  const std::string multipart =
+      "--b0\r\nContent-Disposition: form-data; name=\"Position\"\r\n\r\n7\r\n--b0\r\nContent-Disposition: form-data; "
+      "name=\"upload\"; filename=\"x\"\r\n\r\nPosition=8\r\n--b0--\r\n";
+  auto parts = ParseReply(RawExchange(host.Port(), "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                                   "Content-Type: multipart/form-data; boundary=b0\r\nContent-Length: " +
+                                                       std::to_string(multipart.size()) + "\r\n\r\n" + multipart));
+  EXPECT_EQ(parts.Status, 200);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 7);
+  // A form the reader cannot read: an unexpected failure, 1280 with HTTP 200.
+  auto noBoundary = ParseReply(RawExchange(host.Port(), "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                                        "Content-Type: multipart/form-data\r\nContent-Length: " +
+                                                            std::to_string(multipart.size()) + "\r\n\r\n" + multipart));
+  EXPECT_EQ(noBoundary.Status, 200);
+  EXPECT_EQ(noBoundary.Json()["ErrorNumber"], 1280);
+  EXPECT_EQ(noBoundary.Json()["ClientTransactionID"], 0);
+}
+
+TEST(AlpacaHost, RefusedBodiesKeepTheConnectionInStep) {
+  RunningHost host;
+  // One connection: a refused PUT whose body arrives after its headers, then a GET.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(host.Port()));
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  auto send = [&](const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
+  auto receive = [&] {
+    std::string reply;
+    char buffer[4096];
+    while (reply.find("\r\n\r\n") == std::string::npos ||
+           reply.size() < reply.find("\r\n\r\n") + 4 +
+                              std::stoul(reply.substr(reply.find("Content-Length: ") + 16))) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 3000) <= 0) break;
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    return ParseReply(reply);
+  };
+  send("PUT /api/v1/Focuser/0/move HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+       "Content-Length: 10\r\n\r\n");
+  std::this_thread::sleep_for(50ms);
+  send("Position=9");
+  auto refused = receive();
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_EQ(refused.Body, "Alpaca request paths are case-sensitive.");
+  send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto next = receive();
+  EXPECT_EQ(next.Status, 200);
+  EXPECT_EQ(next.Json()["Value"], 0);
+  ::close(fd);
+}
+
+TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
+  RunningHost host;
+  std::atomic<int> failures{0};
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+      clients.emplace_back([&] {
+        for (int k = 0; k < 5; ++k) {
+          httplib::Client client("127.0.0.1", host.Port());
+          client.set_read_timeout(30, 0);
+          auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
+          if (!reply || reply->status != 200) ++failures;
+        }
+      });
+    }
+    for (auto& client : clients) client.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(AlpacaHost, TakenPortFailsAtOnce) {
+  RunningHost first;
+  ASSERT_EQ(first.Get("/").Status, 200);
+  std::stop_source stop;
+  auto second = Program::RunAsync({"--urls=http://127.0.0.1:" + std::to_string(first.Port())}, stop.get_token());
+  ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+  try {
+    second.get();
+    ADD_FAILURE() << "the second run started";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Address already in use"), std::string::npos) << e.what();
+  }
+  // A port outside 1..65535 is refused before anything binds.
+  EXPECT_THROW(Program::RunAsync({}, 70000, stop.get_token()).get(), std::invalid_argument);
+  EXPECT_THROW(Program::RunAsync({}, 0, stop.get_token()).get(), std::invalid_argument);
+  EXPECT_EQ(first.Get("/").Status, 200);
+}
+
+TEST(AlpacaHost, StopEndsWaitingMembersAndARestartNumbersAfresh) {
+  const int disposedBefore = testing::TestFocuser::Disposed.load();
+  auto host = std::make_unique<RunningHost>();
+  EXPECT_EQ(host->Get("/management/apiversions").Json()["ServerTransactionID"], 1);
+  // A member that waits minutes, as a park does.
+  std::thread parking([&, port = host->Port()] {
+    auto reply = ParseReply(RawExchange(port, "PUT /api/v1/focuser/0/park HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                              "Content-Length: 0\r\n\r\n", 10s));
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Json()["ErrorMessage"], "Park was interrupted.");
+  });
+  for (int i = 0; i < 500 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(testing::TestFocuser::Parking.load(), 1);
+  // An idle keep-alive connection must not hold the stop either.
+  int idle = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(host->Port()));
+  ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_LT(host->Stop(), 2000ms);
+  parking.join();
+  ::close(idle);
+  EXPECT_EQ(testing::TestFocuser::Disposed.load(), disposedBefore + 1);
+  host.reset();
+
+  RunningHost again;
+  EXPECT_EQ(again.Get("/management/apiversions").Json()["ServerTransactionID"], 1);
+}
+
+TEST(AlpacaHost, ListeningAddresses) {
+  ::unsetenv("ASPNETCORE_URLS");
+  ::unsetenv("VELSANT_ALPACA_PORT");
+  ::unsetenv("VELSANT_MOUNT_ALPACA_PORT");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<int> port;
+    const char* environment;  // ASPNETCORE_URLS, nullptr: unset
+    bool overrides;
+    std::vector<std::string> urls;  // empty: refused
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, nullptr, false, {"http://0.0.0.0:33333"}},
+      {{"--URLS=http://127.0.0.1:4000"}, std::nullopt, nullptr, true, {"http://127.0.0.1:4000"}},
+      {{"--urls", "http://*:4001;http://localhost:4002"}, std::nullopt, nullptr, true,
+       {"http://0.0.0.0:4001", "http://127.0.0.1:4002"}},
+      {{"Urls=http://[::1]:4003"}, std::nullopt, nullptr, true, {"http://[::1]:4003"}},
+      {{"--urlsfoo"}, std::nullopt, nullptr, true, {"http://127.0.0.1:5000"}},
+      {{"/urls=http://127.0.0.1:4000"}, std::nullopt, nullptr, false, {"http://0.0.0.0:33333"}},
+      {{"-urls=http://127.0.0.1:4000"}, std::nullopt, nullptr, false, {"http://0.0.0.0:33333"}},
+      {{}, std::nullopt, "http://127.0.0.1:4004", true, {"http://127.0.0.1:4004"}},
+      {{}, std::nullopt, " ", true, {}},
+      {{"--urls=http://127.0.0.1:4005"}, std::nullopt, "http://127.0.0.1:4004", true, {"http://127.0.0.1:4005"}},
+      // A passed port always binds every local address.
+      {{"--urls=http://127.0.0.1:4000"}, 5555, "http://127.0.0.1:4004", true, {"http://0.0.0.0:5555"}},
+      {{"--urls=https://127.0.0.1:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://127.0.0.1:70000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://127.0.0.1:x"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://[::1%0a]:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://300.1.1.1:4000"}, std::nullopt, nullptr, true, {}},
+      {{"--urls=http://observatory.local:4006/ignored"}, std::nullopt, nullptr, true, {"http://0.0.0.0:4006"}},
+  };
+  for (const auto& c : cases) {
+    if (c.environment) ::setenv("ASPNETCORE_URLS", c.environment, 1); else ::unsetenv("ASPNETCORE_URLS");
+    const std::string label = (c.arguments.empty() ? std::string("-") : c.arguments[0]) + " " +
+                              (c.environment ? c.environment : "-");
+    EXPECT_EQ(Program::HasUrlOverride(c.arguments), c.overrides) << label;
+    const auto options = AlpacaHostOptions::FromEnvironment(c.port);
+    if (c.urls.empty()) {
+      EXPECT_THROW(Program::GetListenAddresses(c.arguments, c.port, options), std::invalid_argument) << label;
+      continue;
+    }
+    std::vector<std::string> urls;
+    for (const auto& address : Program::GetListenAddresses(c.arguments, c.port, options)) urls.push_back(address.Url());
+    EXPECT_EQ(urls, c.urls) << label;
+  }
+  ::unsetenv("ASPNETCORE_URLS");
+
+  struct PortCase {
+    const char* alpaca;
+    const char* mount;
+    int port;
+  };
+  const PortCase ports[] = {{nullptr, nullptr, 33333}, {"abc", "4000", 33333}, {"", " +4000 ", 4000},
+                            {"4000.0", nullptr, 33333}, {"-1", nullptr, -1}, {"70000", nullptr, 70000}};
+  for (const auto& p : ports) {
+    if (p.alpaca) ::setenv("VELSANT_ALPACA_PORT", p.alpaca, 1); else ::unsetenv("VELSANT_ALPACA_PORT");
+    if (p.mount) ::setenv("VELSANT_MOUNT_ALPACA_PORT", p.mount, 1); else ::unsetenv("VELSANT_MOUNT_ALPACA_PORT");
+    EXPECT_EQ(AlpacaHostOptions::FromEnvironment(std::nullopt).Port, p.port) << (p.alpaca ? p.alpaca : "-");
+    EXPECT_EQ(AlpacaHostOptions::FromEnvironment(1234).Port, 1234);
+  }
+  EXPECT_EQ(AlpacaHostOptions::FromEnvironmentVariable("VELSANT_ALPACA_PORT", 1).Port, 70000);
+  ::unsetenv("VELSANT_ALPACA_PORT");
+  ::unsetenv("VELSANT_MOUNT_ALPACA_PORT");
+}
+
+// --- discovery -------------------------------------------------------------------------------------
+
+// Sends one datagram to 127.0.0.1:port; the reply, or "" when none comes within the wait.
+std::string AskDiscovery(int port, const std::string& datagram, std::chrono::milliseconds wait = 500ms) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  std::string reply;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+    char buffer[256];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return reply;
+}
+
+bool WaitListening(const AlpacaDiscoveryService& service) {
+  for (int i = 0; i < 500 && !service.IsListening(); ++i) std::this_thread::sleep_for(10ms);
+  return service.IsListening();
+}
+
+TEST(AlpacaDiscovery, AnswersTheRequestAndNothingElse) {
+  const int port = testing::FreeUdpPort();
+  AlpacaDiscoveryService service({33333}, port);
+  service.Start();
+  ASSERT_TRUE(WaitListening(service));
+  EXPECT_EQ(AskDiscovery(port, "alpacadiscovery1"), R"({"AlpacaPort":33333})");
+  for (const char* ok : {"ALPACADISCOVERY1", "AlpacaDiscovery1", " \talpacadiscovery1\r\n"})
+    EXPECT_EQ(AskDiscovery(port, ok), R"({"AlpacaPort":33333})") << ok;
+  const std::string silent[] = {std::string("alpacadiscovery1\0", 17), "alpacadiscovery2", "alpacadiscovery",
+                                "alpacadiscovery1x", "alpac\xE1" "discovery1", "", std::string(3000, 'a')};
+  for (const auto& datagram : silent) EXPECT_EQ(AskDiscovery(port, datagram, 200ms), "") << datagram.substr(0, 20);
+  // Still answering after the silences.
+  EXPECT_EQ(AskDiscovery(port, "alpacadiscovery1"), R"({"AlpacaPort":33333})");
+  service.Stop();
+  EXPECT_FALSE(service.IsListening());
+}
+
+TEST(AlpacaDiscovery, SharesItsPortAndAnnouncesThePortRule) {
+  std::mutex mutex;
+  std::vector<AlpacaLogEntry> warnings;
+  SetAlpacaLogSink([&](const AlpacaLogEntry& e) {
+    std::lock_guard lock(mutex);
+    if (e.Level == AlpacaLogLevel::Warning) warnings.push_back(e);
+  });
+  const int port = testing::FreeUdpPort();
+  // Another program holds the port with address reuse.
+  int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int yes = 1;
+  ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ::setsockopt(other, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  {
+    // The host listens where its override says, and discovery still names the port rule's port.
+    ::setenv("VELSANT_ALPACA_PORT", "4567", 1);
+    RunningHost host({}, port);
+    ::unsetenv("VELSANT_ALPACA_PORT");
+    ASSERT_EQ(host.Get("/").Status, 200);
+    // The kernel spreads datagrams over the sockets sharing the port: ask from several source ports.
+    bool answered = false;
+    for (int i = 0; i < 40 && !answered; ++i) answered = AskDiscovery(port, "alpacadiscovery1", 100ms) == R"({"AlpacaPort":4567})";
+    EXPECT_TRUE(answered);
+    host.Stop();
+  }
+  ::close(other);
+  SetAlpacaLogSink(nullptr);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST(AlpacaDiscovery, ATakenPortDisablesDiscoveryOnly) {
+  std::mutex mutex;
+  std::vector<AlpacaLogEntry> warnings;
+  SetAlpacaLogSink([&](const AlpacaLogEntry& e) {
+    std::lock_guard lock(mutex);
+    if (e.Level == AlpacaLogLevel::Warning) warnings.push_back(e);
+  });
+  const int port = testing::FreeUdpPort();
+  int exclusive = ::socket(AF_INET, SOCK_DGRAM, 0);  // no address reuse
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ASSERT_EQ(::bind(exclusive, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  {
+    RunningHost host({}, port);
+    EXPECT_EQ(host.Get("/").Status, 200);
+    host.Stop();
+  }
+  ::close(exclusive);
+  SetAlpacaLogSink(nullptr);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].EventName, "DiscoveryPortUnavailable");
+  EXPECT_EQ(warnings[0].EventId, 1);
+  EXPECT_NE(warnings[0].Message.find("Alpaca discovery is disabled because UDP port " + std::to_string(port) +
+                                     " could not be opened."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace astrovane::alpaca

@@ -1,0 +1,199 @@
+#include "tests/alpaca/server/ServerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "alpaca/server/AlpacaDeviceState.h"
+#include "alpaca/server/AlpacaPathChecks.h"
+
+namespace astrovane::alpaca::testing {
+
+std::atomic<int> TestFocuser::Created{0};
+std::atomic<int> TestFocuser::Disposed{0};
+std::atomic<int> TestFocuser::Parking{0};
+
+void RegisterTestFocuser(AlpacaApplication& application) {
+  auto& service = application.AddSingleton<TestFocuser>(
+      [stopping = application.Stopping()] { return std::make_unique<TestFocuser>(stopping); });
+  auto group = application.MapGroup(DeviceRouteGroupPattern(AlpacaDeviceKind::Focuser), service);
+  using H = TestFocuserHandlers;
+  H::MapGet<std::int32_t>(group, "/position", [](TestFocuser& d, const AlpacaRequest&) { return d.Position.load(); });
+  H::MapPut(group, "/move", [](TestFocuser& d, const AlpacaRequest& r) {
+    d.Position = r.GetInt32("Position");
+    ++d.Moves;
+  });
+  H::MapGet<bool>(group, "/connected", [](TestFocuser& d, const AlpacaRequest&) { return d.Connected.load(); });
+  H::MapGet<std::string>(group, "/name", [](TestFocuser& d, const AlpacaRequest&) -> std::string {
+    if (!d.Connected) throw AlpacaException::NotConnected("Focuser are disconnected when invoking Name");
+    return "Test focuser";
+  });
+  H::MapGet<std::string>(group, "/description",
+                         [](TestFocuser&, const AlpacaRequest&) -> std::string { throw std::runtime_error("disk on fire"); });
+  H::MapGet<double>(group, "/temperature",
+                    [](TestFocuser&, const AlpacaRequest&) { return std::numeric_limits<double>::quiet_NaN(); });
+  H::MapPut(group, "/halt", [](TestFocuser&, const AlpacaRequest&) {
+    throw AlpacaException::InvalidWhileParked("Cannot halt after parked!");
+  });
+  H::MapPut(group, "/tempcomp", [](TestFocuser&, const AlpacaRequest& r) {
+    if (r.GetBoolean("TempComp")) throw AlpacaException::InvalidValue("Invalid value has been set in TempComp");
+  });
+  // Echoes a parameter as the lookup finds it.
+  H::MapGet<std::string>(group, "/echo",
+                         [](TestFocuser&, const AlpacaRequest& r) { return r.GetRequiredString(r.GetRequiredString("Name")); });
+  H::MapPut(group, "/echo", [](TestFocuser&, const AlpacaRequest& r) {
+    throw AlpacaException::InvalidOperation(r.GetRequiredString(r.GetRequiredString("Name")));
+  });
+  H::MapGet<std::vector<AlpacaStateValue>>(group, "/devicestate", [](TestFocuser& d, const AlpacaRequest&) {
+    AlpacaDeviceStateBuilder builder;
+    builder.Add("IsMoving", [] { return false; });
+    builder.Add("Position", [&] { return d.Position.load(); });
+    builder.Add("Temperature", []() -> double { throw AlpacaException::NotImplemented("no sensor"); });
+    return builder.Build();
+  });
+  // Waits as a park does, up to three minutes, unless the host stops.
+  H::MapPut(group, "/park", [](TestFocuser& d, const AlpacaRequest&) {
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mutex);
+    ++TestFocuser::Parking;
+    cv.wait_for(lock, d.Stopping, std::chrono::seconds(180), [] { return false; });
+    --TestFocuser::Parking;
+    if (d.Stopping.stop_requested()) throw AlpacaException::InvalidOperation("Park was interrupted.");
+  });
+}
+
+AlpacaResult Serve(AlpacaApplication& application, AlpacaHttpContext& context) {
+  return Program::RejectInvalidAlpacaPathCasingAsync(context, [&](AlpacaHttpContext& c) {
+    return Program::RejectInvalidConfiguredDeviceNumberAsync(
+        c, [&](AlpacaHttpContext& cc) { return application.Endpoints().Dispatch(cc); });
+  });
+}
+
+AlpacaHttpContext MakeContext(const std::string& method, const std::string& target,
+                              std::optional<std::string> formBody, const std::string& contentType) {
+  AlpacaHttpContext context;
+  context.Method = method;
+  const auto question = target.find('?');
+  context.Path = target.substr(0, question);
+  context.RawPath = context.Path;
+  if (question != std::string::npos) context.QueryString = target.substr(question + 1);
+  if (formBody) {
+    context.Headers.emplace_back("Content-Type", contentType);
+    context.BodyReader = [body = *formBody] { return body; };
+  }
+  return context;
+}
+
+namespace {
+int FreePort(int type) {
+  int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("bind");
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+}  // namespace
+
+int FreeTcpPort() { return FreePort(SOCK_STREAM); }
+int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+
+std::string RawExchange(int port, const std::string& request, std::chrono::milliseconds timeout) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    for (;;) {
+      // Complete once the headers and Content-Length bytes of body are in.
+      auto end = reply.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::size_t length = 0;
+        auto at = reply.find("Content-Length: ");
+        if (at != std::string::npos && at < end) length = std::stoul(reply.substr(at + 16));
+        if (reply.size() >= end + 4 + length) break;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+HttpReply ParseReply(const std::string& raw) {
+  HttpReply reply;
+  if (raw.size() < 12) return reply;
+  reply.Status = std::stoi(raw.substr(9, 3));
+  auto end = raw.find("\r\n\r\n");
+  reply.Headers = raw.substr(0, end);
+  if (end != std::string::npos) reply.Body = raw.substr(end + 4);
+  return reply;
+}
+
+RunningHost::RunningHost(std::vector<std::string> extraArguments, int discoveryPort)
+    : port_(FreeTcpPort()), discoveryPort_(discoveryPort ? discoveryPort : FreeUdpPort()) {
+  AlpacaHostSetup setup;
+  setup.Devices.push_back(RegisterTestFocuser);
+  setup.DiscoveryPort = discoveryPort_;
+  auto started = std::make_shared<std::promise<void>>();
+  auto ready = started->get_future();
+  setup.OnStarted = [started](AlpacaApplication&) { started->set_value(); };
+  std::vector<std::string> arguments{"--urls=http://127.0.0.1:" + std::to_string(port_)};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  run_ = Program::RunAsync(arguments, stop_.get_token(), std::move(setup));
+  // Either started or failed.
+  for (int i = 0; i < 1000; ++i) {
+    if (ready.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
+    if (run_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
+  }
+}
+
+RunningHost::~RunningHost() {
+  stop_.request_stop();
+  if (run_.valid()) run_.wait();
+}
+
+std::chrono::milliseconds RunningHost::Stop() {
+  const auto before = std::chrono::steady_clock::now();
+  stop_.request_stop();
+  run_.wait();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+}
+
+HttpReply RunningHost::Get(const std::string& target) {
+  return ParseReply(RawExchange(port_, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+}
+
+HttpReply RunningHost::Put(const std::string& target, const std::string& formBody) {
+  return ParseReply(RawExchange(port_, "PUT " + target +
+                                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                           std::to_string(formBody.size()) + "\r\n\r\n" + formBody));
+}
+
+}  // namespace astrovane::alpaca::testing
