@@ -51,6 +51,8 @@ bool SocketTransport::ConnectWithTimeout(const std::string& address, int port, i
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
   if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
+  // Linux takes 0.0.0.0 for this machine; it stands for "no usable address" and must never connect.
+  if (to.sin_addr.s_addr == htonl(INADDR_ANY)) return false;
 
   const int flags = fcntl(fd_, F_GETFL, 0);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return false;

@@ -86,7 +86,8 @@ class SocketTransport {
   int TimeoutMs() const { return timeoutMs_; }
 
   // Non-blocking connect, a poll for writability of at most timeoutMs and the pending-error option.
-  // False for a port outside 1..65535, a time limit not above 0 or an address that does not parse.
+  // False for a port outside 1..65535, a time limit not above 0, an address that does not parse, and
+  // 0.0.0.0 (the stand-in for an unusable custom address).
   bool ConnectWithTimeout(const std::string& address, int port, int timeoutMs);
   // Bytes waiting to be read; -1 on error.
   int Available();

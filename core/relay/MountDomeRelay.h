@@ -11,6 +11,7 @@
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/queue/IpcCommandQueue.h"
 #include "core/relay/MountStatus.h"
+#include "core/relay/RelayText.h"
 #include "core/ui/UiBridge.h"
 
 namespace astrovane {
@@ -90,6 +91,12 @@ class MountDomeRelay {
   // The dome: one direct exchange (the reply; "" when nothing was sent) and the status query of a part.
   static std::string SendDomeCommand(const std::string& command, int replyLength);
   static void PollDomeStatus(int part);
+
+  // The routing and reply tests (see core/relay/RelayText.h).
+  static bool IsDomeCommand(const std::string& command) { return relay::IsDomeCommand(command); }
+  static bool IsValidReply(const std::string& reply, int endIndex, bool isSigned) {
+    return relay::IsValidReply(reply, endIndex, isSigned);
+  }
 
   // Model capabilities of Fundamentals::MountModelCode.
   static void ApplyMountModelCapabilities();

@@ -126,6 +126,16 @@ std::string DeviceSimulator::StartPty() {
   pty_.input.clear();
   ptySlaveFd_ = slave;
   ptyPath_ = name;
+  ptyPathIsLink_ = false;
+  if (!ptyLinkFolder_.empty()) {
+    static std::atomic<int> counter{0};
+    const std::string link = ptyLinkFolder_ + "/" + device_->KindName() + "-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++counter);
+    if (::symlink(name, link.c_str()) == 0) {
+      ptyPath_ = link;
+      ptyPathIsLink_ = true;
+    }
+  }
   Wake();
   return ptyPath_;
 }
@@ -134,6 +144,11 @@ void DeviceSimulator::StopPty() {
   std::lock_guard lock(mutex_);
   CloseEndpointLocked(pty_);
   Wake();
+}
+
+void DeviceSimulator::UsePtyLinksIn(const std::string& folder) {
+  std::lock_guard lock(mutex_);
+  ptyLinkFolder_ = folder;
 }
 
 std::string DeviceSimulator::PtyPath() const {
@@ -161,6 +176,8 @@ void DeviceSimulator::CloseEndpointLocked(Endpoint& endpoint) {
   if (endpoint.pty && ptySlaveFd_ >= 0) {
     ::close(ptySlaveFd_);
     ptySlaveFd_ = -1;
+    if (ptyPathIsLink_) ::unlink(ptyPath_.c_str());
+    ptyPathIsLink_ = false;
   }
 }
 

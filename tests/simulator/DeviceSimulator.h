@@ -56,7 +56,11 @@ class DeviceSimulator {
   void DropConnections();
 
   // Creates a pseudo-terminal; returns its path (a new one each time: a device plugged in again).
+  // With a link folder set, the path is a symbolic link there with a name never used before, removed
+  // again with the terminal: a saved path then never leads to a terminal number the system has since
+  // given to another program (tests of several processes run side by side).
   std::string StartPty();
+  void UsePtyLinksIn(const std::string& folder);
   // Removes the terminal: the program's reads fail, as when an adapter is unplugged.
   void StopPty();
   std::string PtyPath() const;
@@ -96,6 +100,8 @@ class DeviceSimulator {
   Endpoint pty_;
   int ptySlaveFd_ = -1;  // held open so the master never sees a hang-up between the program's opens
   std::string ptyPath_;
+  std::string ptyLinkFolder_;
+  bool ptyPathIsLink_ = false;
   std::atomic<int> tcpPort_{0};
   int wakePipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};

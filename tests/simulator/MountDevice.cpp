@@ -45,6 +45,11 @@ void MountDevice::Advance() {
       s.declination = s.targetDeclination;
       s.systemStatus = s.tracking ? 1 : 0;
       break;
+    case Motion::AltAzSlew:
+      s.altitude = s.targetAltitude;
+      s.azimuth = s.targetAzimuth;
+      s.systemStatus = s.tracking ? 1 : 0;
+      break;
     case Motion::Park:
       s.tracking = false;
       s.systemStatus = 6;
@@ -70,8 +75,11 @@ void MountDevice::UpdateManualState() {
 
 std::optional<std::string> MountDevice::HandleCommand(const std::string& command) {
   MountState& s = state_;
-  // Guide pulses and manual motion have no reply.
-  if (command.size() == 9 && command.rfind(":Z", 0) == 0) return std::nullopt;
+  if (auto fixed = s.replyOverrides.find(command); fixed != s.replyOverrides.end()) return fixed->second;
+  // Guide pulses (":ZS", ":ZQ", ":ZE", ":ZC" and five digits) and manual motion have no reply.
+  if (command.size() == 9 && command.rfind(":Z", 0) == 0 && command[2] != 'G') return std::nullopt;
+  // The encoder calibration commands (":ZGE", ":ZGC", ":ZGS", ":ZGQ" and their parameters).
+  if (command.rfind(":ZG", 0) == 0 && command.size() >= 5) return "1";
   if (command == ":mn#" || command == ":ms#" || command == ":me#" || command == ":mw#") {
     (command == ":mn#" ? s.movingNorth : command == ":ms#" ? s.movingSouth : command == ":me#" ? s.movingEast
                                                                                             : s.movingWest) = true;
@@ -94,21 +102,67 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   }
   if (command.size() == 13 && command.rfind(":Sd", 0) == 0) {
     s.targetDeclination = std::atoll(command.substr(3, 9).c_str());
+    s.altAzTargetLast = false;
+    return "1";
+  }
+  if (command.size() == 13 && command.rfind(":Sz", 0) == 0) {
+    s.targetAzimuth = std::atoll(command.substr(3, 9).c_str());
+    s.altAzTargetLast = true;
+    return "1";
+  }
+  if (command.size() == 13 && command.rfind(":Sa", 0) == 0) {
+    s.targetAltitude = std::atoll(command.substr(3, 9).c_str());
+    s.altAzTargetLast = true;
     return "1";
   }
   if (command == ":MS1#" || command == ":MS2#" || command == ":MSS#") {
     if (!s.slewAccepted || s.systemStatus == 6) return "0";
-    StartMotion(Motion::Slew);
+    StartMotion(command == ":MSS#" ? Motion::AltAzSlew : Motion::Slew);
     return "1";
   }
   if (command == ":CM#") {
     if (!s.slewAccepted) return "0";
-    s.rightAscension = s.targetRightAscension;
-    s.declination = s.targetDeclination;
+    if (s.altAzTargetLast) {
+      s.altitude = s.targetAltitude;
+      s.azimuth = s.targetAzimuth;
+    } else {
+      s.rightAscension = s.targetRightAscension;
+      s.declination = s.targetDeclination;
+    }
+    return "1";
+  }
+  // Site latitude and longitude: a sign and eight digits of 0.01 arcsec.
+  if (command.size() == 14 && (command.rfind(":SLA", 0) == 0 || command.rfind(":SLO", 0) == 0)) {
+    const long long value = std::atoll(command.substr(4, 9).c_str());
+    if (command[3] == 'A') {
+      s.latitude = value;
+    } else {
+      s.longitude = value;
+    }
+    return "1";
+  }
+  // Guide rates: two digits for right ascension, two for declination.
+  if (command.size() == 8 && command.rfind(":RG", 0) == 0) {
+    s.guidingRate = std::atoi(command.substr(3, 4).c_str());
+    return "1";
+  }
+  // The park position: azimuth in nine digits, altitude in eight.
+  if (command.size() == 14 && command.rfind(":SPA", 0) == 0) {
+    s.parkAzimuth = std::atoll(command.substr(4, 9).c_str());
+    return "1";
+  }
+  if (command.size() == 13 && command.rfind(":SPH", 0) == 0) {
+    s.parkAltitude = std::atoll(command.substr(4, 8).c_str());
+    return "1";
+  }
+  // Centering speeds 1..9 of the manual moves.
+  if (command.size() == 5 && command.rfind(":SR", 0) == 0 && command[3] >= '1' && command[3] <= '9') {
+    s.centeringRate = command[3] - '0';
     return "1";
   }
   if (command == ":MP1#") {
     if (!s.parkAccepted) return "0";
+    if (s.systemStatus == 6) return "1";  // parked already
     StartMotion(Motion::Park);
     return "1";
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 #include "tests/simulator/SimulatedDevice.h"
@@ -47,6 +48,11 @@ struct MountState {
   int customTrackingRate = 10000;           // ":GTR#"
   int pointingQuery = 0;                    // ":QAP#"
   int altitudeLimit = 10;                   // ":GAL#"
+  long long targetAltitude = 0;             // ":Sa" + sign and eight digits
+  long long targetAzimuth = 0;              // ":Sz" + nine digits
+  bool altAzTargetLast = false;             // ":CM#" syncs the alt-az target when it was set last
+  // Fixed replies by exact command, answered before anything else (refusals, odd replies).
+  std::map<std::string, std::string> replyOverrides;
 };
 
 // A mount: identification, firmware dates and the four status queries. Its command set grows with
@@ -63,7 +69,7 @@ class MountDevice : public SimulatedDevice {
   void Advance() override;
 
  private:
-  enum class Motion { None, Slew, Park, Home };
+  enum class Motion { None, Slew, AltAzSlew, Park, Home };
   void StartMotion(Motion motion);
   void UpdateManualState();
   MountState state_;

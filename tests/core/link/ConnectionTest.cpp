@@ -172,14 +172,24 @@ TEST_F(ConnectionTest, AMountThatAnswersOnlyAfterAWhileIsTakenByTheSecondSocketA
 }
 
 TEST_F(ConnectionTest, NetworkFailuresLeaveTheLinkUnidentified) {
-  // Preset "2" with an address part missing, and one with a port out of range: both attempts fail.
-  for (const char* socket : {"5000", "70000"}) {
-    UseTcp(D::Dome, 1);
-    SetCommunicationSetting(D::Dome, "Socket", socket);
-    if (std::string(socket) == "5000") SetCommunicationSetting(D::Dome, "IPSegment3", "");
-    EXPECT_FALSE(ConnectByUser(D::Dome)) << socket;
+  auto& sim = AddSimulator(std::make_unique<sim::DomeDevice>(1));
+  const int port = sim.StartTcp();
+  // An address part missing gives 0.0.0.0, which must not reach this machine's listening dome; a port
+  // out of range is refused before any connect.
+  struct Case {
+    const char* segment3;
+    std::string socket;
+  } cases[] = {{"", std::to_string(port)}, {"0", "70000"}};
+  for (const auto& c : cases) {
+    UseTcp(D::Dome, port);
+    SetCommunicationSetting(D::Dome, "IPSegment3", c.segment3);
+    SetCommunicationSetting(D::Dome, "Socket", c.socket);
+    EXPECT_FALSE(ConnectByUser(D::Dome)) << c.socket;
     EXPECT_FALSE(GetChannel(D::Dome).Identified.load());
   }
+  EXPECT_TRUE(sim.ReceivedCommands().empty());
+  UseTcp(D::Dome, port);
+  EXPECT_TRUE(ConnectByUser(D::Dome));
 }
 
 // Every simulated device answers its identification and status queries in the layout the relays read.

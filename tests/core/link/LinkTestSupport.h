@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/ui/FakeUiBridge.h"
+#include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 
 namespace astrovane::testing {
@@ -95,6 +96,9 @@ class LinkTest : public ::testing::Test {
   // A simulator whose pseudo-terminal (when active) the fake port list reports.
   sim::DeviceSimulator& AddSimulator(std::unique_ptr<sim::SimulatedDevice> device, bool listed = true) {
     sims_.push_back(std::make_unique<sim::DeviceSimulator>(std::move(device)));
+    // Terminal numbers are shared by every process: the tests name their terminals by unique links.
+    if (ptyLinks_.empty()) ptyLinks_ = MakeTempFolder("pty").string();
+    sims_.back()->UsePtyLinksIn(ptyLinks_);
     std::lock_guard lock(mutex_);
     listedSims_.push_back(listed ? sims_.back().get() : nullptr);
     return *sims_.back();
@@ -172,6 +176,7 @@ class LinkTest : public ::testing::Test {
   std::vector<std::unique_ptr<sim::DeviceSimulator>> sims_;
 
  private:
+  std::string ptyLinks_;
   std::mutex mutex_;
   std::shared_ptr<ui::FakeUiBridge> bridge_;
   std::vector<sim::DeviceSimulator*> listedSims_;
