@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "tests/simulator/SimulatedDevice.h"
@@ -16,9 +17,15 @@ struct FocuserState {
   bool rotatorReversed = false;
   int rotatorSize = 20;              // tenths of an inch
   std::string firmware = "240101250201#";  // focuser date, rotator date
+  long long targetPosition = 12345;     // where a focuser move ends
+  long long rotatorTarget = 0;          // where a rotator move ends
+  int moveMs = 300;                     // how long every move takes
 };
 
-// A focuser (code 3) or a focuser with rotator (code 5): identification, ":FW1#", ":FI#" and ":RI#".
+// A focuser (code 3) or a focuser with rotator (code 5): identification, ":FW1#", the status queries
+// ":FI#" and ":RI#", and the commands ":FM+nnnnnn#", ":FQ#", ":FZ#", ":FR#", ":RM#########",
+// ":RY#########", ":RQ#", ":RR0#", ":RR1#" and ":RSnn#" (each answered "1", a malformed one "0"). A move
+// takes moveMs, during which the moving flag is set.
 class FocuserDevice : public SimulatedDevice {
  public:
   explicit FocuserDevice(bool withRotator = false);
@@ -29,9 +36,12 @@ class FocuserDevice : public SimulatedDevice {
 
  protected:
   std::optional<std::string> HandleCommand(const std::string& command) override;
+  void Advance() override;
 
  private:
   FocuserState state_;
+  std::chrono::steady_clock::time_point focuserMoveEnd_{};
+  std::chrono::steady_clock::time_point rotatorMoveEnd_{};
 };
 
 }  // namespace astrovane::sim

@@ -131,27 +131,56 @@ class AlpacaServerFixture {
 
   int Port() const { return port_; }
 
-  Reply Get(const std::string& path) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30, 0);
-    return Convert(client.Get(path.c_str()));
-  }
+  Reply Get(const std::string& path) { return Exchange("GET", path, ""); }
   Reply Put(const std::string& path, const httplib::Params& form) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30, 0);
-    return Convert(client.Put(path.c_str(), form));
+    return Exchange("PUT", path, httplib::detail::params_to_query_str(form));
   }
 
- private:
-  static Reply Convert(const httplib::Result& result) {
+  // One request on a connection of its own ("Connection: close"), read to its end.
+  Reply Exchange(const std::string& method, const std::string& path, const std::string& body) {
     Reply r;
-    if (!result) return r;
-    r.status = result->status;
-    r.text = result->body;
-    r.body = nlohmann::json::parse(result->body, nullptr, false);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    timeval timeout{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      r.text = "no connection";
+      return r;
+    }
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (method != "GET")
+      request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+                 "\r\n";
+    request += "\r\n" + body;
+    for (std::size_t sent = 0; sent < request.size();) {
+      const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    std::string response;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      response.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const auto headerEnd = response.find("\r\n\r\n");
+    if (response.rfind("HTTP/1.1 ", 0) != 0 || headerEnd == std::string::npos) {
+      r.text = "no reply: " + response;
+      return r;
+    }
+    r.status = std::atoi(response.c_str() + 9);
+    r.text = response.substr(headerEnd + 4);
+    r.body = nlohmann::json::parse(r.text, nullptr, false);
     return r;
   }
 
+ private:
   int port_ = 0;
   std::stop_source stop_;
   std::future<void> run_;

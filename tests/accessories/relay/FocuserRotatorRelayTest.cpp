@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "accessories/relay/FocuserRotatorRelay.h"
+#include "platform/Clock.h"
+#include "tests/accessories/relay/RelayTestSupport.h"
+
+namespace astrovane::testing {
+namespace {
+
+using accessories::FocuserRotatorRelay;
+using D = CommunicationDevice;
+using Fundamentals::GetFocuserSetting;
+using Fundamentals::SetFocuserSetting;
+
+using FocuserRotatorRelayTest = AccessoryRelayTest;
+
+TEST_F(FocuserRotatorRelayTest, FirmwareFirstThenPollsIntoTheStore) {
+  auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+  int focuserRefreshes = 0, rotatorRefreshes = 0;
+  FocuserRotatorRelay relay({[&] { ++focuserRefreshes; }, [&] { ++rotatorRefreshes; }, {}});
+  EXPECT_EQ(GetFocuserSetting("ServerReady"), "1");
+  relay.OnRelayTimerElapsed(false);
+  relay.OnRelayTimerElapsed(false);
+  EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":FW1#", ":FI#", ":RI#"}));
+  EXPECT_EQ(Fundamentals::FocuserFirmwareDate.Get(), "240101");
+  EXPECT_EQ(Fundamentals::RotatorFirmwareDate.Get(), "250201");
+  EXPECT_EQ(GetFocuserSetting("FocuserPosition"), "12345");
+  EXPECT_EQ(GetFocuserSetting("FocuserTemperature"), "20");
+  EXPECT_EQ(GetFocuserSetting("RotatorPosition"), "0");
+  EXPECT_EQ(GetFocuserSetting("RotatorDeltaPosition"), "0");
+  // The motion keys wait for an expiry time that has passed.
+  EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "");
+  EXPECT_EQ(focuserRefreshes, 1);
+  EXPECT_EQ(rotatorRefreshes, 1);
+  EXPECT_FALSE(relay.FocuserReversed());
+  EXPECT_EQ(relay.RotatorSize(), 20);
+  // Within 1006 ms of the last poll an idle pass polls nothing.
+  relay.OnRelayTimerElapsed(true);
+  EXPECT_EQ(sim.ReceivedCommands().size(), 3u);
+  relay.Close();
+  EXPECT_EQ(GetFocuserSetting("ServerReady"), "0");
+  std::string reply;
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 100, reply));
+}
+
+TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
+  auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+  FocuserRotatorRelay relay;
+  relay.OnRelayTimerElapsed(false);  // the firmware check
+  sim.ClearReceived();
+  relay.SendFocuserPanelCommand(":FZ#", 1);
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":RQ#", 0, nullptr, 0, reply));
+  relay.OnRelayTimerElapsed(false);
+  sim.WaitForReceivedCount(1, 2000);  // nothing is read back for a blind command
+  EXPECT_EQ(sim.ReceivedCommands(), std::vector<std::string>{":RQ#"});
+  relay.OnRelayTimerElapsed(false);
+  EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":RQ#", ":FZ#"}));
+  // A request that waits gets the device's reply through the running relay.
+  relay.Start();
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 3000, reply));
+  EXPECT_EQ(reply, "+0000000293151#");
+}
+
+TEST_F(FocuserRotatorRelayTest, PanelCommandsKeepTheMotionKeysUntilTheirExpiry) {
+  auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+  Fundamentals::Durations().commandExpireMs = 400;
+  accessories::RelayDurations().pollIntervalMs = 0;
+  auto state = sim.As<sim::FocuserDevice>().GetState();
+  state.moveMs = 50;
+  sim.As<sim::FocuserDevice>().SetState(state);
+  FocuserRotatorRelay relay;
+  relay.OnRelayTimerElapsed(false);
+  relay.SendFocuserPanelCommand(":FM+000100#", 1);
+  relay.SendFocuserPanelCommand(":RR0#", 1);
+  relay.SendFocuserPanelCommand(":RM032400000#", 1);
+  EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "1");
+  EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "1");
+  EXPECT_EQ(GetFocuserSetting("RotatorReversed"), "1");
+  for (int i = 0; i < 3; ++i) relay.OnRelayTimerElapsed(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  relay.OnRelayTimerElapsed(false);  // the device has stopped, but the expiry has not passed
+  EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "1");
+  EXPECT_EQ(GetFocuserSetting("FocuserPosition"), "100");
+  EXPECT_EQ(GetFocuserSetting("RotatorPosition"), "32400000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  relay.OnRelayTimerElapsed(false);
+  EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "0");
+  EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "0");
+  EXPECT_TRUE(relay.RotatorReversed());
+  relay.SendFocuserPanelCommand(":RQ#", 1);
+  EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "0");
+  EXPECT_EQ(sim.CountReceived(":RR0#"), 1);
+}
+
+TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
+  struct Case {
+    std::string reply;  // "" : no reply at all
+    bool focuserKept;
+    bool rotatorKept;
+  };
+  const std::vector<Case> cases = {
+      {"000000000000#", true, true},  {"230419250201#", false, false}, {"230420250201#", true, true},
+      {"240101250100#", true, false}, {"240101250101#", true, true},   {"140101140101#", true, true},
+      {"24o101250101#", false, false}, {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+    auto state = sim.As<sim::FocuserDevice>().GetState();
+    state.firmware = c.reply;
+    sim.As<sim::FocuserDevice>().SetState(state);
+    if (c.reply.empty()) sim.AddFault({sim::FaultKind::Silence, 1, ":FW1#"});
+    int closes = 0;
+    FocuserRotatorRelay relay({{}, {}, [&] { ++closes; }});
+    relay.OnRelayTimerElapsed(false);
+    EXPECT_EQ(Fundamentals::FocuserConnected.load(), c.focuserKept);
+    EXPECT_EQ(Fundamentals::RotatorPresent.load(), c.rotatorKept);
+    EXPECT_EQ(closes, c.focuserKept ? 0 : 1);
+    EXPECT_EQ(Events(), c.focuserKept ? std::vector<std::string>{} : std::vector<std::string>{"Focuser:false"});
+    // Without the rotator no ":RI#" goes out.
+    if (c.focuserKept) {
+      relay.OnRelayTimerElapsed(false);
+      EXPECT_EQ(sim.CountReceived(":RI#"), c.rotatorKept ? 1 : 0);
+    }
+    relay.Close();
+    Fundamentals::DisconnectByUser(D::Focuser);
+    sims_.clear();
+  }
+}
+
+TEST_F(FocuserRotatorRelayTest, ReidentificationAndADeviceThatIsGone) {
+  auto& sim = Connect(std::make_unique<sim::FocuserDevice>(false), D::Focuser);
+  FocuserRotatorRelay relay;
+  relay.Start();
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":DeviceInfo#", 13, nullptr, 3000, reply));
+  EXPECT_EQ(reply.size(), 13u);
+  // A new firmware check follows the identification.
+  EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":FW1#") == 2; }));
+  EXPECT_TRUE(relay.RelayReady());
+  // The device is declared gone: the next tick closes the relay itself (nobody owns it here).
+  Fundamentals::ClearConnected(D::Focuser);
+  EXPECT_TRUE(WaitUntil([&] { return relay.IsClosed(); }));
+  EXPECT_EQ(GetFocuserSetting("ServerReady"), "0");
+  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 100, reply));
+}
+
+TEST_F(FocuserRotatorRelayTest, LaunchingProgramCountsAsOneClient) {
+  Connect(std::make_unique<sim::FocuserDevice>(false), D::Focuser);
+  for (const std::string launched : {"1", "01", ""}) {
+    SetFocuserSetting("ExternalLaunched", launched);
+    SetFocuserSetting("ASCOMConnections", "0");
+    FocuserRotatorRelay relay;
+    EXPECT_EQ(GetFocuserSetting("ASCOMConnections"), launched == "1" ? "1" : "0") << launched;
+    EXPECT_EQ(GetFocuserSetting("ExternalLaunched"), launched == "1" ? "0" : launched);
+  }
+}
+
+TEST_F(FocuserRotatorRelayTest, StatusRepliesMustBeWellFormed) {
+  struct Case {
+    std::string reply;
+    std::size_t length;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"+0123450293151#", 15, true}, {"-0002000293151#", 15, true}, {" 0123450293151#", 15, false},
+      {"+012345029315a#", 15, false}, {"+0123450293151 ", 15, false}, {"+012345029315#", 15, false},
+      {"               ", 15, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accessories::IsWellFormedStatusReply(c.reply, c.length), c.accepted) << c.reply;
+}
+
+}  // namespace
+}  // namespace astrovane::testing
