@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -161,6 +162,34 @@ bool HasPendingBody(const httplib::Request& req) {
   return !length || *length != 0;
 }
 
+// A request read from memory, its reply dropped.
+class MemoryStream : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string request) : request_(std::move(request)) {}
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, request_.size() - position_);
+    std::memcpy(ptr, request_.data() + position_, n);
+    position_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char*, size_t size) override { return static_cast<ssize_t>(size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  std::string request_;
+  size_t position_ = 0;
+};
+
 bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b, bool wildcard) {
   if (a.ss_family != b.ss_family) return false;
   if (a.ss_family == AF_INET) {
@@ -180,6 +209,16 @@ bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b, bool wild
 // the accept loop has started, and ends its connections at a stop.
 class AlpacaHttpServer : public httplib::Server {
  public:
+  // The HTTP server fills some tables of its own on its first request (the known methods, among
+  // others). Serving one request from memory before the workers start fills them on this thread, so
+  // the workers only ever read them.
+  void ServeFirstRequestInMemory() {
+    MemoryStream stream("GET / HTTP/1.1\r\nHost: localhost\r\nAccept-Encoding: gzip, deflate, br\r\n"
+                        "Connection: close\r\n\r\n");
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+  }
+
   // The HTTP server listens with a backlog of 5, too short for a burst of clients connecting at once.
   void WidenBacklog() { ::listen(svr_sock_.load(), SOMAXCONN); }
 
@@ -299,6 +338,7 @@ class HttpListener {
     }
     server_.WidenBacklog();
     server_.RecordBoundAddress();
+    server_.ServeFirstRequestInMemory();
   }
 
   // Serves on a thread of its own; onEnded runs when the accept loop has ended.

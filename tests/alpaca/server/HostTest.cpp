@@ -180,7 +180,10 @@ TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
           httplib::Client client("127.0.0.1", host.Port());
           client.set_read_timeout(30, 0);
           auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
-          if (!reply || reply->status != 200) ++failures;
+          if (!reply || reply->status != 200) {
+            ++failures;
+            ADD_FAILURE() << (reply ? "status " + std::to_string(reply->status) : "error " + httplib::to_string(reply.error()));
+          }
         }
       });
     }

@@ -155,21 +155,25 @@ HttpReply ParseReply(const std::string& raw) {
   return reply;
 }
 
-RunningHost::RunningHost(std::vector<std::string> extraArguments, int discoveryPort)
-    : port_(FreeTcpPort()), discoveryPort_(discoveryPort ? discoveryPort : FreeUdpPort()) {
-  AlpacaHostSetup setup;
-  setup.Devices.push_back(RegisterTestFocuser);
-  setup.DiscoveryPort = discoveryPort_;
-  auto started = std::make_shared<std::promise<void>>();
-  auto ready = started->get_future();
-  setup.OnStarted = [started](AlpacaApplication&) { started->set_value(); };
-  std::vector<std::string> arguments{"--urls=http://127.0.0.1:" + std::to_string(port_)};
-  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-  run_ = Program::RunAsync(arguments, stop_.get_token(), std::move(setup));
-  // Either started or failed.
-  for (int i = 0; i < 1000; ++i) {
-    if (ready.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
-    if (run_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
+RunningHost::RunningHost(std::vector<std::string> extraArguments, int discoveryPort) {
+  // A free port can be taken by another program between the look-up and the bind: try a few.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = FreeTcpPort();
+    discoveryPort_ = discoveryPort ? discoveryPort : FreeUdpPort();
+    AlpacaHostSetup setup;
+    setup.Devices.push_back(RegisterTestFocuser);
+    setup.DiscoveryPort = discoveryPort_;
+    auto started = std::make_shared<std::promise<void>>();
+    auto ready = started->get_future();
+    setup.OnStarted = [started](AlpacaApplication&) { started->set_value(); };
+    std::vector<std::string> arguments{"--urls=http://127.0.0.1:" + std::to_string(port_)};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    run_ = Program::RunAsync(arguments, stop_.get_token(), std::move(setup));
+    // Either started or failed.
+    for (int i = 0; i < 1000; ++i) {
+      if (ready.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) return;
+      if (run_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
+    }
   }
 }
 

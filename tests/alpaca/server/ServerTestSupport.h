@@ -75,8 +75,8 @@ class RunningHost {
   HttpReply Put(const std::string& target, const std::string& formBody);
 
  private:
-  int port_;
-  int discoveryPort_;
+  int port_ = 0;
+  int discoveryPort_ = 0;
   std::stop_source stop_;
   std::future<void> run_;
 };

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "alpaca/server/AlpacaHost.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/host/AlpacaHostControl.h"
+#include "tests/alpaca/server/ServerTestSupport.h"
+
+namespace astrovane::alpaca {
+namespace {
+using namespace std::chrono_literals;
+
+// The program's host control driving the real server. The runner keeps every run on 127.0.0.1: the
+// port that host control passes becomes a loopback address.
+class HostControlWithServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fundamentals::OpenStores();
+    Fundamentals::SetSetting("AlpacaPort", "");
+    Fundamentals::SetAlpacaHostRunner(
+        [](const std::vector<std::string>&, std::optional<int> port, std::stop_token stop) {
+          AlpacaHostSetup setup;
+          setup.DiscoveryPort = 0;
+          Program::Run({"--urls=http://127.0.0.1:" + std::to_string(port.value_or(1))}, std::nullopt, stop, setup);
+        });
+  }
+  void TearDown() override {
+    Fundamentals::StopAlpacaHost();
+    Fundamentals::WaitForStoppedAlpacaHosts();
+    Fundamentals::SetAlpacaHostRunner(nullptr);
+    Fundamentals::SetSetting("AlpacaPort", "");
+  }
+  static int WaitStatus(int port, int wanted) {
+    int status = 0;
+    for (int i = 0; i < 300 && status != wanted; ++i) {
+      status = testing::ParseReply(testing::RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 1s)).Status;
+      if (status != wanted) std::this_thread::sleep_for(10ms);
+    }
+    return status;
+  }
+};
+
+TEST_F(HostControlWithServer, StartStopAndRestartOnANewPort) {
+  const int first = testing::FreeTcpPort();
+  Fundamentals::SetSetting("AlpacaPort", std::to_string(first));
+  Fundamentals::StartAlpacaHostOnConfiguredPort({"--alpaca"});
+  ASSERT_EQ(WaitStatus(first, 200), 200);
+  EXPECT_TRUE(Fundamentals::IsAlpacaHostRunning());
+  EXPECT_EQ(Fundamentals::GetAlpacaPort(), first);
+
+  const int second = testing::FreeTcpPort();
+  Fundamentals::ChangeAlpacaPort(second);
+  ASSERT_EQ(WaitStatus(second, 200), 200);
+  EXPECT_EQ(WaitStatus(first, 0), 0);  // nobody listens on the old port
+  EXPECT_EQ(Fundamentals::GetAlpacaPort(), second);
+
+  const auto before = std::chrono::steady_clock::now();
+  Fundamentals::StopAlpacaHost();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2000ms);
+  EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
+  EXPECT_EQ(WaitStatus(second, 0), 0);
+}
+
+TEST_F(HostControlWithServer, ATakenPortIsLoggedAndRetried) {
+  Fundamentals::ResetLogForTesting();
+  auto holder = std::make_unique<testing::RunningHost>();
+  const int port = holder->Port();
+  Fundamentals::SetSetting("AlpacaPort", std::to_string(port));
+  Fundamentals::StartAlpacaHostOnConfiguredPort({});
+  for (int i = 0; i < 300 && Fundamentals::IsAlpacaHostRunning(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
+  std::ifstream in(Fundamentals::GetLogFilePath(), std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Alpaca host failed: std::runtime_error: Failed to listen on http://127.0.0.1:" +
+                           std::to_string(port) + ": Address already in use."),
+            std::string::npos)
+      << log.str();
+
+  // Once the port is free, the retry starts the server.
+  holder.reset();
+  Fundamentals::RetryAlpacaHost();
+  EXPECT_EQ(WaitStatus(port, 200), 200);
+  EXPECT_TRUE(Fundamentals::IsAlpacaHostRunning());
+}
+
+}  // namespace
+}  // namespace astrovane::alpaca
