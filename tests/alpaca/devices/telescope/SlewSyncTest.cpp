@@ -149,6 +149,10 @@ TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
 
 TEST_F(Slews, AltAzSyncOnAnAltAzimuthMount) {
   StartAll();
+  // The relay still takes the mount for the equatorial one it identified: its poll would write the
+  // position it computes over the synchronised one.
+  RelayDurations().idlePollIntervalMs = 1 << 30;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Fundamentals::SetSetting("MountASCOMMountType", "1");
   const std::vector<TelescopeCase> cases = {
       {"PUT", "synctoaltaz", {{"Azimuth", "359.999991"}, {"Altitude", "10"}}, 1025,
