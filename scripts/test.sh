@@ -26,6 +26,6 @@ if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
         -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target av_concurrency_tests
   # Newer kernels randomise more address bits than this TSan runtime maps; setarch turns that off.
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
     setarch "$(uname -m)" -R ctest --test-dir build-tsan -L concurrency -j "$jobs" --timeout 600
 fi

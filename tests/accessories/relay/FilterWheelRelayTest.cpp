@@ -124,7 +124,7 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
     EXPECT_EQ(Events(), c.kept ? std::vector<std::string>{} : std::vector<std::string>{"FilterWheel:false"});
     relay.Close();
     Fundamentals::DisconnectByUser(D::FilterWheel);
-    sims_.clear();
+    sim.StopPty();  // the fake port list keeps the simulator; its terminal goes
   }
   EXPECT_EQ(Messages().back(),
             "Error Message|Supported Velsant filter wheel detected, but the firmware is outdated. Please update to the "

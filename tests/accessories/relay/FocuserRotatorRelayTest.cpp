@@ -125,7 +125,7 @@ TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
     }
     relay.Close();
     Fundamentals::DisconnectByUser(D::Focuser);
-    sims_.clear();
+    sim.StopPty();  // the fake port list keeps the simulator; its terminal goes
   }
 }
 

@@ -24,7 +24,8 @@ TEST_F(LinkConcurrencyTest, FlagsCountersAndHandlersAreSafeToUseFromOtherThreads
   std::atomic<bool> stop{false};
   std::atomic<long> reads{0};
   std::thread reader([&] {
-    while (!stop.load()) {
+    // At least one round, however late the thread gets the processor.
+    do {
       for (CommunicationDevice d : kAllDevices) {
         const auto s = GetStatistics(d);
         reads += s.TransmitCount >= 0 ? 1 : 0;
@@ -33,7 +34,7 @@ TEST_F(LinkConcurrencyTest, FlagsCountersAndHandlersAreSafeToUseFromOtherThreads
         reads += static_cast<long>(GetChannel(d).LastResponse().size());
       }
       reads += SerialPortCount();
-    }
+    } while (!stop.load());
   });
   std::thread subscriber([&] {
     while (!stop.load()) {

@@ -33,12 +33,13 @@ TEST_F(LossRecoveryTest, APeerThatClosesIsDeclaredLostAfterTheGraceAndReconnects
   EXPECT_EQ(CountInLog("Mount communication loss detected. Waiting 300 ms before disconnect."), 1);
   EXPECT_TRUE(MountConnected.load());  // not yet: the grace runs
 
+  // The grace task declares the loss and starts the loop on its own thread: wait for each step.
   ASSERT_TRUE(WaitUntil([&] { return Mount().Recovering.load(); }));
-  EXPECT_FALSE(MountConnected.load());
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false"}));
+  EXPECT_TRUE(WaitUntil([&] { return !MountConnected.load(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Events() == std::vector<std::string>{"Mount:false"}; }));
+  EXPECT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect retry loop started.") == 1; }));
   EXPECT_EQ(CountInLog("\r\nERROR: Communication lost. Device disconnected."), 0);  // lines carry a time
   EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);
-  EXPECT_EQ(CountInLog("Mount reconnect retry loop started."), 1);
   ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect attempt 2 of 60.") == 1; }));
   // While the loop runs the windows still see the device as there.
   EXPECT_TRUE(GetStatistics(D::Mount).Active);
@@ -64,7 +65,8 @@ TEST_F(LossRecoveryTest, TenBadRepliesStartTheLossCheckAndALastingRunIsDeclared)
   SendCommandAndReceive(D::Mount, ":GLS#", 24);
   EXPECT_NE(Mount().LossStartMs.load(), 0);
   EXPECT_EQ(Mount().LossMessage(), "ERROR: Too many communication errors. Device disconnected.");
-  ASSERT_TRUE(WaitUntil([&] { return Mount().Lost.load(); }));
+  // The grace task marks the link lost, logs, raises the event and starts the loop, in that order.
+  ASSERT_TRUE(WaitUntil([&] { return Mount().Recovering.load(); }));
   EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 1);
   EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false"}));
   // The device answers garbage to the identification too; once it is sane again the loop gets it back.
