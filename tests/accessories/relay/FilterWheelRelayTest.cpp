@@ -154,9 +154,10 @@ TEST_F(FilterWheelRelayTest, ReidentificationQueuesTheFirmwareCheck) {
   EXPECT_EQ(GetFilterWheelSetting("MaxFilterWheelPosition"), "8");
   // Asked with the wrong reply length, the identification fails and the relay drops the wheel.
   ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFilterWheelCommandQueueName, ":DeviceInfo#", 1, nullptr, 3000, reply));
+  // Closing runs on the relay's own thread after the flag is set.
   EXPECT_TRUE(WaitUntil([&] { return relay.IsClosed(); }));
   EXPECT_FALSE(Fundamentals::FilterWheelConnected.load());
-  EXPECT_EQ(GetFilterWheelSetting("ServerReady"), "0");
+  EXPECT_TRUE(WaitUntil([&] { return GetFilterWheelSetting("ServerReady") == "0"; }));
 }
 
 TEST_F(FilterWheelRelayTest, LaunchingProgramCountsAsOneClient) {

@@ -141,9 +141,12 @@ TEST_F(FocuserRotatorRelayTest, ReidentificationAndADeviceThatIsGone) {
   EXPECT_TRUE(relay.RelayReady());
   // The device is declared gone: the next tick closes the relay itself (nobody owns it here).
   Fundamentals::ClearConnected(D::Focuser);
+  // Closing runs on the relay's own thread: ServerReady first, then the queue leaves the registry.
   EXPECT_TRUE(WaitUntil([&] { return relay.IsClosed(); }));
-  EXPECT_EQ(GetFocuserSetting("ServerReady"), "0");
-  EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 100, reply));
+  EXPECT_TRUE(WaitUntil([&] { return GetFocuserSetting("ServerReady") == "0"; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return !InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 100, reply);
+  }));
 }
 
 TEST_F(FocuserRotatorRelayTest, LaunchingProgramCountsAsOneClient) {
