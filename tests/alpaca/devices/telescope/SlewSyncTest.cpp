@@ -128,8 +128,7 @@ TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
   RunCases(cases);
   EXPECT_NEAR(Get("targetdeclination").Value().get<double>(), 45.0, 1e-9);
   // The poll would write the pier keys again; from here on the test sets them.
-  RelayDurations().idlePollIntervalMs = 1 << 30;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  StopPolling();
   Fundamentals::SetSetting("MountPointingNormal", "x");
   Fundamentals::SetSetting("MountPier", "1");
   const std::vector<TelescopeCase> unknownPointing = {
@@ -151,8 +150,7 @@ TEST_F(Slews, AltAzSyncOnAnAltAzimuthMount) {
   StartAll();
   // The relay still takes the mount for the equatorial one it identified: its poll would write the
   // position it computes over the synchronised one.
-  RelayDurations().idlePollIntervalMs = 1 << 30;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  StopPolling();
   Fundamentals::SetSetting("MountASCOMMountType", "1");
   const std::vector<TelescopeCase> cases = {
       {"PUT", "synctoaltaz", {{"Azimuth", "359.999991"}, {"Altitude", "10"}}, 1025,

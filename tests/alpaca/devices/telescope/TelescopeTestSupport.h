@@ -58,6 +58,21 @@ class TelescopeTest : public RelayTest {
   }
   void StartServer() { server_ = std::make_unique<AlpacaServerFixture>(); }
 
+  // Stops the relay's idle polls so a test can set the position keys itself; returns once a poll that
+  // was already under way has ended (a quiet spell without status queries), however slow the machine.
+  void StopPolling() {
+    RelayDurations().idlePollIntervalMs = 1 << 30;
+    const auto queries = [this] {
+      return sim_->CountReceived(":GLS#") + sim_->CountReceived(":GEP#") + sim_->CountReceived(":GAC#") +
+             sim_->CountReceived(":GUT#");
+    };
+    for (int round = 0; round < 50; ++round) {
+      const int before = queries();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (queries() == before) return;
+    }
+  }
+
   static std::string Path(const std::string& member) { return "/api/v1/telescope/0/" + member; }
   Reply Get(const std::string& member) { return server_->Get(Path(member)); }
   Reply Put(const std::string& member, const httplib::Params& form = {}) { return server_->Put(Path(member), form); }
