@@ -26,7 +26,13 @@ class LoopbackServer {
   explicit LoopbackServer(const std::string& folder)
       : server_((folder + "/cert.pem").c_str(), (folder + "/key.pem").c_str()) {
     server_.Get("/eopOfToday/eopoftoday.php", [this](const httplib::Request& req, httplib::Response& res) {
-      userAgent = req.get_header_value("User-Agent");
+      std::string mode;
+      {
+        // The server answers on its own thread while the test reads and sets these.
+        std::lock_guard lock(mutex_);
+        userAgent_ = req.get_header_value("User-Agent");
+        mode = mode_;
+      }
       if (mode == "redirect") {
         res.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/plain");
       } else if (mode == "missing") {
@@ -56,10 +62,18 @@ class LoopbackServer {
   }
   std::string ConnectTo() const { return "::127.0.0.1:" + std::to_string(port_); }
 
-  std::string mode;
-  std::string userAgent;
+  void SetMode(const std::string& mode) {
+    std::lock_guard lock(mutex_);
+    mode_ = mode;
+  }
+  std::string UserAgent() {
+    std::lock_guard lock(mutex_);
+    return userAgent_;
+  }
 
  private:
+  std::string mode_;
+  std::string userAgent_;
   httplib::SSLServer server_;
   int port_ = 0;
   std::thread thread_;
@@ -109,7 +123,7 @@ class IersDownload : public ::testing::Test {
 TEST_F(IersDownload, FetchesThePageOverHttps) {
   std::atomic<bool> cancel{false};
   EXPECT_EQ(fetcher->Fetch("localhost", cancel), kPage);
-  EXPECT_EQ(server->userAgent, "VelsantAstrovaneNex/10.0");
+  EXPECT_EQ(server->UserAgent(), "VelsantAstrovaneNex/10.0");
 }
 
 TEST_F(IersDownload, Failures) {
@@ -122,7 +136,7 @@ TEST_F(IersDownload, Failures) {
       {"large", "The IERS page is larger than allowed."},
   };
   for (const auto& c : cases) {
-    server->mode = c.mode;
+    server->SetMode(c.mode);
     EXPECT_NE(FetchError().find(c.reason), std::string::npos) << c.mode << ": " << FetchError();
   }
 }
@@ -134,13 +148,13 @@ TEST_F(IersDownload, UntrustedCertificateFails) {
 }
 
 TEST_F(IersDownload, TimeOut) {
-  server->mode = "slow";
+  server->SetMode("slow");
   IersRequestTimeoutMs.store(300);
   EXPECT_NE(FetchError().find("Timeout was reached"), std::string::npos);
 }
 
 TEST_F(IersDownload, ShutDownCancelsAndJoinsTheStartupTask) {
-  server->mode = "slow";
+  server->SetMode("slow");
   OpenStores();
   SetSetting(true, "IERSCachedDate", "");
   SetSetting(true, IersHostSettingKey, "localhost");
