@@ -1,7 +1,7 @@
 #include "core/Log.h"
 
 #include <cerrno>
-#include <cxxabi.h>
+#include <cstdlib>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ErrorText.h"
 #include "core/ProgramInfo.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -76,32 +77,6 @@ std::string UtcTimestamp7() {
   gmtime_r(&secs, &utc);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                      utc.tm_hour, utc.tm_min, utc.tm_sec, frac);
-}
-
-std::string Demangle(const char* name) {
-  int status = 0;
-  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string out = (status == 0 && d) ? d : name;
-  std::free(d);
-  return out;
-}
-
-void Describe(std::exception_ptr error, std::string& out, int depth) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    if (depth > 0) out += "\r\n ---> ";
-    out += Demangle(typeid(e).name()) + ": " + e.what();
-    try {
-      std::rethrow_if_nested(e);
-    } catch (...) {
-      if (depth < 8) Describe(std::current_exception(), out, depth + 1);
-    }
-  } catch (...) {
-    if (depth > 0) out += "\r\n ---> ";
-    auto* type = abi::__cxa_current_exception_type();
-    out += type ? Demangle(type->name()) : std::string("unknown exception");
-  }
 }
 
 std::string StackTrace() {
@@ -190,7 +165,7 @@ std::string BuildExceptionReport(const char* source, std::exception_ptr error, b
   if (!error) {
     text += "Exception object was null.";
   } else {
-    Describe(error, text, 0);
+    AppendErrorChain(error, text);
     text += StackTrace();
   }
   return TrimEnd(text);

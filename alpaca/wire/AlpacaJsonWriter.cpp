@@ -1,11 +1,10 @@
 #include "alpaca/wire/AlpacaJsonWriter.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
+#include "core/ErrorText.h"
 #include "core/JsonText.h"
 
 namespace astrovane::alpaca {
@@ -68,11 +67,7 @@ void AlpacaStateValueConverter::Write(std::string& out, const AlpacaStateValue& 
 
 namespace detail {
 
-std::string DemangledTypeName(const char* mangled) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
-}
+std::string DemangledTypeName(const char* mangled) { return Fundamentals::Demangle(mangled); }
 
 }  // namespace detail
 }  // namespace astrovane::alpaca

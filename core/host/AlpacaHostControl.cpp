@@ -1,7 +1,5 @@
 #include "core/host/AlpacaHostControl.h"
 
-#include <cxxabi.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,8 +8,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <typeinfo>
 
+#include "core/ErrorText.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -69,31 +67,6 @@ AlpacaHostRunner Runner() {
   return g_runner;
 }
 
-std::string Demangle(const char* name) {
-  int status = 0;
-  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string out = (status == 0 && d) ? d : name;
-  std::free(d);
-  return out;
-}
-
-// Type and message of the innermost cause.
-std::string DescribeError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    try {
-      std::rethrow_if_nested(e);
-    } catch (...) {
-      return DescribeError(std::current_exception());
-    }
-    return Demangle(typeid(e).name()) + ": " + e.what();
-  } catch (...) {
-    auto* type = abi::__cxa_current_exception_type();
-    return type ? Demangle(type->name()) : std::string("unknown exception");
-  }
-}
-
 bool IsValidPort(int port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
@@ -148,7 +121,7 @@ void StartAlpacaHostOnConfiguredPort(const std::vector<std::string>& arguments) 
 
 void OnAlpacaHostFaulted(std::exception_ptr error) {
   if (!error) return;
-  WriteLog("Alpaca host failed: " + EscapeForLog(DescribeError(error)));
+  WriteLog("Alpaca host failed: " + EscapeForLog(DescribeInnermostError(error)));
 }
 
 void CleanUpFinishedAlpacaHost() {

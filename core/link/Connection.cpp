@@ -1,9 +1,7 @@
-#include <cxxabi.h>
-
 #include <exception>
 #include <thread>
-#include <typeinfo>
 
+#include "core/ErrorText.h"
 #include "core/Log.h"
 #include "core/link/Links.h"
 
@@ -23,25 +21,6 @@ bool DeviceFlag(CommunicationDevice device) {
     case CommunicationDevice::Focuser: return FocuserConnected.load();  // the focuser's own flag
     case CommunicationDevice::FilterWheel: return FilterWheelConnected.load();
     default: return MountConnected.load();
-  }
-}
-
-std::string Demangled(const char* name) {
-  int status = 0;
-  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string out = (status == 0 && d) ? d : name;
-  std::free(d);
-  return out;
-}
-
-// "type: message" of a caught error.
-std::string DescribeError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return Demangled(typeid(e).name()) + ": " + e.what();
-  } catch (...) {
-    return "unknown error";
   }
 }
 
@@ -194,7 +173,7 @@ void ConnectEligibleInParallel(const std::array<bool, 4>& eligible) {
   for (const auto& e : errors) {
     if (!e) continue;
     if (failures++ > 0) text += "; ";
-    text += DescribeError(e);
+    text += DescribeOutermostError(e);
   }
   if (failures > 0) WriteLog("ERROR: Parallel startup connection failed: " + text);
 }
