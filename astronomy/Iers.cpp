@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "platform/AsciiText.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
@@ -134,10 +135,10 @@ std::size_t WhiteSpaceAt(const std::string& s, std::size_t i) {
 // Case-insensitive (ASCII) search for a label.
 std::size_t FindIgnoringCase(const std::string& text, const std::string& label) {
   if (label.size() > text.size()) return std::string::npos;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  using platform::AsciiLower;
   for (std::size_t i = 0; i + label.size() <= text.size(); ++i) {
     std::size_t k = 0;
-    while (k < label.size() && lower(text[i + k]) == lower(label[k])) ++k;
+    while (k < label.size() && AsciiLower(text[i + k]) == AsciiLower(label[k])) ++k;
     if (k == label.size()) return i;
   }
   return std::string::npos;

@@ -12,6 +12,7 @@
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "platform/AsciiText.h"
 #include "platform/Numbers.h"
 #include "platform/SingleInstance.h"
 
@@ -36,14 +37,7 @@ StartupHooks Hooks() {
   std::abort();
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreAsciiCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return i == a.size() && b[i] == '\0';
-}
+using platform::EqualsIgnoreAsciiCase;
 
 // A range-checked general-store setting; a failure is written back as "0".
 struct RangeCheck {

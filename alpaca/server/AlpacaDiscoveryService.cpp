@@ -14,6 +14,7 @@
 
 #include "alpaca/server/AlpacaLog.h"
 #include "core/BackgroundTasks.h"
+#include "platform/AsciiText.h"
 
 namespace astrovane::alpaca {
 namespace {
@@ -92,13 +93,7 @@ bool AlpacaDiscoveryService::IsDiscoveryRequest(std::string_view datagram) {
   std::string_view s = text;
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  if (s.size() != kRequest.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kRequest[i]) return false;
-  }
-  return true;
+  return platform::EqualsIgnoreAsciiCase(s, kRequest);
 }
 
 std::string AlpacaDiscoveryService::BuildResponse(int port) { return "{\"AlpacaPort\":" + std::to_string(port) + "}"; }

@@ -30,6 +30,7 @@
 #include "alpaca/server/AlpacaRequest.h"
 #include "core/BackgroundTasks.h"
 #include "core/Log.h"
+#include "platform/AsciiText.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca::Program {
@@ -47,18 +48,8 @@ constexpr auto kRunWaitSlice = std::chrono::milliseconds(500);
 constexpr auto kStopScanSlice = std::chrono::milliseconds(50);
 constexpr auto kStopRepliesWait = std::chrono::milliseconds(1000);
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
-  return true;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithIgnoreCase(a, b);
-}
+using platform::EqualsIgnoreAsciiCase;
+using platform::StartsWithIgnoreAsciiCase;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -92,14 +83,14 @@ std::optional<std::string> UrlsFromArguments(const std::vector<std::string>& arg
     } else {
       continue;
     }
-    if (EqualsIgnoreCase(key, "urls")) urls = value;
+    if (EqualsIgnoreAsciiCase(key, "urls")) urls = value;
   }
   return urls;
 }
 
 ListenAddress ParseUrl(std::string_view url) {
   const std::string text(url);
-  if (!StartsWithIgnoreCase(url, "http://")) {
+  if (!StartsWithIgnoreAsciiCase(url, "http://")) {
     throw std::invalid_argument("The Alpaca host serves plain HTTP only; cannot listen on '" +
                                 Fundamentals::EscapeForLog(text) + "'.");
   }
@@ -127,7 +118,7 @@ ListenAddress ParseUrl(std::string_view url) {
   in_addr v4{};
   if (host == "*" || host == "+" || host.empty()) {
     address.Host = "0.0.0.0";
-  } else if (EqualsIgnoreCase(host, "localhost")) {
+  } else if (EqualsIgnoreAsciiCase(host, "localhost")) {
     address.Host = "127.0.0.1";
   } else if (host.find(':') != std::string_view::npos || host.find_first_not_of("0123456789.") == std::string_view::npos) {
     // An address literal must be one.
@@ -550,9 +541,9 @@ bool HasUrlOverride(const std::vector<std::string>& arguments) {
   if (urls && *urls) return true;
   for (const auto& arg : arguments) {
     // The letters in any case; the hyphens and the equals sign exactly.
-    if (arg.size() >= 6 && arg[0] == '-' && arg[1] == '-' && StartsWithIgnoreCase(std::string_view(arg).substr(2), "urls"))
+    if (arg.size() >= 6 && arg[0] == '-' && arg[1] == '-' && StartsWithIgnoreAsciiCase(std::string_view(arg).substr(2), "urls"))
       return true;
-    if (arg.size() >= 5 && StartsWithIgnoreCase(arg, "urls") && arg[4] == '=') return true;
+    if (arg.size() >= 5 && StartsWithIgnoreAsciiCase(arg, "urls") && arg[4] == '=') return true;
   }
   return false;
 }

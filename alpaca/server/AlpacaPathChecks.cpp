@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca::Program {
@@ -22,16 +23,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return pieces;
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using platform::EqualsIgnoreAsciiCase;
 
 AlpacaResult Refusal(int status, std::string body) { return AlpacaResult{status, std::string(), std::move(body)}; }
 

@@ -7,19 +7,13 @@
 #include "alpaca/server/AlpacaErrors.h"
 #include "alpaca/server/AlpacaLog.h"
 #include "core/Log.h"
+#include "platform/AsciiText.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
+using platform::EqualsIgnoreAsciiCase;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -68,7 +62,7 @@ std::optional<std::string> HeaderParameter(std::string_view header, std::string_
     pos = semi + 1;
     auto eq = part.find('=');
     if (eq == std::string_view::npos) continue;
-    if (!EqualsIgnoreCase(Trim(part.substr(0, eq)), name)) continue;
+    if (!EqualsIgnoreAsciiCase(Trim(part.substr(0, eq)), name)) continue;
     std::string_view value = Trim(part.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return std::string(value);
@@ -106,7 +100,7 @@ AlpacaParameterCollection ParseMultipart(const std::string& body, std::string_vi
       headers = lineEnd == std::string_view::npos ? std::string_view() : headers.substr(lineEnd + 2);
       auto colon = line.find(':');
       if (colon == std::string_view::npos) continue;
-      if (!EqualsIgnoreCase(Trim(line.substr(0, colon)), "Content-Disposition")) continue;
+      if (!EqualsIgnoreAsciiCase(Trim(line.substr(0, colon)), "Content-Disposition")) continue;
       std::string_view disposition = line.substr(colon + 1);
       name = HeaderParameter(disposition, "name");
       isFile = HeaderParameter(disposition, "filename").has_value() ||
@@ -199,7 +193,7 @@ std::int64_t CalendarTicks(int y, int mo, int d, int h, int mi, int s, std::int6
 
 void AlpacaParameterCollection::Add(std::string key, std::string value) {
   for (auto& entry : entries_) {
-    if (EqualsIgnoreCase(entry.Key, key)) {
+    if (EqualsIgnoreAsciiCase(entry.Key, key)) {
       entry.Values.push_back(std::move(value));
       return;
     }
@@ -227,14 +221,14 @@ AlpacaParameterCollection AlpacaParameterCollection::ParseUrlEncoded(std::string
 
 bool IsFormContentType(std::string_view contentType) {
   auto media = MediaType(contentType);
-  return EqualsIgnoreCase(media, "application/x-www-form-urlencoded") || EqualsIgnoreCase(media, "multipart/form-data");
+  return EqualsIgnoreAsciiCase(media, "application/x-www-form-urlencoded") || EqualsIgnoreAsciiCase(media, "multipart/form-data");
 }
 
 AlpacaRequest AlpacaRequest::CreateAsync(AlpacaHttpContext& context) {
   AlpacaRequest request;
   auto contentType = context.Header("Content-Type");
   if (contentType && IsFormContentType(*contentType)) {
-    if (EqualsIgnoreCase(MediaType(*contentType), "multipart/form-data")) {
+    if (EqualsIgnoreAsciiCase(MediaType(*contentType), "multipart/form-data")) {
       if (context.MultipartReader) {
         AlpacaParameterCollection form;
         std::size_t values = 0;
@@ -255,7 +249,7 @@ AlpacaRequest AlpacaRequest::CreateAsync(AlpacaHttpContext& context) {
     }
   }
   request.Query = AlpacaParameterCollection::ParseUrlEncoded(context.QueryString);
-  request.IsGet = EqualsIgnoreCase(context.Method, "GET");
+  request.IsGet = EqualsIgnoreAsciiCase(context.Method, "GET");
   request.Method = context.Method;
   request.RawPath = context.RawPath;
   return request;
@@ -271,7 +265,7 @@ bool AlpacaRequest::TryGetValue(std::string_view name, std::string& value) const
   if (Form) {
     const bool anyCase = name == "ClientID";
     for (const auto& entry : Form->Entries()) {
-      if (anyCase ? EqualsIgnoreCase(entry.Key, name) : entry.Key == name) {
+      if (anyCase ? EqualsIgnoreAsciiCase(entry.Key, name) : entry.Key == name) {
         value = entry.Values.front();
         return true;
       }
@@ -279,7 +273,7 @@ bool AlpacaRequest::TryGetValue(std::string_view name, std::string& value) const
   }
   if (IsGet) {
     for (const auto& entry : Query.Entries()) {
-      if (EqualsIgnoreCase(entry.Key, name)) {
+      if (EqualsIgnoreAsciiCase(entry.Key, name)) {
         value = entry.Values.front();
         return true;
       }
@@ -307,8 +301,8 @@ bool AlpacaRequest::GetBoolean(std::string_view name) const {
   auto trimmable = [](char c) { return IsBlank(c) || c == '\0'; };
   while (!s.empty() && trimmable(s.front())) s.remove_prefix(1);
   while (!s.empty() && trimmable(s.back())) s.remove_suffix(1);
-  if (EqualsIgnoreCase(s, "true")) return true;
-  if (EqualsIgnoreCase(s, "false")) return false;
+  if (EqualsIgnoreAsciiCase(s, "true")) return true;
+  if (EqualsIgnoreAsciiCase(s, "false")) return false;
   if (text == "1") return true;
   if (text == "0") return false;
   ThrowInvalid("boolean", name);
@@ -324,10 +318,10 @@ double AlpacaRequest::GetDouble(std::string_view name) const {
   const std::string text = GetRequiredString(name);
   // The named values in any letter case.
   const std::string_view trimmed = Trim(text);
-  if (EqualsIgnoreCase(trimmed, "NaN")) return std::numeric_limits<double>::quiet_NaN();
-  if (EqualsIgnoreCase(trimmed, "Infinity") || EqualsIgnoreCase(trimmed, "+Infinity"))
+  if (EqualsIgnoreAsciiCase(trimmed, "NaN")) return std::numeric_limits<double>::quiet_NaN();
+  if (EqualsIgnoreAsciiCase(trimmed, "Infinity") || EqualsIgnoreAsciiCase(trimmed, "+Infinity"))
     return std::numeric_limits<double>::infinity();
-  if (EqualsIgnoreCase(trimmed, "-Infinity")) return -std::numeric_limits<double>::infinity();
+  if (EqualsIgnoreAsciiCase(trimmed, "-Infinity")) return -std::numeric_limits<double>::infinity();
   auto value = num::ParseDouble(text);
   if (!value) ThrowInvalid("numeric", name);
   return *value;

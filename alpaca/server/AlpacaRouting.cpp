@@ -4,6 +4,7 @@
 
 #include "alpaca/server/AlpacaLog.h"
 #include "core/Log.h"
+#include "platform/AsciiText.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
@@ -13,8 +14,7 @@ constexpr const char* kBindingLogCategory = "ASCOM.Velsant.Alpaca.RouteBinding";
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = platform::AsciiLower(c);
   return out;
 }
 
@@ -36,14 +36,9 @@ std::vector<std::string_view> PathSegments(std::string_view path) {
   }
 }
 
+// The second text is already lower case.
 bool EqualsLowered(std::string_view text, std::string_view lowered) {
-  if (text.size() != lowered.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowered[i]) return false;
-  }
-  return true;
+  return platform::EqualsIgnoreAsciiCase(text, lowered);
 }
 
 }  // namespace
