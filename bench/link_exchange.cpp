@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/LoopbackLink.h"
 #include "core/Log.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
@@ -99,13 +100,7 @@ int main() {
   Fundamentals::SetSerialPortSourceForTesting([pty] {
     return std::vector<Fundamentals::SystemSerialPort>{{pty, false}};
   });
-  Fundamentals::SetCommunicationSetting(D::Mount, "Type", "1");
-  Fundamentals::SetCommunicationSetting(D::Mount, "EthernetPreset", "2");
-  Fundamentals::SetCommunicationSetting(D::Mount, "IPSegment1", "127");
-  Fundamentals::SetCommunicationSetting(D::Mount, "IPSegment2", "0");
-  Fundamentals::SetCommunicationSetting(D::Mount, "IPSegment3", "0");
-  Fundamentals::SetCommunicationSetting(D::Mount, "IPSegment4", "1");
-  Fundamentals::SetCommunicationSetting(D::Mount, "Socket", std::to_string(port));
+  bench::UseLoopbackTcp(D::Mount, port);
   if (!Fundamentals::ConnectByUser(D::Mount) || !Fundamentals::ConnectByUser(D::Focuser)) {
     std::fprintf(stderr, "the simulated devices did not connect\n");
     return 1;

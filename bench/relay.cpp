@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/LoopbackLink.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
@@ -49,12 +50,7 @@ int main() {
   sim::DeviceSimulator simulator(std::make_unique<sim::MountDevice>(26));
   const int port = simulator.StartTcp();
   using D = CommunicationDevice;
-  Fundamentals::SetCommunicationSetting(D::Mount, "Type", "1");
-  Fundamentals::SetCommunicationSetting(D::Mount, "EthernetPreset", "2");
-  for (const auto& [key, value] : {std::pair{"IPSegment1", "127"}, {"IPSegment2", "0"}, {"IPSegment3", "0"},
-                                   {"IPSegment4", "1"}})
-    Fundamentals::SetCommunicationSetting(D::Mount, key, value);
-  Fundamentals::SetCommunicationSetting(D::Mount, "Socket", std::to_string(port));
+  bench::UseLoopbackTcp(D::Mount, port);
   if (!Fundamentals::ConnectByUser(D::Mount)) {
     std::fprintf(stderr, "the simulated mount did not connect\n");
     return 1;
