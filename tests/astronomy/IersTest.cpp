@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
+#include "tests/common/FileText.h"
 
 namespace astrovane::Fundamentals {
 namespace {
@@ -16,12 +17,7 @@ namespace {
 // 2026-03-14 12:00 UTC.
 constexpr std::int64_t kTicksAt20260314Noon = 639090864000000000LL;
 
-std::string ReadLog() {
-  std::ifstream in(GetLogFilePath(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadLog() { return testing::ReadFileText(GetLogFilePath()); }
 
 class FakeFetcher : public IersPageFetcher {
  public:

@@ -12,18 +12,14 @@
 #include "core/Log.h"
 #include "core/ProgramInfo.h"
 #include "platform/Clock.h"
+#include "tests/common/FileText.h"
 
 namespace astrovane {
 namespace {
 using namespace Fundamentals;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::ReadFileText;
 
 TEST(Log, PathLiesInTheProgramFolder) {
   ResetLogForTesting();
@@ -45,7 +41,7 @@ TEST(Log, EntryFormatAndAppending) {
   ResetLogForTesting();
   EXPECT_EQ(GetLogFilePath(), path);
   WriteLog("\xE4\xB8\xAD");
-  const std::string text = ReadAll(path);
+  const std::string text = ReadFileText(path);
   const std::regex line(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m, line));
@@ -75,7 +71,7 @@ TEST(Log, ManyThreadsAndAProcessLoseNoLine) {
     });
   for (auto& th : threads) th.join();
   ::waitpid(child, nullptr, 0);
-  const std::string text = ReadAll(path);
+  const std::string text = ReadFileText(path);
   std::istringstream in(text);
   std::string l;
   int count = 0;
@@ -122,7 +118,7 @@ TEST(Log, BackgroundTaskFailureIsReportedAndTheProcessGoesOn) {
   ResetLogForTesting();
   StartBackgroundTask([] { throw std::runtime_error("task broke"); });
   JoinBackgroundTasks();
-  const std::string text = ReadAll(GetLogFilePath());
+  const std::string text = ReadFileText(GetLogFilePath());
   EXPECT_NE(text.find("=== Unhandled Exception ===\r\nSource: UnobservedTaskException\r\nIsTerminating: False"),
             std::string::npos);
   EXPECT_NE(text.find("task broke"), std::string::npos);

@@ -13,18 +13,14 @@
 #include <unistd.h>
 
 #include "core/ProfileSettingsStore.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 
 namespace astrovane {
 namespace {
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::ReadFileText;
 
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -56,7 +52,7 @@ TEST_F(StoreFixture, WritesExactBytes) {
     auto f = testing::MakeTempFolder("bytes");
     auto& s = ProfileSettingsStore::Open(f.string(), "P" + std::to_string(n++));
     for (const auto& [k, v] : c.writes) s.Set(k, v);
-    EXPECT_EQ(ReadFile(s.JsonPath()), c.file);
+    EXPECT_EQ(ReadFileText(s.JsonPath()), c.file);
     std::map<std::string, std::string> last;
     for (const auto& [k, v] : c.writes) last[k] = v;
     for (const auto& [k, v] : last) EXPECT_EQ(s.Get(k), v) << k;
@@ -81,12 +77,12 @@ TEST_F(StoreFixture, UnusableFileReadsEmptyAndIsKeptBeforeReplace) {
     WriteFile(f / "P.json", bad);
     EXPECT_EQ(s.Get("A"), "") << bad;
     s.Set("K", "v");
-    EXPECT_EQ(ReadFile(f / "P.json"), "{\r\n  \"K\": \"v\"\r\n}") << bad;
+    EXPECT_EQ(ReadFileText(f / "P.json"), "{\r\n  \"K\": \"v\"\r\n}") << bad;
     int copies = 0;
     for (const auto& e : fs::directory_iterator(f)) {
       if (e.path().filename().string().rfind("P.json.bad-", 0) == 0) {
         ++copies;
-        EXPECT_EQ(ReadFile(e.path()), bad);
+        EXPECT_EQ(ReadFileText(e.path()), bad);
       }
     }
     EXPECT_EQ(copies, 1) << bad;
@@ -107,7 +103,7 @@ TEST_F(StoreFixture, UnreadableFileIsNotReplaced) {
   ::chmod(json.c_str(), 0);
   store.Set("K", "v");
   ::chmod(json.c_str(), 0644);
-  EXPECT_EQ(ReadFile(json), "{\"Keep\": \"me\"}");
+  EXPECT_EQ(ReadFileText(json), "{\"Keep\": \"me\"}");
 }
 
 TEST_F(StoreFixture, ReloadsOnlyWhenTheStampChanges) {
@@ -130,7 +126,7 @@ TEST_F(StoreFixture, WriteKeepsWhatAnotherProcessWrote) {
   store.Set("Mine", "1");
   WriteFile(json, "{\r\n  \"Mine\": \"1\",\r\n  \"Theirs\": \"2\"\r\n}");
   store.Set("Mine", "3");
-  EXPECT_EQ(ReadFile(json), "{\r\n  \"Mine\": \"3\",\r\n  \"Theirs\": \"2\"\r\n}");
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"Mine\": \"3\",\r\n  \"Theirs\": \"2\"\r\n}");
   EXPECT_FALSE(fs::exists(folder / "P.json.tmp"));
   for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".tmp");
 }
@@ -158,7 +154,7 @@ TEST_F(StoreFixture, TwoProcessesWritingAtOnceLoseNothing) {
 
 TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
   store.Set("A", "1");
-  const std::string before = ReadFile(json);
+  const std::string before = ReadFileText(json);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   pid_t child = ::fork();
@@ -178,7 +174,7 @@ TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(490));
   EXPECT_LT(elapsed, std::chrono::milliseconds(950));
-  EXPECT_EQ(ReadFile(json), before);
+  EXPECT_EQ(ReadFileText(json), before);
   EXPECT_EQ(store.Get("A"), "2");  // kept in memory until the file changes
   ::waitpid(child, nullptr, 0);
   ::close(pipeFds[0]);
@@ -190,7 +186,7 @@ TEST_F(StoreFixture, LeftoverLockFileDoesNotBlock) {
   const auto start = std::chrono::steady_clock::now();
   store.Set("A", "1");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-  EXPECT_EQ(ReadFile(json), "{\r\n  \"A\": \"1\"\r\n}");
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"A\": \"1\"\r\n}");
 }
 
 TEST_F(StoreFixture, MissingFileReadsEmptyAndFirstWriteCreatesFolders) {
@@ -198,7 +194,7 @@ TEST_F(StoreFixture, MissingFileReadsEmptyAndFirstWriteCreatesFolders) {
   auto& s = ProfileSettingsStore::Open(deep.string(), "Q");
   EXPECT_EQ(s.Get("A"), "");
   s.Set("A", "");
-  EXPECT_EQ(ReadFile(deep / "Q.json"), "{\r\n  \"A\": \"\"\r\n}");
+  EXPECT_EQ(ReadFileText(deep / "Q.json"), "{\r\n  \"A\": \"\"\r\n}");
   EXPECT_TRUE(fs::exists(deep / "Q.json.lock"));
 }
 

@@ -17,6 +17,7 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "platform/SingleInstance.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 
 namespace astrovane {
@@ -24,12 +25,7 @@ namespace {
 using namespace Fundamentals;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::ReadFileText;
 
 TEST(Startup, AlpacaSwitches) {
   struct Case {
@@ -103,10 +99,10 @@ TEST(Startup, InitializeResetsLiveStatusAndKeepsTheRest) {
   EXPECT_TRUE(ColorScheme.load());
   EXPECT_EQ(ProgramVersion(), 1000);
   EXPECT_EQ(ProgramVersionText(), "10.00");
-  const std::string log = ReadAll(GetLogFilePath());
+  const std::string log = ReadFileText(GetLogFilePath());
   EXPECT_NE(log.find(" Velsant Astrovane Nex 10.00\r\n"), std::string::npos);
   // The mount store lists the keys in the reset order.
-  const std::string mountFile = ReadAll(MountStore()->JsonPath());
+  const std::string mountFile = ReadFileText(MountStore()->JsonPath());
   EXPECT_LT(mountFile.find("\"Mount6thSpeed\""), mountFile.find("\"DomeSlaved1\""));
   ReleaseSingleInstance();
 }
@@ -155,7 +151,7 @@ TEST(Startup, UncaughtErrorOnAThreadIsReportedAsTerminating) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
-  const std::string text = ReadAll(path);
+  const std::string text = ReadFileText(path);
   const auto at = text.find("=== Unhandled Exception ===\r\nSource: UnhandledException\r\nIsTerminating: True\r\n");
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(text.find("std::runtime_error: nobody caught me", at), std::string::npos);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/alpaca/server/ServerTestSupport.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 
 #ifdef ASTROVANE_BINARY
@@ -56,12 +57,7 @@ std::string ReadLogs(const fs::path& home) {
   std::string text;
   const fs::path logs = home / "data" / "Velsant Astrovane Nex" / "Logs";
   if (!fs::exists(logs)) return text;
-  for (const auto& entry : fs::directory_iterator(logs)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text += ss.str();
-  }
+  for (const auto& entry : fs::directory_iterator(logs)) text += astrovane::testing::ReadFileText(entry.path());
   return text;
 }
 

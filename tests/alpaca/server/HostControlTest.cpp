@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/host/AlpacaHostControl.h"
 #include "tests/alpaca/server/ServerTestSupport.h"
+#include "tests/common/FileText.h"
 
 namespace astrovane::alpaca {
 namespace {
@@ -73,13 +74,11 @@ TEST_F(HostControlWithServer, ATakenPortIsLoggedAndRetried) {
   Fundamentals::StartAlpacaHostOnConfiguredPort({});
   for (int i = 0; i < 300 && Fundamentals::IsAlpacaHostRunning(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
-  std::ifstream in(Fundamentals::GetLogFilePath(), std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("Alpaca host failed: std::runtime_error: Failed to listen on http://127.0.0.1:" +
-                           std::to_string(port) + ": Address already in use."),
+  const std::string log = astrovane::testing::ReadFileText(Fundamentals::GetLogFilePath());
+  EXPECT_NE(log.find("Alpaca host failed: std::runtime_error: Failed to listen on http://127.0.0.1:" +
+                     std::to_string(port) + ": Address already in use."),
             std::string::npos)
-      << log.str();
+      << log;
 
   // Once the port is free, the retry starts the server.
   holder.reset();

@@ -12,6 +12,7 @@
 #include "astronomy/Iers.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 
 namespace astrovane::Fundamentals {
@@ -163,12 +164,10 @@ TEST_F(IersDownload, ShutDownCancelsAndJoinsTheStartupTask) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   StopIersRefresh();  // returns once the task has ended
   SetIersFetcherForTesting(nullptr);
-  std::ifstream in(GetLogFilePath(), std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("ERROR: Failed to download IERS data: "), std::string::npos);
-  EXPECT_NE(log.str().find("The download was cancelled."), std::string::npos);
-  EXPECT_NE(log.str().find("WARNING: Automatic startup IERS refresh failed."), std::string::npos);
+  const std::string log = astrovane::testing::ReadFileText(GetLogFilePath());
+  EXPECT_NE(log.find("ERROR: Failed to download IERS data: "), std::string::npos);
+  EXPECT_NE(log.find("The download was cancelled."), std::string::npos);
+  EXPECT_NE(log.find("WARNING: Automatic startup IERS refresh failed."), std::string::npos);
   CloseStoresForTesting();
 }
 

@@ -12,18 +12,14 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/host/AlpacaHostControl.h"
+#include "tests/common/FileText.h"
 
 namespace astrovane {
 namespace {
 using namespace Fundamentals;
 using namespace std::chrono_literals;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::ReadFileText;
 
 // A stand-in for the server: records each start, runs until stopped (or, when told, fails at once or
 // ignores the stop for a while).
@@ -176,7 +172,7 @@ TEST_F(AlpacaHostControlTest, FailureIsLoggedAndRetryStartsAgain) {
   SetSetting("AlpacaPort", "");
   ::setenv(kAlpacaPortVariable, "4001", 1);
   EXPECT_EQ(GetAlpacaPort(), 4001);  // the configured port, not the failed one
-  const std::string log = ReadAll(GetLogFilePath());
+  const std::string log = ReadFileText(GetLogFilePath());
   // The error's type and message, its line end escaped.
   EXPECT_NE(log.find("Alpaca host failed: std::runtime_error: Failed to listen on http://0.0.0.0:8081: "
                      "Address already in use.\\n\r\n"),
@@ -234,7 +230,7 @@ TEST_F(AlpacaHostControlTest, WithoutARunnerTheStartFailsAndIsLogged) {
   StartAlpacaHostOnConfiguredPort({});
   ASSERT_TRUE(WaitNotRunning());
   StopAlpacaHost();
-  EXPECT_NE(ReadAll(GetLogFilePath()).find("Alpaca host failed: "), std::string::npos);
+  EXPECT_NE(ReadFileText(GetLogFilePath()).find("Alpaca host failed: "), std::string::npos);
 }
 
 }  // namespace

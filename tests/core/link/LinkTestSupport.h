@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/ui/FakeUiBridge.h"
+#include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 
@@ -149,10 +150,7 @@ class LinkTest : public ::testing::Test {
   }
   // The log written since the test started.
   std::string NewLog() const {
-    std::ifstream f(Fundamentals::GetLogFilePath(), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string all = ss.str();
+    const std::string all = testing::ReadFileText(Fundamentals::GetLogFilePath());
     return all.size() > logStart_ ? all.substr(logStart_) : std::string();
   }
   int CountInLog(const std::string& text) const {

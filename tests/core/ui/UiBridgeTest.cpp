@@ -6,18 +6,14 @@
 
 #include "core/Log.h"
 #include "core/ui/FakeUiBridge.h"
+#include "tests/common/FileText.h"
 
 namespace astrovane::ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string LogText() {
-  std::ifstream in(Fundamentals::GetLogFilePath());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string LogText() { return testing::ReadFileText(Fundamentals::GetLogFilePath()); }
 
 class UiBridgeTest : public ::testing::Test {
  protected:
