@@ -17,22 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/FreePort.h"
+
 namespace astrovane::bench {
 
 using Clock = std::chrono::steady_clock;
 
 // A loopback port that was free a moment ago.
-inline int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+inline int FreePort() { return testing::FreeTcpPort(); }
 
 // A TCP connection to the loopback port with Nagle off; -1 when it cannot connect.
 inline int ConnectLoopback(int port) {

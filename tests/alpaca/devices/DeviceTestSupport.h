@@ -25,22 +25,9 @@
 #include "core/Settings.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/queue/IpcCommandQueue.h"
+#include "tests/common/FreePort.h"
 
 namespace astrovane::testing {
-
-// A free TCP port of the loopback interface (closed again at once).
-inline int FreeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Stands in for a device's relay: owns the named queue and answers each request from a table
 // (unknown commands get "1" for a reply length of 1, else that many blanks), recording what came.

@@ -13,6 +13,7 @@
 #include "alpaca/server/AlpacaEndpointHandlers.h"
 #include "alpaca/server/AlpacaHost.h"
 #include "alpaca/server/AlpacaHttp.h"
+#include "tests/common/FreePort.h"
 
 namespace astrovane::alpaca::testing {
 
@@ -44,9 +45,8 @@ AlpacaHttpContext MakeContext(const std::string& method, const std::string& targ
                               std::optional<std::string> formBody = std::nullopt,
                               const std::string& contentType = "application/x-www-form-urlencoded");
 
-// Free loopback ports (bound to port 0 and released).
-int FreeTcpPort();
-int FreeUdpPort();
+using astrovane::testing::FreeTcpPort;
+using astrovane::testing::FreeUdpPort;
 
 // One exchange on a new connection to 127.0.0.1:port: the raw request out, the raw reply back (until
 // the reply's Content-Length is complete or the connection closes).
