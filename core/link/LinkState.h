@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/GuardedValue.h"
 #include "core/ProgramState.h"  // FilterCount
 #include "core/link/CommunicationDevice.h"
 
@@ -28,21 +29,7 @@ inline std::atomic<int> FilterWheelCode{0};
 // Fundamentals::FilterCount lives in core/ProgramState.h.
 
 // A text shared between threads ("" until first set).
-class SharedText {
- public:
-  std::string Get() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
-  void Set(std::string value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string value_;
-};
+using SharedText = GuardedValue<std::string>;
 
 // Firmware dates, six-digit yymmdd texts as the device sent them; "" until the first reply of the right
 // length, never cleared afterwards.

@@ -7,27 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "core/GuardedValue.h"
+
 // The mount and dome status that the relay fills from device replies and that the mount windows, the dome
 // panel and the firmware window read. One copy per process. The relay writes while the windows read, so
 // every number is atomic and every text is guarded: nothing tears.
 namespace astrovane {
 
 // A text that is null until first written.
-class NullableText {
- public:
-  std::optional<std::string> Get() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
-  void Set(std::string value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::optional<std::string> value_;
-};
+using NullableText = GuardedValue<std::optional<std::string>>;
 
 // A fixed table of texts read by index, each null until first written.
 template <std::size_t N>
