@@ -17,16 +17,19 @@ cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --timeout 300 --repeat until-pass:3
 
 if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
+  # Instrumented code at -O2 with full debug information compiles about twice as slowly as at -O1 with
+  # line tables, which is all the sanitizer reports need; CI may have only two cores.
+  sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1")
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer (non-UI tests)"
   cmake -S . -B build-asan -G Ninja -DASTROVANE_SANITIZE=address -DASTROVANE_BUILD_UI=OFF \
-        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON >/dev/null
+        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON "${sanitizer_build[@]}" >/dev/null
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -LE ui -j "$jobs" --timeout 600 --repeat until-pass:3
 
   echo "== ThreadSanitizer (concurrency tests)"
   cmake -S . -B build-tsan -G Ninja -DASTROVANE_SANITIZE=thread -DASTROVANE_BUILD_UI=OFF \
-        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON >/dev/null
+        -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON "${sanitizer_build[@]}" >/dev/null
   cmake --build build-tsan -j "$jobs" --target av_concurrency_tests
   # Newer kernels randomise more address bits than this TSan runtime maps; setarch turns that off.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
