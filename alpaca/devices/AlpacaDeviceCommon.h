@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -145,5 +146,32 @@ void AddStateEntry(AlpacaDeviceStateBuilder& builder, std::string name, Read&& r
     return value;
   });
 }
+
+// The common members an accessory adapter answers exactly as its AlpacaDeviceCommon does; the adapter
+// adds Action, SupportedActions, DeviceState and its own device members.
+class AlpacaCommonMembers {
+ public:
+  void Dispose() { common_.Dispose(); }
+  bool Connected() { return common_.Connected(); }
+  void SetConnected(bool value) { common_.SetConnected(value); }
+  void Connect() { common_.Connect(); }
+  void Disconnect() { common_.Disconnect(); }
+  bool Connecting() const { return common_.Connecting(); }
+  void CommandBlind(const std::string& command, bool raw) { common_.CommandBlind(command, raw); }
+  bool CommandBool(const std::string& command, bool raw) { return common_.CommandBool(command, raw); }
+  std::string CommandString(const std::string& command, bool raw) { return common_.CommandString(command, raw); }
+  std::string Name() const { return common_.Name(); }
+  std::string Description() const { return common_.Description(); }
+  std::string DriverInfo() const { return common_.DriverInfo(); }
+  std::string DriverVersion() const { return common_.DriverVersion(); }
+  std::int16_t InterfaceVersion() const { return common_.InterfaceVersion(); }
+  AlpacaDeviceCommon& Common() { return common_; }
+
+ protected:
+  AlpacaCommonMembers(AlpacaDeviceProfile profile, AlpacaDeviceCommon::OnQueued onQueued)
+      : common_(std::move(profile), std::move(onQueued)) {}
+
+  AlpacaDeviceCommon common_;
+};
 
 }  // namespace astrovane::alpaca

@@ -6,7 +6,7 @@
 
 namespace astrovane::alpaca {
 
-AlpacaFilterWheel::AlpacaFilterWheel() : common_(FilterWheelDeviceProfile(), nullptr) {}
+AlpacaFilterWheel::AlpacaFilterWheel() : AlpacaCommonMembers(FilterWheelDeviceProfile(), nullptr) {}
 
 std::string AlpacaFilterWheel::Action(const std::string& name, const std::string&) {
   ThrowActionNotSupported(name, "is not supported by this filter wheel.");

@@ -21,7 +21,7 @@ double ReadFinite(AlpacaDeviceCommon& common, const std::string& key, const char
 }  // namespace
 
 AlpacaFocuser::AlpacaFocuser()
-    : common_(FocuserDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
+    : AlpacaCommonMembers(FocuserDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
 
 std::string AlpacaFocuser::Action(const std::string& name, const std::string&) {
   ThrowActionNotSupported(name, "is not supported by this focuser.");

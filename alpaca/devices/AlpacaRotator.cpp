@@ -48,7 +48,7 @@ std::int32_t WrapCentiArcseconds(std::int32_t units) {
 }
 
 AlpacaRotator::AlpacaRotator()
-    : common_(RotatorDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
+    : AlpacaCommonMembers(RotatorDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
 
 std::string AlpacaRotator::Action(const std::string& name, const std::string&) {
   ThrowActionNotSupported(name, "is not supported by this Rotator.");

@@ -19,27 +19,13 @@ std::int32_t WrapCentiArcseconds(std::int32_t units);
 // The camera rotator as an ASCOM Rotator (interface version 4). The mechanical position is
 // "RotatorPosition"; the sky position adds the sync offset "RotatorDeltaPosition". Moves go through
 // the focuser/rotator move gate.
-class AlpacaRotator {
+class AlpacaRotator : public AlpacaCommonMembers {
  public:
   AlpacaRotator();
-  void Dispose() { common_.Dispose(); }
 
   // ---- common members ----
-  bool Connected() { return common_.Connected(); }
-  void SetConnected(bool value) { common_.SetConnected(value); }
-  void Connect() { common_.Connect(); }
-  void Disconnect() { common_.Disconnect(); }
-  bool Connecting() const { return common_.Connecting(); }
   std::string Action(const std::string& name, const std::string& parameters);
   std::vector<std::string> SupportedActions() const { return {}; }
-  void CommandBlind(const std::string& command, bool raw) { common_.CommandBlind(command, raw); }
-  bool CommandBool(const std::string& command, bool raw) { return common_.CommandBool(command, raw); }
-  std::string CommandString(const std::string& command, bool raw) { return common_.CommandString(command, raw); }
-  std::string Name() const { return common_.Name(); }
-  std::string Description() const { return common_.Description(); }
-  std::string DriverInfo() const { return common_.DriverInfo(); }
-  std::string DriverVersion() const { return common_.DriverVersion(); }
-  std::int16_t InterfaceVersion() const { return common_.InterfaceVersion(); }
   std::vector<AlpacaStateValue> DeviceState();
 
   // ---- rotator ----
@@ -60,15 +46,12 @@ class AlpacaRotator {
   // The queued-command callback: records motion and reversal that the queued command starts.
   void OnCommandQueued(const std::string& command);
 
-  AlpacaDeviceCommon& Common() { return common_; }
-
  private:
   // The requested angle brought into [0, 360): sets the target position and answers its units.
   std::int32_t Normalize(float degrees);
   void RunMove(std::string_view member, std::int32_t units);
   void RecordState(const std::string& key, bool on);
 
-  AlpacaDeviceCommon common_;
   std::atomic<float> targetPosition_{0.0f};
 };
 
