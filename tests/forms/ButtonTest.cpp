@@ -559,6 +559,15 @@ TEST(ButtonTest, TextAndPicture) {
   image = testing::Grab(*w.button);
   EXPECT_TRUE(Near(image.pixel(60, 20), qRgb(255, 0, 0)));
 
+  // A null picture (what LoadBitmap gives for a missing one) is no picture.
+  w.button->SetImage(QPixmap());
+  EXPECT_EQ(w.button->Image(), nullptr);
+  EXPECT_FALSE(w.button->ShowsPicture());
+  w.button->SetImage(*red);
+  EXPECT_TRUE(w.button->ShowsPicture());
+  w.button->SetImage(std::make_shared<QPixmap>());
+  EXPECT_FALSE(w.button->ShowsPicture());
+
   // No picture and no text: an empty text button.
   w.button->SetImage(nullptr);
   EXPECT_FALSE(w.button->ShowsPicture());
