@@ -5,7 +5,7 @@
 #include "alpaca/devices/AlpacaDeviceRegistrations.h"
 #include "alpaca/server/AlpacaHost.h"
 #include "app/RelayAstronomyAdapter.h"
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 #include "core/Log.h"
 #include "core/Startup.h"
 #include "core/host/AlpacaHostControl.h"
