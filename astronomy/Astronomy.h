@@ -47,8 +47,8 @@ struct AstronomyState {
 
 // ---- Time scales and sidereal time ----
 
-// Julian date of a Gregorian calendar date (day carries the fraction). Throws std::overflow_error when
-// an integer step overflows.
+// Julian date of a Gregorian calendar date; the fractional part of day is the time of day. Throws
+// std::overflow_error when an integer step overflows.
 double ToJulianDate(int year, int month, double day);
 // TimePowers and JulianMillennia for a UTC Julian date (TT = UTC + 69.184 s).
 void UpdateTimeArguments(AstronomyState& state, double julianDate);
@@ -100,7 +100,7 @@ void ComputePoleStarClockPosition(AstronomyState& state, bool northernHemisphere
 
 // ---- Sun, Moon and planets ----
 
-// Body numbers: 0 Mercury, 1 Venus, 2 Mars, 3 Jupiter, 4 Saturn, 5 Uranus, 6 Neptune, 7 Moon, 8 Sun.
+// Body numbers: 0..6 the planets outward from Mercury (the Earth left out), then the Moon and the Sun.
 inline constexpr int BodyMoon = 7;
 inline constexpr int BodySun = 8;
 
