@@ -87,7 +87,8 @@ TabHeader::TabHeader(TabControl& owner, std::shared_ptr<TabPage> page, bool sele
   setAccessibleName(page_->Text());
   setFixedSize(width, height);
   setEnabled(page_->Enabled());
-  setFocusPolicy(Qt::StrongFocus);
+  // Reached by the Tab key; a click selects the page without leaving a focus mark on the header.
+  setFocusPolicy(Qt::TabFocus);
   QFont headerFont = AstrovaneControlStyle::DefaultFont(HeaderPixelSize(fontSize));
   headerFont.setWeight(selected_ ? QFont::Bold : QFont::Normal);
   setFont(headerFont);
@@ -230,19 +231,14 @@ int TabControl::GetTabWidth(int visibleCount) const {
 }
 
 void TabControl::UpdateTabs() {
-  // Headers go later, not now: this may run inside the click of one of them.
-  bool headerHadFocus = false;
+  // The old headers go only after the new ones exist (so a focused header can hand its focus to
+  // its successor), and are deleted later: this may run inside the click of one of them.
+  std::vector<TabHeader*> old;
+  old.swap(headers_);
   const TabPage* focusedPage = nullptr;
-  for (TabHeader* header : headers_) {
-    if (header->hasFocus()) {
-      headerHadFocus = true;
-      focusedPage = header->Page().get();
-    }
-    header->setObjectName(QString());  // so that a search by page text finds only the new one
-    header->hide();
-    header->deleteLater();
+  for (TabHeader* header : old) {
+    if (header->hasFocus()) focusedPage = header->Page().get();
   }
-  headers_.clear();
 
   UpdateColors();
 
@@ -271,10 +267,15 @@ void TabControl::UpdateTabs() {
     auto* header = new TabHeader(*this, page, page == chosen, width, itemSize_.Height, headerFontSize_);
     header->move(index * width, 0);
     header->show();
-    if (headerHadFocus && page.get() == focusedPage) header->setFocus(Qt::OtherFocusReason);
+    if (focusedPage != nullptr && page.get() == focusedPage && header->isEnabled()) header->setFocus(Qt::OtherFocusReason);
     headers_.push_back(header);
     if (page == chosen) chosenIndex = index;
     ++index;
+  }
+  for (TabHeader* header : old) {
+    header->setObjectName(QString());  // so that a search by page text finds only the new one
+    header->hide();
+    header->deleteLater();
   }
 
   const bool changed = chosen != selected_;

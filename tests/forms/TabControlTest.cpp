@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "forms/Form.h"
 #include "forms/TabControl.h"
 #include "tests/forms/ShownWindow.h"
 #include "tests/forms/UiTestEnvironment.h"
@@ -211,6 +212,36 @@ TEST_F(TabControlTest, ItemSizeAndFontSizeRebuildOnlyWhenTheyChange) {
   EXPECT_EQ(tabs->PageFrame()->y(), 50);
   EXPECT_EQ(tabs->Headers()[0]->font().weight(), QFont::Bold);
   EXPECT_EQ(tabs->Headers()[1]->font().weight(), QFont::Normal);
+}
+
+TEST_F(TabControlTest, AnEmbeddedFormLoadsWhenItsPageIsFirstShown) {
+  AddFivePages();
+  Form panel;
+  panel.resize(300, 200);
+  int loads = 0;
+  panel.Load.Add([&](Form&, const EventArgs&) { ++loads; });
+  pages[1]->SetContent(panel);
+  window.Show();
+  EXPECT_EQ(loads, 0);
+  tabs->SelectTab(pages[1].get(), true);
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(panel.isVisible());
+  tabs->SelectTab(pages[0].get(), true);
+  EXPECT_FALSE(panel.isVisible());
+  tabs->SelectTab(pages[1].get(), true);
+  EXPECT_EQ(loads, 1);
+  pages[1]->RemoveContent(panel);
+}
+
+TEST_F(TabControlTest, TheKeyboardReachesTheHeaders) {
+  AddFivePages();
+  window.Show();
+  tabs->Headers()[3]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(tabs->Headers()[3]->hasFocus());
+  QTest::keyClick(tabs->Headers()[3], Qt::Key_Space);
+  EXPECT_EQ(tabs->SelectedTab(), pages[3]);
+  // The rebuilt header of the same page keeps the focus.
+  EXPECT_TRUE(tabs->Headers()[3]->hasFocus());
 }
 
 TEST_F(TabControlTest, AllPagesDisabledLeavesNothingSelected) {
