@@ -7,10 +7,12 @@
 #include <QTest>
 
 #include "forms/CheckBox.h"
+#include "forms/ComboBox.h"
 #include "forms/Form.h"
 #include "forms/GroupBox.h"
 #include "forms/PictureBox.h"
 #include "forms/RadioButton.h"
+#include "forms/WindowHelpers.h"
 #include "tests/forms/ShownWindow.h"
 #include "tests/forms/UiTestEnvironment.h"
 
@@ -224,6 +226,29 @@ TEST_F(GroupBoxTest, ABlankHeaderLeavesTheFrameClosed) {
   for (int x : {0, 8, 10, 20, 299}) EXPECT_EQ(PixelAt(image, x, 0), kRed) << x;
   EXPECT_EQ(group->Header(), QStringLiteral(" "));
   EXPECT_EQ(group->title(), QStringLiteral(" "));  // the accessible name
+}
+
+TEST(ChoiceColourPassTest, TheColourPassGivesEachKindItsColours) {
+  namespace F = astrovane::Fundamentals;
+  F::SetProgramColors(Color::FromArgb(0xFFFF0000), Color::Black());
+  Form form;
+  auto* group = new GroupBox(&form);
+  auto* check = new CheckBox(group);  // reached through the group box
+  auto* radio = new RadioButton(&form);
+  auto* combo = new ComboBox(&form);
+  auto* picture = new PictureBox(&form);
+  radio->setEnabled(false);
+  for (IAstrovaneControl* control : std::initializer_list<IAstrovaneControl*>{group, check, radio, combo, picture}) {
+    control->SetBackColor(Color::FromArgb(0xFF0000FF));
+  }
+  F::ApplyColors(&form);
+  for (IAstrovaneControl* control : std::initializer_list<IAstrovaneControl*>{group, check, radio}) {
+    EXPECT_EQ(control->BackColor(), Color::Transparent());
+  }
+  EXPECT_EQ(combo->BackColor(), Color::Black());
+  EXPECT_EQ(picture->BackColor(), Color::FromArgb(0xFF0000FF));  // keeps its own
+  EXPECT_EQ(check->ForeColor(), Color::FromArgb(0xFFFF0000));
+  EXPECT_EQ(radio->ForeColor(), Color::Gray());
 }
 
 TEST(PictureBoxTest, ThePictureFitsEvenlyAndIsCentred) {
