@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "forms/Form.h"
 #include "forms/IAstrovaneControl.h"
+#include "forms/TabControl.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::forms {
@@ -53,11 +54,19 @@ void SetProgramColors(const forms::Color& fore, const forms::Color& back) {
   g_programBack = back;
 }
 
+namespace {
+
+void ApplyForeground(forms::IAstrovaneControl& styled) {
+  const forms::Color fore = styled.IsEnabled() ? g_programFore : forms::Color::Gray();
+  if (styled.ForeColor() != fore) styled.SetForeColor(fore);
+}
+
+}  // namespace
+
 void ApplyColors(QWidget* control) {
   auto* styled = forms::AsAstrovaneControl(control);
   if (!styled) return;
-  const forms::Color fore = styled->IsEnabled() ? g_programFore : forms::Color::Gray();
-  if (styled->ForeColor() != fore) styled->SetForeColor(fore);
+  ApplyForeground(*styled);
   switch (forms::ColorPassRoleOf(*control)) {
     case forms::ColorPassRole::TransparentBackground:
       if (styled->BackColor() != forms::Color::Transparent()) styled->SetBackColor(forms::Color::Transparent());
@@ -67,6 +76,17 @@ void ApplyColors(QWidget* control) {
       break;
     case forms::ColorPassRole::KeepBackground:
       break;
+  }
+  if (auto* tabs = dynamic_cast<forms::TabControl*>(control)) {
+    // A tab control's logical children are its pages and their contents, not the widgets that draw
+    // the strip and hold the shown page.
+    for (const auto& page : tabs->TabPages()) {
+      if (!page) continue;
+      ApplyForeground(*page);
+      if (QWidget* content = page->Content()) ApplyColors(content);
+    }
+    for (QWidget* header : tabs->Headers()) header->update();
+    return;
   }
   for (QObject* child : control->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) ApplyColors(widget);
