@@ -90,7 +90,12 @@ void FormHostWindow::ApplyResizable() {
     setMinimumSize(std::max(0, minimum.Width), std::max(0, minimum.Height));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    setFixedSize(size());
+    // Fixed at the form's size (the window's own size where the form gives none).
+    QSize target = size();
+    const Size client = form_->GetClientSize();
+    if (client.Width > 0) target.setWidth(client.Width);
+    if (client.Height > 0) target.setHeight(client.Height);
+    setFixedSize(target);
   }
 }
 

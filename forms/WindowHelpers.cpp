@@ -1,9 +1,12 @@
 #include "forms/WindowHelpers.h"
 
+#include <vector>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/ProgramState.h"
@@ -25,8 +28,13 @@ void ApplyFormTheme(Form& form) {
   }
   form.SetForeColor(Fundamentals::ProgramForeColor());
   form.SetBackColor(Fundamentals::ProgramBackColor());
-  // findChildren lists each parent before its children.
-  for (QWidget* control : form.findChildren<QWidget*>()) Fundamentals::ApplyColors(control);
+  // findChildren lists each parent before its children. Re-colouring may rebuild a control's inner
+  // widgets (list rows, tab headers), so the list holds guarded pointers and skips the ones gone.
+  std::vector<QPointer<QWidget>> controls;
+  for (QWidget* control : form.findChildren<QWidget*>()) controls.emplace_back(control);
+  for (const auto& control : controls) {
+    if (control) Fundamentals::ApplyColors(control.data());
+  }
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const std::string& x, const std::string& y,
@@ -88,8 +96,12 @@ void ApplyColors(QWidget* control) {
     for (QWidget* header : tabs->Headers()) header->update();
     return;
   }
+  std::vector<QPointer<QWidget>> children;
   for (QObject* child : control->children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) ApplyColors(widget);
+    if (auto* widget = qobject_cast<QWidget*>(child)) children.emplace_back(widget);
+  }
+  for (const auto& child : children) {
+    if (child) ApplyColors(child.data());
   }
 }
 
