@@ -140,8 +140,10 @@ def read_open_ngc():
             continue
         key = (m[1], int(m[2]))
         value = (ra % 360.0, dec, mag)
-        if m[3]:
-            suffixed.setdefault(key, value if m[3] == "A" else suffixed.get(key, value))
+        if m[3] == "A":
+            suffixed[key] = value
+        elif m[3]:
+            suffixed.setdefault(key, value)
         else:
             objects[key] = value
         for p in re.findall(r"PGC (\d+)", long_name or ""):
