@@ -44,7 +44,7 @@ def read(fname):
             p=norm(add(cen,tuple(v*x0*scale for v in ax0),tuple(v*x1*scale for v in ax1)))
             ra=math.degrees(math.atan2(p[1],p[0]))%360; dec=math.degrees(math.asin(p[2]))
             m=(magmin+mag*magrange/magsteps)
-            stars.setdefault(hip,[]).append(dict(ra=ra,dec=dec,mag=m,plx=plx,cid=cid))
+            stars.setdefault(hip,[]).append(dict(ra=ra,dec=dec,mag=m,plx=plx,cid=cid,zone=(fname,z)))
     return stars
 
 

@@ -80,8 +80,9 @@ TEST_F(CatalogDataTest, IndexLists) {
 }
 
 // The star section holds places at the Hipparcos epoch J1991.25: these are the catalogue's own values.
-// The stars move 1" (Vega) to 90" (Barnard's Star) between J1991.25 and J2000, so a file left at J2000
-// fails by far. Polaris is looser: the source's record of it differs from the catalogue by 0.4".
+// The stars move 0.4" (Polaris) to 90" (Barnard's Star) between J1991.25 and J2000, so a place left at
+// J2000 fails by far. Tau Ceti is one of the stars the source kept near the catalogue epoch; taken
+// as J2000 it would be 16" off, as it is 0.7".
 TEST_F(CatalogDataTest, HipparcosStarsAtTheCatalogueEpoch) {
   struct Case {
     const char* name;
@@ -93,7 +94,8 @@ TEST_F(CatalogDataTest, HipparcosStarsAtTheCatalogueEpoch) {
       {"Sirius", 32349, 101.28854105, -16.71314306, -546.01, -1223.08, 379.21, -1.44, 0.06},
       {"Vega", 91262, 279.23410832, 38.78299311, 201.02, 287.46, 128.93, 0.03, 0.06},
       {"Barnard's Star", 87937, 269.45402305, 4.66828815, -797.84, 10326.93, 549.01, 9.54, 0.06},
-      {"Polaris", 11767, 37.94614689, 89.26413805, 44.22, -11.74, 7.56, 1.97, 0.5},
+      {"Polaris", 11767, 37.94614689, 89.26413805, 44.22, -11.74, 7.56, 1.97, 0.06},
+      {"Tau Ceti", 8102, 26.02136459, -15.93955572, -1721.82, 854.07, 274.17, 3.49, 1.0},
   };
   for (const auto& c : cases) {
     auto star = file.ReadHipparcosStar(c.hip);
