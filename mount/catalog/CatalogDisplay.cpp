@@ -343,6 +343,41 @@ CatalogObjectDisplay ShowCatalogObject(CatalogFile& file, int catalog, const std
   return d;
 }
 
+CatalogCaptions CatalogCaptionsFor(int catalog, int language) {
+  const bool zh = language == 1;
+  CatalogCaptions c;
+  c.NoData = zh ? "无数据" : "No Data";
+  c.Magnitude = catalog == NamedDeepSkyObjects ? (zh ? "表面亮度" : "Surface Brightness") : (zh ? "星等" : "Magnitude");
+  switch (catalog) {
+    case SolarSystem:
+      c.MultiFunction = zh ? "距离" : "Distance";
+      break;
+    case NamedStars:
+    case ChineseNamedStars:
+    case HipparcosCatalog:
+      c.MultiFunction = zh ? "距离" : "Distance";
+      c.Unit = zh ? "光年" : "light year";
+      break;
+    case DoubleStars:
+      c.MultiFunction = zh ? "角距离" : "Separation";
+      c.Unit = zh ? "角秒" : "arcsec";
+      break;
+    case NamedDeepSkyObjects:
+      c.MultiFunction = zh ? "尺寸" : "Size";
+      c.Unit = "";
+      break;
+    default:
+      c.Unit = "";
+      c.ClearMultiFunctionValue = true;
+  }
+  return c;
+}
+
+void ApplyCaptions(const CatalogCaptions& captions, DisplayTexts& texts) {
+  texts.NoData = captions.NoData;
+  if (captions.Unit) texts.Unit = *captions.Unit;
+}
+
 void TargetPlace::Update(const CatalogObjectDisplay& display) {
   if (display.Target) {
     target_ = display.Target;

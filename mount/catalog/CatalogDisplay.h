@@ -73,6 +73,20 @@ struct DisplayTexts {
   std::string Unit = "light year";
 };
 
+// The catalogue-dependent captions of a language (1 Chinese, any other English).
+struct CatalogCaptions {
+  std::string Magnitude;      // brightness caption
+  std::string MultiFunction;  // distance, separation, size or empty
+  // The unit of the third value; no value keeps the current one (the Solar System).
+  std::optional<std::string> Unit;
+  // Catalogues without a third value also empty the value label.
+  bool ClearMultiFunctionValue = false;
+  std::string NoData;
+};
+CatalogCaptions CatalogCaptionsFor(int catalog, int language);
+// The caption pass's update of the kept texts.
+void ApplyCaptions(const CatalogCaptions& captions, DisplayTexts& texts);
+
 // The place a goto uses, and the object it was computed for.
 struct SlewTarget {
   int Catalog = 0;

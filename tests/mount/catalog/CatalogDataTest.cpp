@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mount/catalog/CatalogDisplay.h"
 #include "mount/catalog/CatalogFile.h"
 
 // The committed Resources/CatalogData.bin against published catalogue values.
@@ -124,6 +125,33 @@ TEST_F(CatalogDataTest, ConstellationCentres) {
   auto vulpecula = file.ReadConstellationCentre(88);
   ASSERT_TRUE(vulpecula);
   EXPECT_NEAR(vulpecula->Declination, 24.0, kArcsec);
+}
+
+TEST_F(CatalogDataTest, ObjectsAsTheWindowShowsThem) {
+  Fundamentals::AstronomyInputs inputs;
+  inputs.JulianDate = 2460676.5;  // 2025-01-01
+  inputs.SiteLatitude = 48.0;
+  Fundamentals::AstronomyState state;
+  DisplayTexts texts;
+  auto m31 = ShowCatalogObject(file, MessierCatalog, "31", texts, inputs, state);
+  EXPECT_EQ(m31.Name, "Messier 31");
+  EXPECT_EQ(m31.Magnitude, "4.400");
+  ASSERT_TRUE(m31.Target);
+  // Precession moves it about 0.3 degrees in right ascension over 25 years.
+  EXPECT_NEAR(m31.Target->RightAscension, Hms(0, 42, 44.3), 0.5);
+  EXPECT_NEAR(m31.Target->Declination, Dms(1, 41, 16, 9), 0.2);
+
+  auto sirius = ShowCatalogObject(file, HipparcosCatalog, "32349", texts, inputs, state);
+  EXPECT_EQ(sirius.MultiFunction, "8.601 light year");
+  ASSERT_TRUE(sirius.Target);
+  EXPECT_NEAR(sirius.Target->Declination, Dms(-1, 16, 42, 58), 0.05);
+
+  auto empty = ShowCatalogObject(file, HipparcosCatalog, "672", texts, inputs, state);
+  EXPECT_EQ(empty.Name, "HIP 672");
+  EXPECT_TRUE(empty.NoData);
+  auto c99 = ShowCatalogObject(file, CaldwellCatalog, "99", texts, inputs, state);  // the Coalsack
+  EXPECT_EQ(c99.Magnitude, "No Data");
+  EXPECT_TRUE(c99.Target);
 }
 
 }  // namespace

@@ -107,6 +107,45 @@ TEST(CatalogNumberBox, TickButtonsAndRemembering) {
   EXPECT_STREQ(CatalogNames[Constellations], "Constellations");
 }
 
+TEST(CatalogCaptions, ByCatalogueAndLanguage) {
+  struct Case {
+    int catalog;
+    int language;
+    const char* magnitude;
+    const char* multiFunction;
+    const char* unit;  // null: unchanged
+    bool clear;
+  };
+  const Case cases[] = {
+      {SolarSystem, 0, "Magnitude", "Distance", nullptr, false},
+      {NamedStars, 0, "Magnitude", "Distance", "light year", false},
+      {HipparcosCatalog, 1, "星等", "距离", "光年", false},
+      {DoubleStars, 0, "Magnitude", "Separation", "arcsec", false},
+      {DoubleStars, 1, "星等", "角距离", "角秒", false},
+      {NamedDeepSkyObjects, 0, "Surface Brightness", "Size", "", false},
+      {NamedDeepSkyObjects, 1, "表面亮度", "尺寸", "", false},
+      {MessierCatalog, 0, "Magnitude", "", "", true},
+      {Constellations, 7, "Magnitude", "", "", true},
+  };
+  for (const auto& c : cases) {
+    const auto captions = CatalogCaptionsFor(c.catalog, c.language);
+    EXPECT_EQ(captions.Magnitude, c.magnitude) << c.catalog;
+    EXPECT_EQ(captions.MultiFunction, c.multiFunction) << c.catalog;
+    EXPECT_EQ(captions.Unit.has_value(), c.unit != nullptr) << c.catalog;
+    if (c.unit) {
+      EXPECT_EQ(*captions.Unit, c.unit) << c.catalog;
+    }
+    EXPECT_EQ(captions.ClearMultiFunctionValue, c.clear) << c.catalog;
+  }
+  DisplayTexts texts;
+  ApplyCaptions(CatalogCaptionsFor(DoubleStars, 1), texts);
+  EXPECT_EQ(texts.Unit, "角秒");
+  EXPECT_EQ(texts.NoData, "无数据");
+  ApplyCaptions(CatalogCaptionsFor(SolarSystem, 0), texts);  // keeps the unit
+  EXPECT_EQ(texts.Unit, "角秒");
+  EXPECT_EQ(texts.NoData, "No Data");
+}
+
 class CatalogObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
