@@ -14,7 +14,7 @@ Reads public catalogues from Debian packages, installed by hand only to run this
   - stellarium-data, scripts/common_objects.inc: the Herschel 400 list (NGC numbers);
   - kstars-data, cnames.dat: the constellation centres;
   - kstars-data, stars.dat: the Hipparcos stars at epoch J2000.0 to 0.01s/0.1", only to tell which
-    of Stellarium's star places are still at the catalogue epoch (see stellarium_epochs).
+    of Stellarium's star places are still at the catalogue epoch (stellarium_catalog.py).
 
 Layout (little-endian, fixed records; an object number n is record n of its section):
   deep-sky record, 9 bytes: RA and Dec (int32, mas, J2000), magnitude x 10 (uint8, 255 none);
@@ -40,7 +40,6 @@ STELLARIUM_DSO = "/usr/share/stellarium/nebulae/default/catalog.dat"
 STELLARIUM_SCRIPTS = "/usr/share/stellarium/scripts/common_objects.inc"
 OPEN_NGC = "/usr/share/kstars/OpenNGC.kscat"
 KSTARS_CNAMES = "/usr/share/kstars/cnames.dat"
-KSTARS_STARS = "/usr/share/kstars/stars.dat"
 
 NGC_COUNT, IC_COUNT, HIP_COUNT, PGC_COUNT, ABELL_COUNT = 7840, 5386, 120404, 73197, 4076
 DEEP_SKY_OFFSET = 0
@@ -184,53 +183,6 @@ def read_constellation_centres():
     return out
 
 
-def read_kstars_stars():
-    """KStars' text star catalogue (derived from Hipparcos, places at epoch J2000.0): (ra, dec) in degrees."""
-    out = []
-    for line in open(KSTARS_STARS, encoding="latin-1"):
-        if not line[:1].isdigit():
-            continue
-        ra = (int(line[0:2]) + int(line[2:4]) / 60.0 + float(line[4:9]) / 3600.0) * 15.0
-        sign = -1 if line[10] == "-" else 1
-        dec = sign * (int(line[11:13]) + int(line[13:15]) / 60.0 + float(line[15:19]) / 3600.0)
-        out.append((ra, dec))
-    return out
-
-
-def stellarium_epochs(stars, motions):
-    """Hipparcos numbers whose Stellarium place is still at J1991.25 rather than J2000.0.
-
-    Stellarium's star files hold J2000.0 places, except for several hundred stars (Polaris and
-    Tau Ceti among them) left at the catalogue epoch. A star is judged by KStars' J2000.0 place when its
-    motion over the 8.75 years is large enough to tell the two apart (0.3"); for slower stars either
-    answer is within that much.
-    """
-    grid = {}
-    for ra, dec in read_kstars_stars():
-        grid.setdefault(math.floor(dec * 4), []).append((ra, dec))
-    at_catalogue_epoch = set()
-    for hip, recs in stars.items():
-        pm_ra, pm_dec = motions.get(hip, (0.0, 0.0))
-        if YEARS_1991_TO_2000 * math.hypot(pm_ra, pm_dec) < 300:
-            continue
-        star = recs[0]
-        cos_dec = math.cos(math.radians(star["dec"]))
-        best = None
-        for band in range(math.floor(star["dec"] * 4) - 1, math.floor(star["dec"] * 4) + 2):
-            for ra, dec in grid.get(band, ()):
-                d_dec = (star["dec"] - dec) * MAS_PER_DEGREE
-                d_ra = ((star["ra"] - ra + 180.0) % 360.0 - 180.0) * MAS_PER_DEGREE * cos_dec
-                if abs(d_dec) > 20000 or abs(d_ra) > 20000:
-                    continue
-                as_j2000 = math.hypot(d_ra, d_dec)
-                as_1991 = math.hypot(d_ra + YEARS_1991_TO_2000 * pm_ra, d_dec + YEARS_1991_TO_2000 * pm_dec)
-                if best is None or min(as_j2000, as_1991) < min(best):
-                    best = (as_j2000, as_1991)
-        if best and best[1] < best[0] and best[1] < 1000:
-            at_catalogue_epoch.add(hip)
-    return at_catalogue_epoch
-
-
 # ---- Records ----
 
 def magnitude_byte(mag):
@@ -265,19 +217,8 @@ def split_motion(mas_per_year):
 
 
 def to_hipparcos_epoch(ra, dec, pm_ra_cos_dec, pm_dec):
-    """Moves a J2000.0-epoch place back to J1991.25 along its proper motion (great-circle rates, mas/yr),
-    on the sphere: the place moves along the tangent plane and is projected back."""
-    a, d = math.radians(ra), math.radians(dec)
-    p = (math.cos(d) * math.cos(a), math.cos(d) * math.sin(a), math.sin(d))
-    east = (-math.sin(a), math.cos(a), 0.0)
-    north = (-math.sin(d) * math.cos(a), -math.sin(d) * math.sin(a), math.cos(d))
-    t = -YEARS_1991_TO_2000
-    k = math.radians(1.0 / MAS_PER_DEGREE)
-    de, dn = pm_ra_cos_dec * t * k, pm_dec * t * k
-    q = [p[i] + east[i] * de + north[i] * dn for i in range(3)]
-    n = math.sqrt(sum(x * x for x in q))
-    q = [x / n for x in q]
-    return math.degrees(math.atan2(q[1], q[0])) % 360.0, math.degrees(math.asin(q[2]))
+    """Moves a J2000.0-epoch place back to J1991.25 along its proper motion."""
+    return stellarium.move_along(ra, dec, pm_ra_cos_dec, pm_dec, -YEARS_1991_TO_2000)
 
 
 def hipparcos_record(star, motion, at_catalogue_epoch):
@@ -378,7 +319,7 @@ def main():
     empty["Abell"] = [n for n in range(1, ABELL_COUNT + 1) if n not in abell]
 
     # Hipparcos stars: the first component of each number.
-    unmoved = stellarium_epochs(stars, motions)
+    unmoved = stellarium.places_at_catalogue_epoch(stars, motions)
     missing = []
     for n in range(1, HIP_COUNT + 1):
         recs = stars.get(n)
