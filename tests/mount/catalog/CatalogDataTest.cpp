@@ -72,6 +72,27 @@ TEST_F(CatalogDataTest, IndexLists) {
   auto c14 = file.ReadIndexEntry(CatalogIndexList::Caldwell, 14);  // the Double Cluster, NGC 869
   ASSERT_TRUE(c14);
   EXPECT_EQ(c14->Value, 869);
+  // More of the lists against the usual identifications.
+  struct Entry {
+    CatalogIndexList list;
+    int number;
+    bool inProgram;
+    int value;
+  };
+  const Entry entries[] = {
+      {CatalogIndexList::Messier, 1, false, 1952},         {CatalogIndexList::Messier, 42, false, 1976},
+      {CatalogIndexList::Messier, 102, false, 5866},       {CatalogIndexList::Messier, 24, false, kNgcCount + 4715},
+      {CatalogIndexList::Messier, 8, true, 0},             {CatalogIndexList::Messier, 40, true, 1},
+      {CatalogIndexList::Messier, 110, false, 205},        {CatalogIndexList::Caldwell, 41, true, 4},
+      {CatalogIndexList::Caldwell, 99, true, 5},           {CatalogIndexList::Caldwell, 1, false, 188},
+      {CatalogIndexList::Caldwell, 106, false, 104},       {CatalogIndexList::Herschel400, 400, false, 7814},
+  };
+  for (const auto& e : entries) {
+    auto ref = file.ReadIndexEntry(e.list, e.number);
+    ASSERT_TRUE(ref) << e.number;
+    EXPECT_EQ(ref->InProgram, e.inProgram) << static_cast<int>(e.list) << " " << e.number;
+    EXPECT_EQ(ref->Value, e.value) << static_cast<int>(e.list) << " " << e.number;
+  }
   auto h1 = file.ReadIndexEntry(CatalogIndexList::Herschel400, 1);
   ASSERT_TRUE(h1);
   EXPECT_EQ(h1->Value, 40);
