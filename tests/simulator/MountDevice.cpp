@@ -191,6 +191,40 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   if (command.rfind(":SDS", 0) == 0 || command.rfind(":SG", 0) == 0 || command.rfind(":SUT", 0) == 0 ||
       command == ":SOM#")
     return "1";
+  // The mount windows' settings: read back by the matching queries.
+  if (command.size() == 9 && command.rfind(":RR", 0) == 0) {
+    s.customTrackingRate = std::atoi(command.substr(3, 5).c_str());
+    return "1";
+  }
+  if (command.size() == 8 && command.rfind(":SAL", 0) == 0) {
+    s.altitudeLimit = std::atoi(command.substr(4, 3).c_str());
+    return "1";
+  }
+  if (command.size() == 8 && command.rfind(":SMT", 0) == 0) {
+    s.meridianTreatment = std::atoi(command.substr(4, 3).c_str());
+    return "1";
+  }
+  if (command.size() == 6 && command.rfind(":MSR", 0) == 0) {
+    s.maximumSlewRate = command[4] - '0';
+    return "1";
+  }
+  if (command == ":SGF0#" || command == ":SGF1#") {
+    s.guidingFilter = command[4] - '0';
+    return "1";
+  }
+  if (command == ":RT4#" || command == ":RT5#") {
+    s.trackingRate = command[3] - '0';
+    return "1";
+  }
+  if (command == ":SMM+000000099#") {
+    for (auto& term : s.pointingModel) term.clear();
+    return "1";
+  }
+  // Accepted without a state of their own: zero position, encoder calibration, PEC record and playback,
+  // reset of the settings.
+  if (command == ":SZC#" || command == ":SZP#" || command == ":ECP1#" || command == ":ECP2#" || command == ":SPR1#" ||
+      command == ":SPR0#" || command == ":SPP1#" || command == ":SPP0#" || command == ":RAS#")
+    return "1";
   if (command.size() == 7 && command.rfind(":GMM", 0) == 0) {
     const int index = std::atoi(command.substr(4, 2).c_str());
     if (index < 0 || index > 12) return std::nullopt;
