@@ -235,7 +235,10 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   if (command == ":GGF#") return Digits(s.guidingFilter, 1);
   if (command == ":GPE#") return Digits(s.pecIntegrity, 1) + "#";
   if (command == ":GPR#") return Digits(s.pecRecordState, 1) + "#";
-  if (command == ":GPC#") return Digits(s.parkAltitude, 7, true) + Digits(s.parkAzimuth, 9) + "#";
+  // Eight characters of altitude: the digits alone, or a minus sign and seven digits.
+  if (command == ":GPC#")
+    return (s.parkAltitude < 0 ? Digits(s.parkAltitude, 7, true) : Digits(s.parkAltitude, 8)) +
+           Digits(s.parkAzimuth, 9) + "#";
   if (command == ":GMT#") return Digits(s.meridianTreatment, 3) + "#";
   if (command == ":GSR#") return Digits(s.maximumSlewRate, 1) + "#";
   if (command == ":GTR#") return Digits(s.customTrackingRate, 5) + "#";

@@ -52,30 +52,29 @@ struct PreselectCase {
   const char* azimuthText;
 };
 
-TEST_F(MountParkTest, PreselectsTheChoiceThatMatchesTheStoredPosition) {
-  const PreselectCase cases[] = {
-      {true, 3600, 3600, "radioButtonHorizon1", nullptr, nullptr},
-      {false, 3600, 3600, "radioButtonUserDefined", "00°00’36”", "000°00’36”"},
-      {true, 32396400, 32396400, "radioButtonZenith2", nullptr, nullptr},
-      {false, 32396400, 32396400, "radioButtonZenith1", nullptr, nullptr},
-      {true, 16200000, 64800000, "radioButtonCurrentPosition", nullptr, nullptr},  // where the mount points
-      {true, 16381500, 44550600, "radioButtonUserDefined", "45°30’15”", "123°45’06”"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    OpenPark(c.north, c.altitude, c.azimuth);
-    EXPECT_EQ(Checked(), c.expected);
-    EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAltitude").isVisible(), c.altitudeText != nullptr);
-    if (c.altitudeText) {
-      EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAltitude").GetText(), QString::fromUtf8(c.altitudeText));
-      EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAzimuth").GetText(), QString::fromUtf8(c.azimuthText));
-    }
-    EXPECT_EQ(MountPark::IsOpen.load(), true);
-    CloseWindow();
-    relay_.reset();
-    Fundamentals::DisconnectByUser(CommunicationDevice::Mount);
+class MountParkPreselectTest : public MountParkTest, public ::testing::WithParamInterface<PreselectCase> {};
+
+TEST_P(MountParkPreselectTest, PreselectsTheChoiceThatMatchesTheStoredPosition) {
+  const PreselectCase& c = GetParam();
+  // Stopped, so the mount reports its horizontal position itself (45 deg, 180 deg).
+  OpenPark(c.north, c.altitude, c.azimuth, [](sim::MountState& s) { s.systemStatus = 0; });
+  EXPECT_EQ(Checked(), c.expected);
+  EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAltitude").isVisible(), c.altitudeText != nullptr);
+  EXPECT_EQ(Control<forms::Label>("labelAzimuth").isVisible(), c.altitudeText != nullptr);
+  if (c.altitudeText) {
+    EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAltitude").GetText(), QString::fromUtf8(c.altitudeText));
+    EXPECT_EQ(Control<forms::MaskedTextBox>("maskedTextBoxAzimuth").GetText(), QString::fromUtf8(c.azimuthText));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredPositions, MountParkPreselectTest,
+    ::testing::Values(PreselectCase{true, 3600, 3600, "radioButtonHorizon1", nullptr, nullptr},
+                      PreselectCase{false, 3600, 3600, "radioButtonUserDefined", "00°00’36”", "000°00’36”"},
+                      PreselectCase{true, 32396400, 32396400, "radioButtonZenith2", nullptr, nullptr},
+                      PreselectCase{false, 32396400, 32396400, "radioButtonZenith1", nullptr, nullptr},
+                      PreselectCase{true, 16200000, 64800000, "radioButtonCurrentPosition", nullptr, nullptr},
+                      PreselectCase{true, 16381500, 44550600, "radioButtonUserDefined", "45°30’15”", "123°45’06”"}));
 
 TEST_F(MountParkTest, UnusableReplyFallsBackToHorizonOneAfterTheWait) {
   mount::QueryTimeouts().queryMs = 300;
@@ -170,7 +169,10 @@ TEST_F(MountParkTest, UserDefinedCoordinatesAreCheckedAndClamped) {
 }
 
 TEST_F(MountParkTest, CurrentPositionBelowTheHorizonIsRefused) {
-  OpenPark(true, 3600, 3600, [](sim::MountState& s) { s.altitude = -1800000; });
+  OpenPark(true, 3600, 3600, [](sim::MountState& s) {
+    s.systemStatus = 0;
+    s.altitude = -1800000;
+  });
   ASSERT_TRUE(WaitUntil([] { return SharedMountStatus().MountAltitude.load() < 0; }));
   ClickRadio("radioButtonCurrentPosition");
   Click("buttonSave");

@@ -18,6 +18,7 @@
 #include "forms/ComboBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
+#include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/QtUiBridge.h"
