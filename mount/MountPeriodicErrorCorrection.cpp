@@ -81,6 +81,10 @@ void MountPeriodicErrorCorrection::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
   SetText(Pick(chinese, "Periodic Error Correction", "周期误差校正"));
   ApplyToHost();
+  // The value follows its caption, whose width depends on the language.
+  auto& caption = Control<forms::Label>("labelPeriodicErrorDataIntegrity");
+  labelPeriodicErrorDataIntegrityValue->move(caption.x() + caption.sizeHint().width() + 8,
+                                             labelPeriodicErrorDataIntegrityValue->y());
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
 }
 

@@ -16,6 +16,10 @@ MountQueryTimeouts& QueryTimeouts() {
 }
 
 void QueueMountCommand(const std::string& command, int replyLength) {
+  if (CommandSinkForTesting) {
+    CommandSinkForTesting(command, replyLength);
+    return;
+  }
   MountDomeRelay::QueueMountCommand(command, replyLength);
 }
 

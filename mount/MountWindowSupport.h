@@ -25,6 +25,8 @@ MountQueryTimeouts& QueryTimeouts();
 
 // Queues a command of a window for the relay (no reply comes back).
 void QueueMountCommand(const std::string& command, int replyLength);
+// A stand-in for the relay (the gallery answers the windows' queries with it); empty in the program.
+inline std::function<void(const std::string& command, int replyLength)> CommandSinkForTesting;
 
 // The query with wait: the caller has put its sentinels into the fields; this queues the command (none
 // when empty: the caller queued its own) and
@@ -50,6 +52,9 @@ class MountWindow : public forms::Form {
   MountWindow(const char* name, std::span<const forms::DesignerControl> layout, std::atomic<bool>& isOpen,
               int& captionLanguage);
   ~MountWindow() override;
+
+  // Runs one refresh tick now (the gallery's pictures are taken before the first tick).
+  void RefreshNow() { RefreshWindow(); }
 
  protected:
   // Marks the window open and starts the refresh timer; the constructor of the concrete class calls it
