@@ -170,6 +170,15 @@ TEST_F(MountSettingsTest, FailedReadsAreReportedAndNotSentBack) {
   EXPECT_TRUE(SentContains(SentAfterFlush(), ":SAL+15#"));
 }
 
+TEST_F(MountSettingsTest, MeridianDegreesAreCutToTheModelsLimit) {
+  OpenSettings(70, [](sim::MountState& s) { s.meridianTreatment = 5; });
+  EXPECT_TRUE(Checked("radioButtonStop"));
+  EXPECT_EQ(Text("maskedTextBoxMeridian"), QStringLiteral("05"));
+  Type("maskedTextBoxMeridian", QStringLiteral("45"));
+  Click("buttonApply");
+  EXPECT_TRUE(SentContains(SentAfterFlush(), ":SMT010#"));
+}
+
 TEST_F(MountSettingsTest, ResetAsksAndSwitchRestarts) {
   OpenSettings(17);
   EXPECT_TRUE(Control<forms::Button>("buttonSwitchMode").isVisible());

@@ -325,3 +325,50 @@ TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
 
 }  // namespace
 }  // namespace astrovane::testing
+
+namespace astrovane::testing {
+namespace {
+
+// The real waits against a mount that does not answer: the windows give up after them and keep working.
+TEST_F(MountWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
+  EXPECT_EQ(mount::QueryTimeouts().queryMs.load(), 2000);
+  EXPECT_EQ(mount::QueryTimeouts().pointingModelMs.load(), 5000);
+  StartMount(26);
+  sim_->AddFault(sim::Fault{sim::FaultKind::Silence, -1, ":GPE#"});
+  auto start = std::chrono::steady_clock::now();
+  Open<mount::MountPeriodicErrorCorrection>();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(Control<forms::Label>("labelPeriodicErrorDataIntegrityValue").GetText(), QStringLiteral("Incomplete."));
+  Fundamentals::LanguageIndex = 1;
+  Ticks();
+  EXPECT_EQ(Control<forms::Label>("labelPeriodicErrorDataIntegrityValue").GetText(), QStringLiteral("不完整."));
+  Fundamentals::LanguageIndex = 0;
+  CloseWindow();
+
+  sim_->ClearFaults();
+  sim_->AddFault(sim::Fault{sim::FaultKind::Silence, -1, ":GMM12#"});
+  Open<mount::MountPointingModelMenu>();
+  start = std::chrono::steady_clock::now();
+  Click("buttonClearModel");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Error encountered!"});
+  Fundamentals::LanguageIndex = 1;
+  Ticks();
+  EXPECT_EQ(Control<forms::Button>("buttonClearModel").GetText(), QStringLiteral("清除模型数据"));
+  sim_->ClearFaults();
+}
+
+TEST_F(MountWindowTest, WindowsRememberWhereTheyWere) {
+  StartMount(27);
+  Open<mount::MountProFeatures>();
+  window_->HostWindow()->move(123, 145);
+  ProcessPendingEvents();
+  const auto where = window_->Location();
+  window_->Close();
+  EXPECT_EQ(Key("FormMountProFeaturesX"), std::to_string(where.X));
+  EXPECT_EQ(Key("FormMountProFeaturesY"), std::to_string(where.Y));
+  EXPECT_FALSE(mount::MountProFeatures::IsOpen.load());
+}
+
+}  // namespace
+}  // namespace astrovane::testing
