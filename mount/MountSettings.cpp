@@ -320,9 +320,11 @@ void MountSettings::WriteLanguageTexts(bool chinese) {
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
   for (auto* button : findChildren<forms::Button*>()) button->UpdateContent();
   ApplyFormTheme();
+  // Only with the captions: on every tick it would undo the user's choice of the other rate.
+  ShowTrackingRateKind();
 }
 
-void MountSettings::WriteLiveTexts() {
+void MountSettings::ShowTrackingRateKind() {
   if (Status().PresetTrackingRate.load()) {
     radioButtonTrackingRatePreset->SetChecked(true);
   } else {

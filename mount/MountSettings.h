@@ -41,12 +41,12 @@ class MountSettings : public MountWindow {
 
  protected:
   void WriteLanguageTexts(bool chinese) override;
-  void WriteLiveTexts() override;
 
  private:
   // Reads every setting the model has; returns the names of the reads that failed (empty when none).
   std::string ReadSettings();
   void ReportFailedRead(const std::string& names);
+  void ShowTrackingRateKind();
   void buttonApply_Click();
   void buttonResetAll_Click();
   void buttonSwitchMode_Click();

@@ -128,6 +128,8 @@ TEST_F(MountSettingsTest, NegativeAltitudeLimitAsksFirst) {
 TEST_F(MountSettingsTest, CustomRateIsRoundedNotCut) {
   OpenSettings(26);
   ClickRadio("radioButtonTrackingRateCustomOrHalf");
+  Ticks();  // the refresh leaves the user's choice alone
+  EXPECT_TRUE(Checked("radioButtonTrackingRateCustomOrHalf"));
   ASSERT_TRUE(Control<forms::MaskedTextBox>("maskedTextBoxCustomRate").isEnabled());
   Type("maskedTextBoxCustomRate", QStringLiteral("01020"));
   Click("buttonApply");
