@@ -3,7 +3,9 @@
 #include <QTest>
 
 #include "core/relay/MountStatus.h"
+#include "core/Settings.h"
 #include "forms/Button.h"
+#include "forms/FormHostWindow.h"
 #include "mount/MountZeroPosition.h"
 #include "platform/Clock.h"
 #include "tests/forms/UiTestEnvironment.h"
@@ -74,9 +76,13 @@ TEST_F(MountZeroPositionTest, SearchButtonFollowsTheCapabilityAtOpening) {
   ProcessEventsUntil([&] { return window.Text() == "Zero Position"; });
   ProcessPendingEvents();
   EXPECT_FALSE(search.isVisible());
-  window.Close();
+  // The close box: the position is kept, nothing is sent, and a new window may open.
+  Fundamentals::SetSetting("FormMountZeroPositionX", "");
+  window.HostWindow()->close();
   EXPECT_FALSE(MountZeroPosition::ZeroPositionWindowOpen());
-  EXPECT_TRUE(MountCommands({":MH#", ":SZP#", ":MSH#"}).empty());  // closing sends nothing
+  EXPECT_FALSE(Fundamentals::GetSetting("FormMountZeroPositionX").empty());
+  EXPECT_FALSE(Fundamentals::GetSetting("FormMountZeroPositionY").empty());
+  EXPECT_TRUE(MountCommands({":MH#", ":SZP#", ":MSH#"}).empty());
 }
 
 TEST_F(MountZeroPositionTest, FirstRefreshReplacesTheDesignTitleInTheCurrentLanguage) {
