@@ -18,7 +18,7 @@
 #include "forms/TextBox.h"
 #include "mount/MountSlew.h"
 #include "mount/catalog/CatalogDisplay.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/mount/windows/MountWindowTestSupport.h"
 
 namespace astrovane::testing {

@@ -8,7 +8,7 @@
 #include "forms/FormHostWindow.h"
 #include "mount/MountZeroPosition.h"
 #include "platform/Clock.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/mount/windows/MountWindowTestSupport.h"
 
 namespace astrovane::testing {
