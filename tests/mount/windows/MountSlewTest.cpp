@@ -178,6 +178,14 @@ TEST_F(MountSlewTest, NumberBoxIsClampedByTheTickAndStepsWithTheButtons) {
   EXPECT_EQ(box.GetText(), "110");
   Click(*window_, "buttonCatalogNumberMinus");
   EXPECT_EQ(box.GetText(), "109");
+  // Numbers below 1 refresh nothing: the labels keep Messier 110.
+  for (const char* typed : {"0", "-3", "abc"}) {
+    TypeNumber(typed);
+    window_->RefreshWindow();
+    window_->RefreshWindow();
+    EXPECT_EQ(LabelText("labelObjectNameValue"), "Messier 110") << typed;
+    EXPECT_EQ(box.GetText(), typed);
+  }
   TypeNumber("-3");
   Click(*window_, "buttonCatalogNumberPlus");
   EXPECT_EQ(box.GetText(), "-2");
