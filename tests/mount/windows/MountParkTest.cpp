@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "mount/MountPark.h"
-#include "tests/mount/windows/MountWindowTestSupport.h"
+#include "tests/mount/windows/MountTabWindowTestSupport.h"
 
 namespace astrovane::testing {
 namespace {
 
 using mount::MountPark;
 
-class MountParkTest : public MountWindowTest {
+class MountParkTest : public TabWindowTest {
  protected:
   MountPark& OpenPark(bool north, long long altitude, long long azimuth,
                       const std::function<void(sim::MountState&)>& more = {}) {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "mount/MountSettings.h"
-#include "tests/mount/windows/MountWindowTestSupport.h"
+#include "tests/mount/windows/MountTabWindowTestSupport.h"
 
 namespace astrovane::testing {
 namespace {
 
 using mount::MountSettings;
 
-class MountSettingsTest : public MountWindowTest {
+class MountSettingsTest : public TabWindowTest {
  protected:
   MountSettings& OpenSettings(int model, const std::function<void(sim::MountState&)>& adjust = {}) {
     StartMount(model, adjust);

@@ -8,7 +8,7 @@
 #include "mount/MountPointingModelMenu.h"
 #include "mount/MountPoleStarPosition.h"
 #include "mount/MountProFeatures.h"
-#include "tests/mount/windows/MountWindowTestSupport.h"
+#include "tests/mount/windows/MountTabWindowTestSupport.h"
 
 namespace astrovane::testing {
 namespace {
@@ -17,7 +17,7 @@ using namespace astrovane::mount;
 
 // ---------------------------------------------------------------- periodic error correction
 
-class MountPecTest : public MountWindowTest {
+class MountPecTest : public TabWindowTest {
  protected:
   QString Integrity() { return Control<forms::Label>("labelPeriodicErrorDataIntegrityValue").GetText(); }
   bool Enabled(const char* name) { return Control<QWidget>(name).isEnabled(); }
@@ -124,7 +124,7 @@ TEST_F(MountPecTest, StopEndsTheRecording) {
 
 // ---------------------------------------------------------------- pointing model
 
-TEST_F(MountWindowTest, PointingModelIsClearedAndReadBack) {
+TEST_F(TabWindowTest, PointingModelIsClearedAndReadBack) {
   StartMount(26, [](sim::MountState& s) {
     s.replyOverrides[":GMM03#"] = "03-123450#";
     s.replyOverrides[":GMM07#"] = "07+000005#";
@@ -145,7 +145,7 @@ TEST_F(MountWindowTest, PointingModelIsClearedAndReadBack) {
   EXPECT_TRUE(boxes_->Shown().empty());
 }
 
-TEST_F(MountWindowTest, PointingModelReadBackThatNeverCompletesIsAnError) {
+TEST_F(TabWindowTest, PointingModelReadBackThatNeverCompletesIsAnError) {
   mount::QueryTimeouts().pointingModelMs = 400;
   StartMount(26, [](sim::MountState& s) { s.replyOverrides[":GMM12#"] = "11+000000#"; });
   Open<MountPointingModelMenu>();
@@ -160,7 +160,7 @@ TEST_F(MountWindowTest, PointingModelReadBackThatNeverCompletesIsAnError) {
   EXPECT_EQ(Control<forms::Button>("buttonClearModel").GetText(), QStringLiteral("清除模型数据"));
 }
 
-TEST_F(MountWindowTest, PointingModelChineseTitleFollowsTheMountMode) {
+TEST_F(TabWindowTest, PointingModelChineseTitleFollowsTheMountMode) {
   Fundamentals::LanguageIndex = 1;
   StartMount(11);
   Open<MountPointingModelMenu>();
@@ -187,12 +187,12 @@ TEST(MountPoleStarReading, ClockReadingsAndValuesThatAreNotNumbers) {
   for (const auto& [hours, expected] : cases) EXPECT_EQ(MountPoleStarPosition::ClockReading(hours), expected) << hours;
 }
 
-class MountPoleStarTest : public MountWindowTest {
+class MountPoleStarTest : public TabWindowTest {
  protected:
   void TearDown() override {
     MountPoleStarPosition::ComputePosition = {};
     MountPoleStarPosition::ComputeIntervalMs = 6010;
-    MountWindowTest::TearDown();
+    TabWindowTest::TearDown();
   }
 };
 
@@ -247,7 +247,7 @@ TEST_F(MountPoleStarTest, SouthernMountInChineseWithTheRealComputation) {
 
 // ---------------------------------------------------------------- pro features
 
-TEST_F(MountWindowTest, ProFeaturesAskOnModelsThatNeedTheZeroPositionFirst) {
+TEST_F(TabWindowTest, ProFeaturesAskOnModelsThatNeedTheZeroPositionFirst) {
   StartMount(27);
   Open<MountProFeatures>();
   EXPECT_TRUE(Control<forms::Button>("buttonCalibrateRAEncoder").isEnabled());
@@ -263,7 +263,7 @@ TEST_F(MountWindowTest, ProFeaturesAskOnModelsThatNeedTheZeroPositionFirst) {
   EXPECT_EQ(Only(SentAfterFlush(), {":SZP#", ":ECP1#"}), (std::vector<std::string>{":SZP#", ":ECP1#"}));
 }
 
-TEST_F(MountWindowTest, ProFeaturesCalibrateAtOnceOnOtherModels) {
+TEST_F(TabWindowTest, ProFeaturesCalibrateAtOnceOnOtherModels) {
   Fundamentals::LanguageIndex = 1;
   StartMount(72);
   Open<MountProFeatures>();
@@ -281,11 +281,11 @@ TEST_F(MountWindowTest, ProFeaturesCalibrateAtOnceOnOtherModels) {
 
 // ---------------------------------------------------------------- mechanical zero position correction
 
-class MountMechanicalZeroTest : public MountWindowTest {
+class MountMechanicalZeroTest : public TabWindowTest {
  protected:
   void TearDown() override {
     MountMechanicalZeroPositionCorrection::Motion = {};
-    MountWindowTest::TearDown();
+    TabWindowTest::TearDown();
   }
 };
 
@@ -330,7 +330,7 @@ namespace astrovane::testing {
 namespace {
 
 // The real waits against a mount that does not answer: the windows give up after them and keep working.
-TEST_F(MountWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
+TEST_F(TabWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
   EXPECT_EQ(mount::QueryTimeouts().queryMs.load(), 2000);
   EXPECT_EQ(mount::QueryTimeouts().pointingModelMs.load(), 5000);
   StartMount(26);
@@ -358,7 +358,7 @@ TEST_F(MountWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
   sim_->ClearFaults();
 }
 
-TEST_F(MountWindowTest, WindowsRememberWhereTheyWere) {
+TEST_F(TabWindowTest, WindowsRememberWhereTheyWere) {
   StartMount(27);
   Open<mount::MountProFeatures>();
   window_->HostWindow()->move(123, 145);
