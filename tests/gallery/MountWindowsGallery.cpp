@@ -56,7 +56,15 @@ std::unique_ptr<QWidget> Make(int language, int model, const std::function<void(
   MountStatus& s = SharedMountStatus();
   s.ApplyStartValues();
   Fundamentals::MountModelCode = model;
-  ApplyMountModelCapabilities(model);
+  // The model's capabilities straight into the status: the gallery writes no settings file.
+  const ModelCapabilities caps = CapabilitiesForModel(model);
+  s.AltAzimuthMount.store(caps.altAzimuth);
+  s.PolarMount.store(false);
+  s.HasRaEncoder.store(caps.raEncoder);
+  s.HasDecEncoder.store(caps.decEncoder);
+  s.HasPeriodicErrorCorrection.store(caps.periodicErrorCorrection);
+  s.WormTeeth.store(caps.wormTeeth);
+  s.WormPeriodSeconds.store(86164.09890369035 / caps.wormTeeth);
   s.MountState.store(1);
   s.MountAltitude.store(45.0);
   s.MountAzimuth.store(180.0);
