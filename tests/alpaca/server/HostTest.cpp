@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <httplib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -177,12 +176,15 @@ TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
     for (int i = 0; i < 16; ++i) {
       clients.emplace_back([&] {
         for (int k = 0; k < 5; ++k) {
-          httplib::Client client("127.0.0.1", host.Port());
-          client.set_read_timeout(30, 0);
-          auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
-          if (!reply || reply->status != 200) {
+          // A connection of its own for every request.
+          auto reply = ParseReply(RawExchange(host.Port(),
+                                              "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\n"
+                                              "Position=1",
+                                              60s));
+          if (reply.Status != 200) {
             ++failures;
-            ADD_FAILURE() << (reply ? "status " + std::to_string(reply->status) : "error " + httplib::to_string(reply.error()));
+            ADD_FAILURE() << "status " << reply.Status;
           }
         }
       });
