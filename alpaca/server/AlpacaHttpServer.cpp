@@ -184,7 +184,8 @@ namespace {
 // its result back to the strand.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(AlpacaHttpServer::Impl& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {}
+  Session(AlpacaHttpServer::Impl& server, tcp::socket socket)
+      : server_(server), executor_(socket.get_executor()), stream_(std::move(socket)) {}
   ~Session() { server_.Remove(this); }
 
   void Start() {
@@ -197,7 +198,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (state_ == State::Reading || state_ == State::Lingering) Close();
   }
   void CloseNow() { Close(); }
-  net::any_io_executor Executor() { return stream_.get_executor(); }
+  // The connection's strand; fixed for its life, so any thread may read it.
+  const net::any_io_executor& Executor() const { return executor_; }
 
  private:
   enum class State { Reading, Handling, Writing, Lingering, Closed };
@@ -286,7 +288,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // A request read as the host began to stop is not started.
     if (server_.closing.load()) return Close();
-    const bool taken = server_.workers.Post([self = shared_from_this(), context] {
+    const bool taken = server_.workers.Post([self = shared_from_this(), strand = executor_, context] {
       AlpacaResult result;
       try {
         result = self->server_.handler(*context);
@@ -294,8 +296,7 @@ class Session : public std::enable_shared_from_this<Session> {
         // An unexpected failure of a handler: the server's bare error reply.
         result = AlpacaResult{500, std::string(), std::string()};
       }
-      net::post(self->stream_.get_executor(),
-                [self, result = std::move(result)]() mutable { self->Write(std::move(result)); });
+      net::post(strand, [self, result = std::move(result)]() mutable { self->Write(std::move(result)); });
     });
     if (!taken) Close();
   }
@@ -359,6 +360,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   AlpacaHttpServer::Impl& server_;
+  const net::any_io_executor executor_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> header_;
