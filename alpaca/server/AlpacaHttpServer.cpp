@@ -1,8 +1,8 @@
 #include "alpaca/server/AlpacaHttpServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -19,7 +19,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -48,6 +47,10 @@ constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // The final wait for connections that were closed by force to let go of the server.
 constexpr auto kStopFinalWait = std::chrono::milliseconds(500);
+// How often connections are checked against the read time-out.
+constexpr auto kSweepInterval = std::chrono::seconds(5);
+
+using SteadyClock = std::chrono::steady_clock;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -71,68 +74,18 @@ std::string DecodePath(std::string_view text) {
   return out;
 }
 
-// The handlers' threads. A task never waits for a thread while one is free, and a new thread is added
-// when every thread is busy (up to the limit), so a member that waits long only ever holds its own.
-class WorkerPool {
- public:
-  explicit WorkerPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
-  ~WorkerPool() { Stop(); }
-
-  // False once the pool stops: the task is not taken.
-  bool Post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    tasks_.push_back(std::move(task));
-    if (waiting_ < tasks_.size() && threads_.size() < maxThreads_) {
-      threads_.emplace_back([this] { Work(); });
-    } else {
-      wake_.notify_one();
-    }
-    return true;
-  }
-
-  // Runs every task already posted, then joins the threads.
-  void Stop() {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      wake_.notify_all();
-      threads.swap(threads_);
-    }
-    for (auto& thread : threads) thread.join();
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (!tasks_.empty()) {
-        auto task = std::move(tasks_.front());
-        tasks_.pop_front();
-        lock.unlock();
-        Fundamentals::RunReported(task);
-        task = nullptr;  // what the task holds goes before the lock is taken again
-        lock.lock();
-        continue;
-      }
-      if (stopping_) return;
-      ++waiting_;
-      wake_.wait(lock);
-      --waiting_;
-    }
-  }
-
-  const std::size_t maxThreads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  std::vector<std::thread> threads_;
-  std::size_t waiting_ = 0;
-  bool stopping_ = false;
-};
-
 class Session;
+
+// A share of the connections with its own I/O context. It starts with one thread; while every thread
+// of the group is inside a handler, another joins it.
+struct IoGroup {
+  // Several threads may run it (the hint of one thread would leave queued handlers to a thread that
+  // waits in a member).
+  net::io_context ioc;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::atomic<std::size_t> threads{0};
+  std::atomic<std::size_t> busy{0};  // threads inside a handler
+};
 
 struct Listener {
   explicit Listener(net::io_context& ioc) : strand(net::make_strand(ioc)), acceptor(strand), retry(strand) {}
@@ -147,7 +100,7 @@ struct AlpacaHttpServer::Impl {
   Impl(Handler h, std::stop_token s) : handler(std::move(h)), stopping(std::move(s)) {}
 
   void Accept(Listener& listener);
-  void OnAccepted(Listener& listener, error_code ec, tcp::socket socket);
+  void OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket);
   void Remove(Session* session) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(session);
@@ -160,36 +113,45 @@ struct AlpacaHttpServer::Impl {
     return sessionsChanged.wait_until(lock, deadline, [&] { return sessions.empty(); });
   }
 
+  // A handler is about to run on this thread: when it would leave no thread free for the other
+  // connections, another thread joins the I/O context (up to kMaxThreads).
+  void EnterHandler(IoGroup& group);
+  void LeaveHandler(IoGroup& group) { group.busy.fetch_sub(1); }
+  void AddThread(IoGroup& group);
+  void Sweep();
+
   Handler handler;
   std::stop_token stopping;
-  // Declared before the I/O context: connections that the context still holds at its end take
+  // Declared before the I/O contexts: connections that a context still holds at its end take
   // themselves off this table.
   mutable std::mutex sessionsMutex;
   std::condition_variable sessionsChanged;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::atomic<bool> closing{false};  // set under sessionsMutex
 
-  net::io_context ioc{AlpacaHttpServer::kIoThreads};
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  // The first group accepts and sweeps; the others serve the connections.
+  std::vector<std::unique_ptr<IoGroup>> groups;
+  std::size_t nextGroup = 0;  // on the accepting strand
   std::vector<std::unique_ptr<Listener>> listeners;
-  std::vector<std::thread> ioThreads;
-  WorkerPool workers{AlpacaHttpServer::kMaxWorkers};
+  std::optional<net::steady_timer> sweeper;
+  std::mutex threadsMutex;
+  std::vector<std::thread> threads;  // grows only; joined at the stop
   bool started = false;
   bool stopped = false;
 };
 
 namespace {
 
-// One connection. Everything it does runs on its own strand; the handler runs on a worker and hands
-// its result back to the strand.
+// One connection. Everything it does runs on its own strand, its handler included: a handler that
+// waits holds this connection's strand and one thread, nothing of any other connection.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(AlpacaHttpServer::Impl& server, tcp::socket socket)
-      : server_(server), executor_(socket.get_executor()), stream_(std::move(socket)) {}
+  Session(AlpacaHttpServer::Impl& server, IoGroup& group, tcp::socket socket)
+      : server_(server), group_(group), executor_(socket.get_executor()), socket_(std::move(socket)) {}
   ~Session() { server_.Remove(this); }
 
   void Start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    net::dispatch(executor_, [self = shared_from_this()] { self->ReadHeader(); });
   }
 
   // A stop: a connection that waits for a request, is being sent one, or lingers after its last reply
@@ -198,6 +160,13 @@ class Session : public std::enable_shared_from_this<Session> {
     if (state_ == State::Reading || state_ == State::Lingering) Close();
   }
   void CloseNow() { Close(); }
+  // The read time-out: a connection that has waited for (the rest of) a request, or for the client to
+  // close after the last reply, longer than it may.
+  void CloseIfStale() {
+    if (state_ != State::Reading && state_ != State::Lingering) return;
+    const auto limit = state_ == State::Lingering ? kLingerTime : AlpacaHttpServer::kReadTimeout;
+    if (SteadyClock::now() - since_ > limit) Close();
+  }
   // The connection's strand; fixed for its life, so any thread may read it.
   const net::any_io_executor& Executor() const { return executor_; }
 
@@ -207,14 +176,14 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadHeader() {
     if (server_.closing.load()) return Close();
     state_ = State::Reading;
+    since_ = SteadyClock::now();
     body_.reset();
     header_.emplace();
     header_->header_limit(static_cast<std::uint32_t>(AlpacaHttpServer::kHeaderLimit));
     // The body's size is judged once the header is in (a body beyond the limit is answered, not read).
     // No limit is the largest one: this parser compares a length with an empty limit as larger.
     header_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream_.expires_after(AlpacaHttpServer::kReadTimeout);
-    http::async_read_header(stream_, buffer_, *header_,
+    http::async_read_header(socket_, buffer_, *header_,
                             [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
@@ -224,22 +193,23 @@ class Session : public std::enable_shared_from_this<Session> {
       // A malformed request or an over-long header gets a refusal; anything else (the client went, a
       // time-out, a stop) just ends the connection.
       if (ec == http::error::header_limit) return Refuse(431);
-      if (ec.category() == http::make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
-          ec != http::error::partial_message)
+      if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+          ec != http::error::end_of_stream && ec != http::error::partial_message)
         return Refuse(400);
       return Close();
     }
     const auto length = header_->content_length();
-    if (length && *length > kFormBodyLimit) return Dispatch(false, true);
-    if (header_->is_done()) return Dispatch(false, false);
+    if (length && *length > kFormBodyLimit) return Handle(false, true);
+    if (header_->is_done()) return Handle(false, false);
     body_.emplace(std::move(*header_));
     body_->body_limit(kFormBodyLimit);
     const auto& request = body_->get();
     auto expect = request.find(http::field::expect);
     if (expect != request.end() && platform::EqualsIgnoreAsciiCase(expect->value(), "100-continue")) {
       auto reply = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
-      http::async_write(stream_, *reply, [self = shared_from_this(), reply](error_code writeEc, std::size_t) {
-        if (writeEc || self->state_ == State::Closed) return self->Close();
+      http::async_write(socket_, *reply, [self = shared_from_this(), reply](error_code writeEc, std::size_t) {
+        if (self->state_ == State::Closed) return;
+        if (writeEc) return self->Close();
         self->ReadBody();
       });
       return;
@@ -248,57 +218,56 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadBody() {
-    stream_.expires_after(AlpacaHttpServer::kReadTimeout);
-    http::async_read(stream_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
+    http::async_read(socket_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
       if (self->state_ == State::Closed) return;
-      if (ec == http::error::body_limit) return self->Dispatch(true, true);
+      if (ec == http::error::body_limit) return self->Handle(true, true);
       if (ec) return self->Close();
-      self->Dispatch(true, false);
+      self->Handle(true, false);
     });
   }
 
-  // Hands the request to a worker. A body too large to read is not read: the request is answered and
-  // the connection closed after the reply.
-  void Dispatch(bool hasBody, bool bodyTooLarge) {
+  // Runs the handler for the request just read and writes its reply. A body too large to read is not
+  // read: the request is answered and the connection closed after the reply.
+  void Handle(bool hasBody, bool bodyTooLarge) {
+    // A request read as the host began to stop is not started.
+    if (server_.closing.load()) return Close();
     state_ = State::Handling;
-    stream_.expires_never();
     const auto& request = hasBody ? static_cast<const http::request_header<>&>(body_->get())
                                   : static_cast<const http::request_header<>&>(header_->get());
-    auto context = std::make_shared<AlpacaHttpContext>();
-    context->Method = std::string(request.method_string());
+    AlpacaHttpContext context;
+    context.Method = std::string(request.method_string());
     const std::string_view target = request.target();
     const auto question = target.find('?');
-    context->RawPath = std::string(target.substr(0, question));
-    context->Path = DecodePath(context->RawPath);
-    if (question != std::string_view::npos) context->QueryString = std::string(target.substr(question + 1));
-    for (const auto& field : request) context->Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    context->Stopping = server_.stopping;
+    context.RawPath = std::string(target.substr(0, question));
+    context.Path = DecodePath(context.RawPath);
+    if (question != std::string_view::npos) context.QueryString = std::string(target.substr(question + 1));
+    context.Headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
+    for (const auto& field : request) context.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    context.Stopping = server_.stopping;
     if (bodyTooLarge) {
-      context->BodyReader = []() -> std::string { throw std::runtime_error("The request body is too large."); };
+      context.BodyReader = []() -> std::string { throw std::runtime_error("The request body is too large."); };
     } else if (hasBody) {
-      context->BodyReader = [body = std::make_shared<std::string>(std::move(body_->get().body()))] {
+      context.BodyReader = [body = std::make_shared<std::string>(std::move(body_->get().body()))] {
         return std::move(*body);
       };
     }
     version_ = request.version();
     head_ = request.method() == http::verb::head;
     keepAlive_ = (hasBody ? body_->get().keep_alive() : header_->get().keep_alive()) && !bodyTooLarge;
+    unreadInput_ = bodyTooLarge;
     header_.reset();
     body_.reset();
 
-    // A request read as the host began to stop is not started.
-    if (server_.closing.load()) return Close();
-    const bool taken = server_.workers.Post([self = shared_from_this(), strand = executor_, context] {
-      AlpacaResult result;
-      try {
-        result = self->server_.handler(*context);
-      } catch (...) {
-        // An unexpected failure of a handler: the server's bare error reply.
-        result = AlpacaResult{500, std::string(), std::string()};
-      }
-      net::post(strand, [self, result = std::move(result)]() mutable { self->Write(std::move(result)); });
-    });
-    if (!taken) Close();
+    AlpacaResult result;
+    server_.EnterHandler(group_);
+    try {
+      result = server_.handler(context);
+    } catch (...) {
+      // An unexpected failure of a handler: the server's bare error reply.
+      result = AlpacaResult{500, std::string(), std::string()};
+    }
+    server_.LeaveHandler(group_);
+    Write(std::move(result));
   }
 
   void Refuse(int status) {
@@ -306,6 +275,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = 11;
     head_ = false;
     keepAlive_ = false;
+    unreadInput_ = true;
     Write(AlpacaResult{status, std::string(), std::string()});
   }
 
@@ -324,27 +294,28 @@ class Session : public std::enable_shared_from_this<Session> {
       reply->body() = std::move(result.Body);
       reply->prepare_payload();
     }
-    http::async_write(stream_, *reply, [self = shared_from_this(), reply, keepAlive](error_code ec, std::size_t) {
+    http::async_write(socket_, *reply, [self = shared_from_this(), reply, keepAlive](error_code ec, std::size_t) {
       if (self->state_ == State::Closed) return;
       if (ec) return self->Close();
       if (self->server_.closing.load()) return self->Close();
       if (keepAlive) return self->ReadHeader();
-      self->Linger();
+      if (self->unreadInput_) return self->Linger();
+      self->Close();
     });
   }
 
-  // The last reply is out: no more is sent, and what the client still sends is read and dropped until
-  // it closes its side, so the reply is not lost to a reset.
+  // The last reply is out while the client may still be sending: no more is sent, and what comes is
+  // read and dropped until the client closes its side, so the reply is not lost to a reset.
   void Linger() {
     state_ = State::Lingering;
+    since_ = SteadyClock::now();
     error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    socket_.shutdown(tcp::socket::shutdown_send, ec);
     if (ec) return Close();
-    stream_.expires_after(kLingerTime);
     DropInput();
   }
   void DropInput() {
-    stream_.async_read_some(net::buffer(drop_), [self = shared_from_this()](error_code ec, std::size_t) {
+    socket_.async_read_some(net::buffer(drop_), [self = shared_from_this()](error_code ec, std::size_t) {
       if (self->state_ == State::Closed) return;
       if (ec) return self->Close();
       self->DropInput();
@@ -355,32 +326,71 @@ class Session : public std::enable_shared_from_this<Session> {
     if (state_ == State::Closed) return;
     state_ = State::Closed;
     error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-    stream_.close();
+    socket_.shutdown(tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
   }
 
   AlpacaHttpServer::Impl& server_;
+  IoGroup& group_;
   const net::any_io_executor executor_;
-  beast::tcp_stream stream_;
+  tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> header_;
   std::optional<http::request_parser<http::string_body>> body_;
   std::array<char, 4096> drop_{};
   State state_ = State::Reading;
+  SteadyClock::time_point since_ = SteadyClock::now();
   unsigned version_ = 11;
   bool head_ = false;
   bool keepAlive_ = true;
+  // The client may still be sending what was not read (a body too large, a malformed request): after
+  // the last reply the connection lingers instead of closing at once.
+  bool unreadInput_ = false;
 };
 
 }  // namespace
 
-void AlpacaHttpServer::Impl::Accept(Listener& listener) {
-  listener.acceptor.async_accept(net::make_strand(ioc), [this, &listener](error_code ec, tcp::socket socket) {
-    OnAccepted(listener, ec, std::move(socket));
+void AlpacaHttpServer::Impl::EnterHandler(IoGroup& group) {
+  if (group.busy.fetch_add(1) + 1 < group.threads.load()) return;
+  AddThread(group);
+}
+
+void AlpacaHttpServer::Impl::AddThread(IoGroup& group) {
+  std::lock_guard lock(threadsMutex);
+  if (closing.load() || threads.size() >= AlpacaHttpServer::kMaxThreads || group.busy.load() < group.threads.load())
+    return;
+  group.threads.fetch_add(1);
+  threads.emplace_back([&group] {
+    // A handler that throws leaves run(); the thread goes on serving.
+    for (;;) {
+      bool ended = false;
+      Fundamentals::RunReported([&] {
+        group.ioc.run();
+        ended = true;
+      });
+      if (ended) return;
+    }
   });
 }
 
-void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::socket socket) {
+void AlpacaHttpServer::Impl::Sweep() {
+  sweeper->expires_after(kSweepInterval);
+  sweeper->async_wait([this](error_code ec) {
+    if (ec) return;
+    ForEachSession(&Session::CloseIfStale);
+    Sweep();
+  });
+}
+
+void AlpacaHttpServer::Impl::Accept(Listener& listener) {
+  // The first group accepts (and sweeps); the others serve.
+  IoGroup& group = *groups[1 + nextGroup++ % (groups.size() - 1)];
+  listener.acceptor.async_accept(net::make_strand(group.ioc), [this, &listener, &group](error_code ec, tcp::socket socket) {
+    OnAccepted(listener, group, ec, std::move(socket));
+  });
+}
+
+void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket) {
   if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
   if (ec) {
     // Out of descriptors or memory for a moment: try again shortly.
@@ -397,7 +407,7 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
   {
     std::lock_guard lock(sessionsMutex);
     if (!closing.load()) {
-      session = std::make_shared<Session>(*this, std::move(socket));
+      session = std::make_shared<Session>(*this, group, std::move(socket));
       sessions.emplace(session.get(), session);
     }
   }
@@ -416,7 +426,10 @@ void AlpacaHttpServer::Impl::ForEachSession(void (Session::*f)()) {
 }
 
 AlpacaHttpServer::AlpacaHttpServer(Handler handler, std::stop_token stopping)
-    : impl_(std::make_unique<Impl>(std::move(handler), std::move(stopping))) {}
+    : impl_(std::make_unique<Impl>(std::move(handler), std::move(stopping))) {
+  const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kGroupsLimit);
+  for (std::size_t i = 0; i <= count; ++i) impl_->groups.push_back(std::make_unique<IoGroup>());
+}
 
 AlpacaHttpServer::~AlpacaHttpServer() { Stop(); }
 
@@ -428,7 +441,7 @@ void AlpacaHttpServer::Listen(const std::string& host, int port, const std::stri
   const auto address = net::ip::make_address(host, ec);
   if (ec) fail(ec);
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-  auto listener = std::make_unique<Listener>(impl_->ioc);
+  auto listener = std::make_unique<Listener>(impl_->groups.front()->ioc);
   listener->acceptor.open(endpoint.protocol(), ec);
   if (ec) fail(ec);
   // Address reuse only (a port in TIME_WAIT may be bound again); a second server on a port that is
@@ -446,30 +459,20 @@ void AlpacaHttpServer::Start() {
   auto& impl = *impl_;
   if (impl.started) return;
   impl.started = true;
-  impl.work.emplace(impl.ioc.get_executor());
+  for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
   for (auto& listener : impl.listeners) {
     net::dispatch(listener->strand, [&impl, l = listener.get()] { impl.Accept(*l); });
   }
-  for (int i = 0; i < kIoThreads; ++i) {
-    impl.ioThreads.emplace_back([&impl] {
-      // A handler that throws leaves run(); the thread goes on serving.
-      for (;;) {
-        bool ended = false;
-        Fundamentals::RunReported([&] {
-          impl.ioc.run();
-          ended = true;
-        });
-        if (ended) return;
-      }
-    });
-  }
+  impl.sweeper.emplace(impl.groups.front()->ioc);
+  impl.Sweep();
+  for (auto& group : impl.groups) impl.AddThread(*group);
 }
 
 void AlpacaHttpServer::Stop() {
   auto& impl = *impl_;
   if (impl.stopped) return;
   impl.stopped = true;
-  const auto begin = std::chrono::steady_clock::now();
+  const auto begin = SteadyClock::now();
   {
     std::lock_guard lock(impl.sessionsMutex);
     impl.closing.store(true);
@@ -482,15 +485,23 @@ void AlpacaHttpServer::Stop() {
     });
   }
   impl.ForEachSession(&Session::CloseIfIdle);
-  if (!impl.WaitNoSessions(begin + kStopRepliesWait)) impl.ForEachSession(&Session::CloseNow);
-  // Handlers still running end on the stop; their replies find their connections closed.
-  impl.workers.Stop();
-  impl.ForEachSession(&Session::CloseNow);
-  impl.WaitNoSessions(std::chrono::steady_clock::now() + kStopFinalWait);
-  impl.work.reset();
-  impl.ioc.stop();
-  for (auto& thread : impl.ioThreads) thread.join();
-  impl.ioThreads.clear();
+  if (!impl.WaitNoSessions(begin + kStopRepliesWait)) {
+    // A reply still in progress after this long (a member that does not watch the stop, or a client
+    // that does not read) loses its connection.
+    impl.ForEachSession(&Session::CloseNow);
+    impl.WaitNoSessions(SteadyClock::now() + kStopFinalWait);
+  }
+  for (auto& group : impl.groups) {
+    group->work.reset();
+    group->ioc.stop();
+  }
+  // A thread inside a handler ends with it.
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(impl.threadsMutex);
+    threads.swap(impl.threads);
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 std::size_t AlpacaHttpServer::ConnectionCount() const {

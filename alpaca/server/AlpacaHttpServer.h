@@ -8,20 +8,22 @@
 
 #include "alpaca/server/AlpacaHttp.h"
 
-// The HTTP/1.1 transport of the host: asynchronous connections on a few I/O threads, and the handlers
-// on a pool of workers beside them, so a member that waits minutes (a park) holds one worker and no
-// connection of anyone else.
+// The HTTP/1.1 transport of the host: asynchronous connections on a small pool of threads. A handler
+// runs on the thread that read its request; while every thread of the pool is inside a handler, another
+// thread joins, so a member that waits minutes (a park) holds one thread and no other connection.
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
  public:
-  // Runs on a worker for every request that was read whole; what it answers is written back.
+  // Runs for every request that was read whole; what it answers is written back.
   using Handler = std::function<AlpacaResult(AlpacaHttpContext& context)>;
 
-  // I/O threads: parsing and writing only, never a handler.
-  static constexpr int kIoThreads = 2;
-  // Workers are added while every one is busy, up to this many; requests beyond wait their turn.
-  static constexpr std::size_t kMaxWorkers = 128;
+  // Connections are shared out over groups, one per core (at least 2, at most this many), each with
+  // its own I/O context and threads; one more group accepts them.
+  static constexpr std::size_t kGroupsLimit = 8;
+  // Threads are added while every one is inside a handler, up to this many; requests beyond wait their
+  // turn.
+  static constexpr std::size_t kMaxThreads = 128;
   // The request line and the header fields together.
   static constexpr std::size_t kHeaderLimit = 32 * 1024;
   // An idle kept-alive connection, and a request that is being sent, are given this long.

@@ -345,6 +345,13 @@ TEST(AlpacaHost, StopEndsWaitingMembersAndARestartNumbersAfresh) {
   });
   for (int i = 0; i < 30000 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(2ms);
   ASSERT_EQ(testing::TestFocuser::Parking.load(), 1);
+  // Meanwhile every other connection is served, those that share the parking one's threads included.
+  {
+    std::vector<std::unique_ptr<testing::TestConnection>> others;
+    for (int i = 0; i < 40; ++i) others.push_back(std::make_unique<testing::TestConnection>(host->Port()));
+    for (auto& other : others) other->Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (auto& other : others) EXPECT_EQ(other->Receive().Status, 200);
+  }
   // An idle keep-alive connection must not hold the stop either.
   testing::TestConnection idle(host->Port());
   ASSERT_TRUE(idle.Connected());
