@@ -47,6 +47,8 @@ constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // The final wait for connections that were closed by force to let go of the server.
 constexpr auto kStopFinalWait = std::chrono::milliseconds(500);
+// Accepts waiting at once on each listening socket.
+constexpr int kPendingAccepts = 8;
 // How often connections are checked against the read time-out.
 constexpr auto kSweepInterval = std::chrono::seconds(5);
 
@@ -88,10 +90,9 @@ struct IoGroup {
 };
 
 struct Listener {
-  explicit Listener(net::io_context& ioc) : strand(net::make_strand(ioc)), acceptor(strand), retry(strand) {}
+  explicit Listener(net::io_context& ioc) : strand(net::make_strand(ioc)), acceptor(strand) {}
   net::strand<net::io_context::executor_type> strand;
   tcp::acceptor acceptor;
-  net::steady_timer retry;
 };
 
 }  // namespace
@@ -394,8 +395,8 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, IoGroup& group, erro
   if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
   if (ec) {
     // Out of descriptors or memory for a moment: try again shortly.
-    listener.retry.expires_after(kAcceptRetryPause);
-    listener.retry.async_wait([this, &listener](error_code waitEc) {
+    auto pause = std::make_shared<net::steady_timer>(listener.strand, kAcceptRetryPause);
+    pause->async_wait([this, &listener, pause](error_code waitEc) {
       if (!waitEc && listener.acceptor.is_open()) Accept(listener);
     });
     return;
@@ -461,7 +462,10 @@ void AlpacaHttpServer::Start() {
   impl.started = true;
   for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
   for (auto& listener : impl.listeners) {
-    net::dispatch(listener->strand, [&impl, l = listener.get()] { impl.Accept(*l); });
+    // Several accepts wait at once, so a burst of clients is taken in one wake-up.
+    net::dispatch(listener->strand, [&impl, l = listener.get()] {
+      for (int i = 0; i < kPendingAccepts; ++i) impl.Accept(*l);
+    });
   }
   impl.sweeper.emplace(impl.groups.front()->ioc);
   impl.Sweep();
@@ -481,7 +485,6 @@ void AlpacaHttpServer::Stop() {
     net::dispatch(listener->strand, [l = listener.get()] {
       error_code ec;
       l->acceptor.close(ec);
-      l->retry.cancel();
     });
   }
   impl.ForEachSession(&Session::CloseIfIdle);
