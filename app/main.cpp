@@ -4,8 +4,7 @@
 
 #include "alpaca/devices/AlpacaDeviceRegistrations.h"
 #include "alpaca/server/AlpacaHost.h"
-#include "app/RelayAstronomyAdapter.h"
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 #include "core/Log.h"
 #include "core/Startup.h"
 #include "core/host/AlpacaHostControl.h"
@@ -25,7 +24,6 @@ int main(int argc, char** argv) {
   namespace F = astrovane::Fundamentals;
   namespace Program = astrovane::alpaca::Program;
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  astrovane::InstallRelayAstronomyFromLibrary();
 
   F::SetAlpacaHostRunner([](const std::vector<std::string>& args, std::optional<int> port, std::stop_token stop) {
     Program::Run(args, port, stop, MakeAlpacaHostSetup());
