@@ -507,9 +507,4 @@ void AlpacaHttpServer::Stop() {
   for (auto& thread : threads) thread.join();
 }
 
-std::size_t AlpacaHttpServer::ConnectionCount() const {
-  std::lock_guard lock(impl_->sessionsMutex);
-  return impl_->sessions.size();
-}
-
 }  // namespace astrovane::alpaca

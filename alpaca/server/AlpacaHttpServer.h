@@ -47,9 +47,6 @@ class AlpacaHttpServer {
   // kStopRepliesWait is closed. Returns once every thread of the server has ended.
   void Stop();
 
-  // Open connections (tests).
-  std::size_t ConnectionCount() const;
-
   struct Impl;
 
  private:
