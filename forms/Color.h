@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include <QColor>
@@ -86,5 +87,9 @@ class Color {
   std::uint16_t knownColor_ = 0;
   std::uint16_t state_ = 0;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Color& color) {
+  return out << color.ToString() << (color.IsKnownColor() ? " (known)" : "");
+}
 
 }  // namespace astrovane::forms

@@ -265,6 +265,45 @@ TEST(FormTest, ModalDialogBlocksItsOwnerAndTakesTheFocus) {
   owner.Close();
 }
 
+TEST(FormTest, AnEmbeddedFormLoadsOnceAndClosesWithoutAWindow) {
+  Form window;
+  window.EnsureHostWindow();
+  auto* page = new QWidget(&window);
+  auto* panel = new RecordingForm;
+  panel->setParent(page);
+  window.HostWindow()->show();
+  EXPECT_EQ(panel->log, "OnLoad;OnDpiChanged;Load;");
+  EXPECT_EQ(panel->GetDeviceDpi(), 96);
+  EXPECT_EQ(panel->HostWindow(), nullptr);
+  EXPECT_EQ(Form::FindForm(panel), &window);
+  // Taken out and put back: no second load, and the DPI has not changed.
+  panel->setParent(nullptr);
+  panel->setParent(page);
+  panel->show();
+  EXPECT_EQ(panel->log, "OnLoad;OnDpiChanged;Load;");
+  panel->Close();
+  EXPECT_EQ(panel->log, "OnLoad;OnDpiChanged;Load;Closing;Closed;");
+  EXPECT_TRUE(window.HostWindow()->isVisible());  // the window it sat in stays open
+  window.Close();
+}
+
+TEST(FormTest, ADialogOpenedFromADialogNestsItsOwnLoop) {
+  Form outer;
+  Form inner;
+  std::string order;
+  outer.Load.Add([&](Form&, const EventArgs&) {
+    Form::BeginInvoke([&] {
+      order += "inner-open;";
+      inner.Load.Add([&](Form&, const EventArgs&) { Form::BeginInvoke([&] { inner.SetDialogResult(DialogResult::OK); }); });
+      const DialogResult result = Form::ShowDialog(inner, &outer);
+      order += result == DialogResult::OK ? "inner-ok;" : "inner-other;";
+      outer.SetDialogResult(DialogResult::Cancel);
+    });
+  });
+  EXPECT_EQ(Form::ShowDialog(outer), DialogResult::Cancel);
+  EXPECT_EQ(order, "inner-open;inner-ok;");
+}
+
 TEST(FormTest, RunApplicationEndsWithTheMainWindowOnly) {
   Form main;
   Form other;

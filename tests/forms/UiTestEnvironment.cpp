@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include "forms/Form.h"
+#include "tests/common/TempEnvironment.h"
 
 namespace astrovane::testing {
 namespace {
@@ -15,7 +18,12 @@ class UiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QStringLiteral("offscreen"))) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
+      // Two screens side by side: the primary at scale 1, a second one at scale 1.5.
+      const auto config = MakeTempFolder("qpa") / "screens.json";
+      std::ofstream(config) << R"({"screens": [
+          {"name": "Primary", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+          {"name": "Right", "x": 1920, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})";
+      qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
     }
     forms::Form::EnsureApplicationInitialized();
   }
