@@ -299,7 +299,9 @@ void Form::OnAttachedToVisualTree() {
     watchedTopLevel_ = top;
     // Qt 6.4 tells nothing when the scale of a window's screen changes; a move to another screen is
     // the change we can see.
-    if (top) screenWatch_ = QObject::connect(top, &QWindow::screenChanged, this, [this](QScreen*) { CheckDpi(); });
+    if (top) {
+      screenWatch_ = QObject::connect(top, &QWindow::screenChanged, this, [this](QScreen*) { OnRenderScalingChanged(); });
+    }
   }
   if (!loadDone_) {
     loadDone_ = true;
@@ -316,6 +318,8 @@ void Form::OnDetachedFromVisualTree() {
   QObject::disconnect(screenWatch_);
   watchedTopLevel_ = nullptr;
 }
+
+void Form::OnRenderScalingChanged() { CheckDpi(); }
 
 void Form::CheckDpi() {
   const std::int32_t dpi = GetDeviceDpi();

@@ -176,6 +176,8 @@ class Form : public QWidget, public IAstrovaneControl {
 
   void OnAttachedToVisualTree();
   void OnDetachedFromVisualTree();
+  // The watched window moved to another screen (the only scale change Qt 6.4 reports).
+  void OnRenderScalingChanged();
   void CheckDpi();
   QWidget* RootWindow() const;
 
