@@ -1,5 +1,11 @@
+#include <typeinfo>
+
 #include <QWidget>
 
+#include "forms/CheckBox.h"
+#include "forms/ComboBox.h"
+#include "forms/GroupBox.h"
+#include "forms/RadioButton.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::forms {
@@ -8,7 +14,11 @@ namespace astrovane::forms {
 // text boxes (and kinds derived from them) and combo boxes (exactly) take the program background;
 // everything else keeps its own.
 ColorPassRole ColorPassRoleOf(const QWidget& control) {
-  (void)control;
+  const std::type_info& kind = typeid(control);
+  if (kind == typeid(CheckBox) || kind == typeid(RadioButton) || kind == typeid(GroupBox)) {
+    return ColorPassRole::TransparentBackground;
+  }
+  if (kind == typeid(ComboBox)) return ColorPassRole::ProgramBackground;
   return ColorPassRole::KeepBackground;
 }
 
