@@ -46,7 +46,7 @@ FilterWheelRelay::FilterWheelRelay(FilterWheelRelayHooks hooks) : hooks_(std::mo
     lastPollTime_.store(0);
   }
   SetFilterWheelSetting("ServerReady", "1");
-  // A program that started this one counts as one connected client.
+  // When another program launched us, that program is already a client: count it.
   if (GetFilterWheelSetting("ExternalLaunched") == "1") {
     SetFilterWheelSetting("ASCOMConnections", "1");
     SetFilterWheelSetting("ExternalLaunched", "0");

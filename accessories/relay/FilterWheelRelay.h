@@ -24,7 +24,8 @@ struct FilterWheelRelayHooks {
 // "Global\VelsantFilterWheelCommandResponseEvent", executes one queued command per tick (Alpaca
 // requests first), marks the wheel turning for a move, checks the firmware and re-identifies the wheel,
 // and when the queue is empty polls ":WP#" at most about once a second into "FilterWheelPosition" and
-// "FilterWheelInMotion". While it exists "ServerReady" in the filter-wheel store is "1".
+// "FilterWheelInMotion". Its lifetime is what "ServerReady" = "1" in the filter-wheel store tells the
+// Alpaca side.
 class FilterWheelRelay {
  public:
   explicit FilterWheelRelay(FilterWheelRelayHooks hooks = {});

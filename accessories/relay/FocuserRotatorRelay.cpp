@@ -43,7 +43,7 @@ FocuserRotatorRelay::FocuserRotatorRelay(FocuserRotatorRelayHooks hooks) : hooks
   // The firmware check is the first command the relay executes.
   if (Fundamentals::FocuserConnected.load()) SendFocuserPanelCommand(":FW1#", 13);
   SetFocuserSetting("ServerReady", "1");
-  // A program that started this one counts as one connected client.
+  // When another program launched us, that program is already a client: count it.
   if (GetFocuserSetting("ExternalLaunched") == "1") {
     SetFocuserSetting("ASCOMConnections", "1");
     SetFocuserSetting("ExternalLaunched", "0");

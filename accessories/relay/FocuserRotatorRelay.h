@@ -24,8 +24,8 @@ struct FocuserRotatorRelayHooks {
 // The relay of the focuser/rotator link, without any UI: owns the queue
 // "Global\VelsantFocuserCommandResponseEvent", executes one queued command per tick (Alpaca requests
 // before the panel's own), checks the firmware and re-identifies the unit, and when the queue is empty
-// polls ":FI#" and ":RI#" at most about once a second into the focuser store's live-status keys. While
-// it exists "ServerReady" in the focuser store is "1".
+// polls ":FI#" and ":RI#" at most about once a second into the focuser store's live-status keys. Its
+// lifetime is what "ServerReady" = "1" in the focuser store tells the Alpaca side.
 class FocuserRotatorRelay {
  public:
   // The panel's construction: the queue, the firmware check of a connected focuser, "ServerReady" and

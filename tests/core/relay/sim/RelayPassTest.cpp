@@ -233,10 +233,10 @@ TEST_F(RelayPass, AnUnsupportedModelIsDisconnectedWithoutANotice) {
 TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   auto& sim = ConnectMount(26);
   MakeRelay();
-  PlaceSun(100.0, 20.0);
-  // Target 1 deg from the Sun.
-  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");  // 101 deg
-  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");   // 20 deg
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  EXPECT_NEAR(sun.ra, 300.0, 3.0);  // the fixed date puts the Sun in Sagittarius
+  EXPECT_NEAR(sun.dec, -20.5, 1.0);
+  SetTarget(sun.ra, sun.dec + 1.0);
 
   ui_->AnswerWith(ui::kAnswerCancel);
   EXPECT_EQ(Alpaca(":MS1#", 1), "");
@@ -244,8 +244,11 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   ASSERT_EQ(ui_->Shown().size(), 1u);
   EXPECT_EQ(ui_->Shown()[0].caption, "WARNING!");
   EXPECT_TRUE(ui_->Shown()[0].question);
+  // The relay computed the Sun for the mount's clock and site.
+  EXPECT_NEAR(SharedMountStatus().SunRightAscension.load(), sun.ra, 0.01);
+  EXPECT_NEAR(SharedMountStatus().SunDeclination.load(), sun.dec, 0.01);
 
-  PlaceSun(101.05, 20.0);  // within 0.1 deg of the target
+  SetTarget(sun.ra, sun.dec);  // within 0.1 deg of the Sun
   ui_->AnswerWith(ui::kAnswerOk);
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_EQ(sim.CountReceived(":MS1#"), 1);
@@ -261,7 +264,7 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
 
   // Far from the Sun: no question.
   SharedMountStatus().SunWarningOnce = false;
-  PlaceSun(300.0, -20.0);
+  SetTarget(sun.ra + 180.0, -sun.dec);
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_EQ(ui_->Shown().size(), 2u);
 }
@@ -269,9 +272,8 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
 TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
   auto& sim = ConnectMount(26);
   MakeRelay();
-  PlaceSun(101.0, 20.0);
-  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");
-  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  SetTarget(sun.ra + 1.0, sun.dec);
   ui_->KeepOpen();
   auto sender = std::async(std::launch::async, [] { return Alpaca(":MS1#", 1, 20000); });
   ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(3)));
@@ -294,9 +296,8 @@ TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
   auto& sim = ConnectMount(26);
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Display(61) == "Tracking Rate: Sidereal"; }));
-  PlaceMoon(30.0, 10.0);
-  EXPECT_EQ(Alpaca(":SRA010800000#", 1), "1");  // 30 deg
-  EXPECT_EQ(Alpaca(":Sd+03600000#", 1), "1");   // 10 deg
+  const Place moon = BodyNow(Fundamentals::BodyMoon);
+  SetTarget(moon.ra, moon.dec);
   RelayDurations().idlePollIntervalMs = 100000;  // no poll resets the last code meanwhile
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":RT1#") == 1; }));

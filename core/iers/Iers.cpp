@@ -1,4 +1,4 @@
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 
 #include <cxxabi.h>
 #include <fmt/format.h>

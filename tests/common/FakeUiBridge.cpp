@@ -1,4 +1,4 @@
-#include "core/ui/FakeUiBridge.h"
+#include "tests/common/FakeUiBridge.h"
 
 namespace astrovane::ui {
 

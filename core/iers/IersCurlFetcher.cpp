@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 
 namespace astrovane::Fundamentals {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "tests/common/FileText.h"

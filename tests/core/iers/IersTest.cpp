@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "astronomy/Iers.h"
+#include "core/iers/Iers.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"

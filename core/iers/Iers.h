@@ -38,8 +38,8 @@ bool TryLoadCachedIers(const IersDate& date, double& x, double& y, double& ut1Mi
 void ApplyIersValues(const IersDate& date, double x, double y, double ut1MinusUtc, bool writeCache);
 bool TryApplyCachedIers(const IersDate& date);
 
-// Download, parse, apply and cache; true when values of today were applied (from the page or the cache).
-// Runs on the caller's thread (start-up runs it on its background task).
+// Fetches the page and, when it holds today's values, applies and caches them; otherwise falls back to
+// today's cache. True when either supplied values. Runs on the caller's thread; start-up gives it a task.
 bool UpdateIersDataAsync();
 // Start-up: today's cache, else the download on a background task.
 void RefreshIersDataAtStartup();
