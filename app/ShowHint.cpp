@@ -152,8 +152,10 @@ class AppUiBridge : public forms::QtUiBridge {
  public:
   int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
     ShowHint box(request);
+    // Modal to the main window while its Main tab is open.
     forms::Form* owner = current::MainPanelForm();
     if (owner && owner->IsDisposed()) owner = nullptr;
+    if (owner && forms::Form::MainForm()) owner = forms::Form::MainForm();
     try {
       forms::Form::ShowDialog(box, owner);
     } catch (...) {
