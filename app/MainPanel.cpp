@@ -381,7 +381,9 @@ void MainPanel::CloseApplicationWindow() {
 
 void MainPanel::MainPanel_FormClosing(forms::FormClosingEventArgs& e) {
   if (Fundamentals::RestartRequested.load()) return;
-  if (!ClosingWithoutQuestion() && Fundamentals::GetSetting("ASCOMConnections") != "0") {
+  // No count at all (no store) means no client either.
+  const std::string clients = Fundamentals::GetSetting("ASCOMConnections");
+  if (!ClosingWithoutQuestion() && clients != "0" && !clients.empty()) {
     const int language = Language();
     const auto question = Fundamentals::AskQuestion(texts::QuitWarningCaption(language), texts::QuitWarningText(language));
     if (question->TryGet() == ui::kAnswerCancel) {

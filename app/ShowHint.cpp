@@ -107,9 +107,8 @@ void ShowHint::FitToText() {
   const bool middle = !buttonMiddleOK_->isHidden();
   const bool pair = !buttonOK_->isHidden() && !buttonCancel_->isHidden();
   const HintLayout layout = ComputeHintLayout(textWidth, middle, pair, buttonMiddleOK_->width());
-  int height = GetClientSize().Height;
-  if (height < 1) height = kDesignHeight;
-  SetClientSize(layout.width, height);
+  // The box is not resizable, so its height stays the design height.
+  SetClientSize(layout.width, kDesignHeight);
   hint_->setGeometry(30, 30, layout.labelWidth, 21);
   buttonOK_->move(layout.okX, buttonOK_->y());
   buttonCancel_->move(layout.cancelX, buttonCancel_->y());

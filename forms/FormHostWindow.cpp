@@ -90,7 +90,14 @@ void FormHostWindow::ApplyResizable() {
     setMinimumSize(std::max(0, minimum.Width), std::max(0, minimum.Height));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    setFixedSize(size());
+    // The form's client size, not the window's size of the moment: a window not yet resized to its
+    // form would otherwise be fixed at the toolkit's default size.
+    const Size client = form_->GetClientSize();
+    if (client.Width > 0 && client.Height > 0) {
+      setFixedSize(client.Width, client.Height);
+    } else {
+      setFixedSize(size());
+    }
   }
 }
 
