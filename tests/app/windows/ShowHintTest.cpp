@@ -20,8 +20,9 @@ namespace {
 ShowHint* OpenBox() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
-    for (auto* box : top->findChildren<ShowHint*>())
-      if (box->IsOpen()) return box;
+    // ShowHint carries no meta-object of its own: the kind is told by dynamic_cast.
+    for (QWidget* child : top->findChildren<QWidget*>())
+      if (auto* box = dynamic_cast<ShowHint*>(child); box && box->IsOpen()) return box;
   }
   return nullptr;
 }
