@@ -71,6 +71,10 @@ void Button::SetImage(std::shared_ptr<QPixmap> image) {
   if (previous && previous != image_) previous.reset();
 }
 
+void Button::SetImage(const QPixmap& image) {
+  SetImage(image.isNull() ? nullptr : std::make_shared<QPixmap>(image));
+}
+
 void Button::SetForeColor(const Color& color) {
   foreColor_ = color;
   UpdateColors();
@@ -156,7 +160,7 @@ void Button::Glide(QVariantAnimation& transition, double& shown, double target) 
 
 void Button::UpdateContent() {
   const QString text = GetText();
-  if (image_ && IsBlank(text)) {
+  if (image_ && !image_->isNull() && IsBlank(text)) {
     // The picture takes the place of the caption, as content of its own.
     pictureShown_ = true;
     content_ = QLatin1String("");
@@ -217,7 +221,7 @@ void Button::paintEvent(QPaintEvent*) {
     painter.drawRect(inner.adjusted(2, 2, -3, -3));
   }
   const QRect content = inner.marginsRemoved(padding_);
-  if (pictureShown_ && image_ && !image_->isNull()) {
+  if (pictureShown_ && image_) {
     QSizeF size = image_->deviceIndependentSize();
     size.scale(QSizeF(content.size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);

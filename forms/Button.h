@@ -37,6 +37,8 @@ class Button : public ButtonBase, public IAstrovaneControl {
   // The button holds the picture from now on and lets go of the previous one once the new content
   // shows (the same picture again is kept).
   void SetImage(std::shared_ptr<QPixmap> image);
+  // A picture as Fundamentals::LoadBitmap gives it; a null picture means none.
+  void SetImage(const QPixmap& image);
 
   // Re-applies the look of the current state, then the content.
   void UpdateColors();

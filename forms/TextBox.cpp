@@ -9,9 +9,10 @@ namespace astrovane::forms {
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
   AstrovaneControlStyle::InitializeControl(*this);
-  // The frame is drawn here (one pixel, in our colours); the margins hold it and the inner padding.
+  // The frame is drawn here (one pixel, in our colours). The margins hold it and the inner padding of
+  // 4, less the 2 pixels Qt's line edit keeps on each side of the text by itself.
   setFrame(false);
-  setTextMargins(1 + 4, 1, 1 + 4, 1);
+  setTextMargins(1 + 4 - 2, 1, 1 + 4 - 2, 1);
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(this, &QLineEdit::textChanged, this, [this] { TextChanged.Raise(*this, EventArgs{}); });
   AstrovaneControlStyle::HookEnabledChanged(*this, [this] { UpdateColors(); });

@@ -20,6 +20,8 @@
 #include <QWindow>
 
 #include "forms/Button.h"
+#include "forms/Form.h"
+#include "forms/FormHostWindow.h"
 #include "tests/forms/UiTestEnvironment.h"
 
 namespace astrovane::forms {
@@ -78,11 +80,12 @@ struct ButtonWindow {
 
   int Count(const std::string& what) const { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
 
+  // Declared first: a window torn down during a press still hides its button, which reports MouseUp.
+  std::vector<std::string> log;
   QWidget window;
   QWidget* container = nullptr;
   Button* button = nullptr;
   QLineEdit* other = nullptr;
-  std::vector<std::string> log;
 };
 
 struct PressCase {
@@ -303,6 +306,49 @@ TEST(ButtonBaseTest, MouseDownAndMouseUpOncePerPress) {
   }
 }
 
+// The hold-to-move buttons sit on forms, and the program's boxes are forms shown by ShowDialog: with
+// an owner the box blocks the owner's window, without one it takes the activation. Either ends the
+// press before the box's loop runs.
+TEST(ButtonBaseTest, DialogFormOpenedDuringThePressEndsIt) {
+  for (const bool withOwner : {true, false}) {
+    SCOPED_TRACE(withOwner ? "with owner" : "without owner");
+    Form owner;
+    owner.SetClientSize(300, 150);
+    auto* button = new Button(&owner);
+    button->setGeometry(20, 20, 120, 40);
+    owner.EnsureHostWindow();
+    QWidget* window = owner.HostWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    int downs = 0;
+    int ups = 0;
+    int upsWhileBoxOpen = -1;
+    button->AddMouseUp([&](ButtonBase&, const MouseEventArgs&) { ++ups; });
+    button->AddMouseDown([&](ButtonBase&, const MouseEventArgs&) {
+      ++downs;
+      Form box;
+      box.SetClientSize(120, 60);
+      QTimer::singleShot(0, &box, [&] {
+        testing::ProcessEventsUntil([&] { return ups > 0; }, std::chrono::seconds(10));
+        upsWhileBoxOpen = ups;
+        box.SetDialogResult(DialogResult::OK);
+      });
+      EXPECT_EQ(Form::ShowDialog(box, withOwner ? &owner : nullptr), DialogResult::OK);
+    });
+    const QPoint at = button->mapTo(window, QPoint(30, 20));
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(upsWhileBoxOpen, 1);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    ProcessPendingEvents();
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_FALSE(button->IsMouseDown());
+    owner.Close();
+  }
+}
+
 TEST(ButtonBaseTest, KeyboardPressIsNoPointerPress) {
   ButtonWindow w;
   w.button->setFocus(Qt::TabFocusReason);
@@ -512,6 +558,15 @@ TEST(ButtonTest, TextAndPicture) {
   EXPECT_EQ(w.button->Image(), red);
   image = testing::Grab(*w.button);
   EXPECT_TRUE(Near(image.pixel(60, 20), qRgb(255, 0, 0)));
+
+  // A null picture (what LoadBitmap gives for a missing one) is no picture.
+  w.button->SetImage(QPixmap());
+  EXPECT_EQ(w.button->Image(), nullptr);
+  EXPECT_FALSE(w.button->ShowsPicture());
+  w.button->SetImage(*red);
+  EXPECT_TRUE(w.button->ShowsPicture());
+  w.button->SetImage(std::make_shared<QPixmap>());
+  EXPECT_FALSE(w.button->ShowsPicture());
 
   // No picture and no text: an empty text button.
   w.button->SetImage(nullptr);

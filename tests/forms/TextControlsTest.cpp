@@ -126,6 +126,9 @@ TEST(TextBoxTest, LooksByState) {
   EXPECT_TRUE(Near(image.pixel(10, 25), qRgb(0xB0, 0xB0, 0xB0)));
   EXPECT_TRUE(Near(image.pixel(100, 10), qRgb(0xB0, 0xB0, 0xB0)));
   EXPECT_TRUE(Near(image.pixel(209, 25), qRgb(0xB0, 0xB0, 0xB0)));
+  // The text starts after the frame and a padding of 4.
+  EXPECT_TRUE(Near(image.pixel(10 + 1 + 2, 25), qRgb(0, 0, 0)));
+  EXPECT_TRUE(Near(image.pixel(10 + 1 + 4 + 2, 25), qRgb(255, 0, 0)));
   // Disabled: #FFA0A0A0 on #FF383838 with frame #FF606060.
   box->setEnabled(false);
   image = canvas.Grab();
