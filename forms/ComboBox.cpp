@@ -37,12 +37,14 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   AstrovaneControlStyle::InitializeControl(*this);
   setEditable(false);
   items_.CollectionChanged.Add([this](const CollectionChangedEventArgs<QVariant>& e) { OnItemsChanged(e); });
-  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { OnViewIndexChanged(index); });
+  viewIndexWatch_ = connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { OnViewIndexChanged(index); });
   AstrovaneControlStyle::HookEnabledChanged(*this, [this] { UpdateColors(); });
   UpdateColors();
 }
 
 ComboBox::~ComboBox() {
+  // QComboBox outlives our members while it is torn down; nothing of it may reach them then.
+  disconnect(viewIndexWatch_);
   if (watchedPopup_ != nullptr) watchedPopup_->removeEventFilter(this);
 }
 

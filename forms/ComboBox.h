@@ -74,6 +74,7 @@ class ComboBox : public QComboBox, public IAstrovaneControl {
   int syncing_ = 0;  // > 0 while we change the Qt list ourselves
   bool droppedDown_ = false;
   QObject* watchedPopup_ = nullptr;
+  QMetaObject::Connection viewIndexWatch_;
 };
 
 }  // namespace astrovane::forms

@@ -8,7 +8,7 @@
 
 namespace astrovane::forms {
 
-// A frame around a group of controls with its header cut into the top line. The children sit at
+// Draws a one-unit frame round its child controls and cuts its header into the top line. Children sit at
 // absolute positions measured from the group box's own top-left corner; disabling the group box
 // disables them. The header is the QGroupBox title, so assistive tools read it as the group's name.
 class GroupBox : public QGroupBox, public IAstrovaneControl {
