@@ -208,11 +208,11 @@ void Button::paintEvent(QPaintEvent*) {
   }
   const QRect area = rect();
   painter.fillRect(area, backBrush_);
-  // A one-pixel border inside the button's rectangle.
-  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), borderBrush_);
-  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), borderBrush_);
-  painter.fillRect(QRect(area.left(), area.top() + 1, 1, area.height() - 2), borderBrush_);
-  painter.fillRect(QRect(area.right(), area.top() + 1, 1, area.height() - 2), borderBrush_);
+  // A one-pixel border inside the button's rectangle. A cosmetic pen stays one pixel wide when the
+  // pressed look scales the button down (scaled one-pixel fills can vanish).
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(borderBrush_, 0));
+  painter.drawRect(area.adjusted(0, 0, -1, -1));
 
   const QRect inner = area.adjusted(1, 1, -1, -1);
   if (focusVisible_ && hasFocus()) {

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "forms/App.h"
+
 namespace astrovane::forms {
 
 void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& text) {
@@ -18,6 +20,11 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
   painter.setPen(QPen(text, 1));
   painter.setBrush(Qt::NoBrush);
   if (mark == Mark::Box) {
+    if (!button.isChecked() && button.isEnabled()) {
+      // The application's look for an unchecked box: black inside, white border.
+      painter.setPen(QPen(App::CheckBoxUncheckedBorder(), 1));
+      painter.setBrush(App::CheckBoxUncheckedFill());
+    }
     painter.drawRect(box);
     if (button.isChecked()) {
       painter.setRenderHint(QPainter::Antialiasing, true);

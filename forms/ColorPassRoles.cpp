@@ -5,7 +5,9 @@
 #include "forms/CheckBox.h"
 #include "forms/ComboBox.h"
 #include "forms/GroupBox.h"
+#include "forms/Label.h"
 #include "forms/RadioButton.h"
+#include "forms/TextBox.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::forms {
@@ -15,10 +17,10 @@ namespace astrovane::forms {
 // everything else keeps its own.
 ColorPassRole ColorPassRoleOf(const QWidget& control) {
   const std::type_info& kind = typeid(control);
-  if (kind == typeid(CheckBox) || kind == typeid(RadioButton) || kind == typeid(GroupBox)) {
+  if (kind == typeid(Label) || kind == typeid(CheckBox) || kind == typeid(RadioButton) || kind == typeid(GroupBox)) {
     return ColorPassRole::TransparentBackground;
   }
-  if (kind == typeid(ComboBox)) return ColorPassRole::ProgramBackground;
+  if (kind == typeid(ComboBox) || dynamic_cast<const TextBox*>(&control)) return ColorPassRole::ProgramBackground;
   return ColorPassRole::KeepBackground;
 }
 

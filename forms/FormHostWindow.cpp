@@ -90,14 +90,12 @@ void FormHostWindow::ApplyResizable() {
     setMinimumSize(std::max(0, minimum.Width), std::max(0, minimum.Height));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    // The form's client size, not the window's size of the moment: a window not yet resized to its
-    // form would otherwise be fixed at the toolkit's default size.
+    // Fixed at the form's size (the window's own size where the form gives none).
+    QSize target = size();
     const Size client = form_->GetClientSize();
-    if (client.Width > 0 && client.Height > 0) {
-      setFixedSize(client.Width, client.Height);
-    } else {
-      setFixedSize(size());
-    }
+    if (client.Width > 0) target.setWidth(client.Width);
+    if (client.Height > 0) target.setHeight(client.Height);
+    setFixedSize(target);
   }
 }
 

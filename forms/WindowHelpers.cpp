@@ -1,15 +1,19 @@
 #include "forms/WindowHelpers.h"
 
+#include <vector>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/Form.h"
 #include "forms/IAstrovaneControl.h"
+#include "forms/TabControl.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::forms {
@@ -24,8 +28,13 @@ void ApplyFormTheme(Form& form) {
   }
   form.SetForeColor(Fundamentals::ProgramForeColor());
   form.SetBackColor(Fundamentals::ProgramBackColor());
-  // findChildren lists each parent before its children.
-  for (QWidget* control : form.findChildren<QWidget*>()) Fundamentals::ApplyColors(control);
+  // findChildren lists each parent before its children. Re-colouring may rebuild a control's inner
+  // widgets (list rows, tab headers), so the list holds guarded pointers and skips the ones gone.
+  std::vector<QPointer<QWidget>> controls;
+  for (QWidget* control : form.findChildren<QWidget*>()) controls.emplace_back(control);
+  for (const auto& control : controls) {
+    if (control) Fundamentals::ApplyColors(control.data());
+  }
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const std::string& x, const std::string& y,
@@ -53,11 +62,19 @@ void SetProgramColors(const forms::Color& fore, const forms::Color& back) {
   g_programBack = back;
 }
 
+namespace {
+
+void ApplyForeground(forms::IAstrovaneControl& styled) {
+  const forms::Color fore = styled.IsEnabled() ? g_programFore : forms::Color::Gray();
+  if (styled.ForeColor() != fore) styled.SetForeColor(fore);
+}
+
+}  // namespace
+
 void ApplyColors(QWidget* control) {
   auto* styled = forms::AsAstrovaneControl(control);
   if (!styled) return;
-  const forms::Color fore = styled->IsEnabled() ? g_programFore : forms::Color::Gray();
-  if (styled->ForeColor() != fore) styled->SetForeColor(fore);
+  ApplyForeground(*styled);
   switch (forms::ColorPassRoleOf(*control)) {
     case forms::ColorPassRole::TransparentBackground:
       if (styled->BackColor() != forms::Color::Transparent()) styled->SetBackColor(forms::Color::Transparent());
@@ -68,8 +85,23 @@ void ApplyColors(QWidget* control) {
     case forms::ColorPassRole::KeepBackground:
       break;
   }
+  if (auto* tabs = dynamic_cast<forms::TabControl*>(control)) {
+    // A tab control's logical children are its pages and their contents, not the widgets that draw
+    // the strip and hold the shown page.
+    for (const auto& page : tabs->TabPages()) {
+      if (!page) continue;
+      ApplyForeground(*page);
+      if (QWidget* content = page->Content()) ApplyColors(content);
+    }
+    for (QWidget* header : tabs->Headers()) header->update();
+    return;
+  }
+  std::vector<QPointer<QWidget>> children;
   for (QObject* child : control->children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) ApplyColors(widget);
+    if (auto* widget = qobject_cast<QWidget*>(child)) children.emplace_back(widget);
+  }
+  for (const auto& child : children) {
+    if (child) ApplyColors(child.data());
   }
 }
 

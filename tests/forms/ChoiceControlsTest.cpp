@@ -124,7 +124,8 @@ TEST(ChoiceLooksTest, TextColourByStateAndNeverABackground) {
       SCOPED_TRACE(std::string(button == check ? "check box " : "radio button ") + (enabled ? "enabled" : "disabled"));
       button->setEnabled(enabled);
       const QImage image = testing::Grab(*button);
-      EXPECT_GT(CountPixels(image, enabled ? kRed : kGrey), 150);
+      // An enabled unchecked box is white and black (the application look), so the text carries the colour.
+      EXPECT_GT(CountPixels(image, enabled ? kRed : kGrey), 40);
       EXPECT_EQ(CountPixels(image, enabled ? kGrey : kRed), 0);
       EXPECT_EQ(CountPixels(image, 0xFF0000FF), 0);
       EXPECT_EQ(PixelAt(image, image.width() - 1, 0), testing::kHostColor);  // nothing behind the text

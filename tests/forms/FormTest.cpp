@@ -98,6 +98,16 @@ TEST(FormTest, HostWindowTakesSizeLocationAndTitle) {
     form.EnsureHostWindow();
     EXPECT_EQ(form.HostWindow()->size(), c.window) << c.client.Width << "x" << c.client.Height;
   }
+  for (auto style : {FormBorderStyle::FixedSingle, FormBorderStyle::None}) {
+    Form form;
+    form.SetFormBorderStyle(style);
+    form.SetClientSize(900, 660);
+    form.EnsureHostWindow();
+    EXPECT_EQ(form.HostWindow()->size(), QSize(900, 660));
+    form.HostWindow()->show();
+    EXPECT_EQ(form.size(), QSize(900, 660));
+    form.Close();
+  }
   {
     Form form;
     form.SetText(QStringLiteral("标题 Title"));

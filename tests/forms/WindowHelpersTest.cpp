@@ -6,7 +6,12 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "forms/Button.h"
 #include "forms/DesignerLayout.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/TabControl.h"
+#include "forms/TextBox.h"
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "forms/WindowHelpers.h"
@@ -162,6 +167,46 @@ TEST(WindowHelpersTest, ThemeStepColoursTheFormAndTheControls) {
     EXPECT_EQ(image.pixelColor(2, 2).rgba(), back.ToArgb());
   }
   F::ColorScheme = false;
+}
+
+TEST(WindowHelpersTest, ColourPassOverTextControlsButtonsAndTabPages) {
+  F::SetProgramColors(Color::FromArgb(0xFF00FF00), Color::FromArgb(0xFF400040));
+  Form form;
+  auto* label = new Label(&form);
+  auto* dimmed = new Label(&form);
+  dimmed->setEnabled(false);
+  auto* text = new TextBox(&form);
+  auto* masked = new MaskedTextBox(&form);
+  auto* button = new Button(&form);
+  auto* tabs = new TabControl(&form);
+  auto first = std::make_shared<TabPage>(QStringLiteral("One"));
+  auto second = std::make_shared<TabPage>(QStringLiteral("Two"));
+  second->SetEnabled(false);
+  auto* inFirst = new Label;
+  auto* inSecond = new Label;  // on a page that is not shown
+  first->SetContent(*inFirst);
+  second->SetContent(*inSecond);
+  tabs->TabPages().Add(first);
+  tabs->TabPages().Add(second);
+  const Color blue = Color::FromArgb(0xFF0000FF);
+  for (IAstrovaneControl* c : std::initializer_list<IAstrovaneControl*>{label, dimmed, text, masked, button}) {
+    c->SetBackColor(blue);
+  }
+  F::ApplyColors(&form);
+  EXPECT_EQ(label->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(dimmed->ForeColor(), Color::Gray());
+  EXPECT_EQ(label->BackColor(), Color::Transparent());
+  EXPECT_EQ(dimmed->BackColor(), Color::Transparent());
+  EXPECT_EQ(text->BackColor(), Color::FromArgb(0xFF400040));
+  EXPECT_EQ(masked->BackColor(), Color::FromArgb(0xFF400040));  // derived from the text box
+  EXPECT_EQ(button->BackColor(), blue);                        // a button keeps its background
+  EXPECT_EQ(button->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(first->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(second->ForeColor(), Color::Gray());
+  EXPECT_EQ(inFirst->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(inSecond->ForeColor(), Color::FromArgb(0xFF00FF00));
+  if (!inSecond->parent()) delete inSecond;
+  if (!inFirst->parent()) delete inFirst;
 }
 
 TEST(WindowHelpersTest, DesignerTableBuildsNamedPlacedControls) {

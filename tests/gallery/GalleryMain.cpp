@@ -39,6 +39,7 @@ bool Render(const GalleryWindow& window, int language, const QDir& out) {
   if (form) {
     form->EnsureHostWindow();
     form->HostWindow()->show();
+    form->HostWindow()->activateWindow();  // so the focused control shows its focus
   } else {
     widget->show();
   }
