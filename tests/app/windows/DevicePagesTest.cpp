@@ -5,7 +5,7 @@
 #include "app/DevicePages.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::app {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/link/Transport.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 #include "tests/simulator/MountDevice.h"
 

@@ -11,7 +11,7 @@
 #include "forms/DesignerLayout.h"
 #include "core/ProgramState.h"
 #include "forms/FormHostWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::app {
 namespace {
