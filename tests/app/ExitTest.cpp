@@ -204,6 +204,18 @@ TEST(ServerAloneStart, ATakenPortIsNamedOnStandardErrorAndEndsWithOne) {
   EXPECT_NE(log.find("IsTerminating: True"), std::string::npos) << log;
 }
 
+#ifndef ASTROVANE_HAVE_WINDOWS
+// A build without windows (the sanitizer builds) starts and stops the Alpaca host and ends with 1.
+TEST(WindowedExit, WithoutWindowsTheStartSaysSoAndEndsInOrder) {
+  ProgramRun run;
+  run.home = testing::MakeTempFolder("exit-windowed");
+  run.Start(testing::FreeTcpPort(), {});
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_TRUE(run.ExitedWith(1)) << "status " << run.status << "\n" << run.StandardError();
+  EXPECT_NE(run.StandardError().find("main window is not available"), std::string::npos) << run.StandardError();
+  EXPECT_EQ(run.Log().find("=== Unhandled Exception ==="), std::string::npos) << run.Log();
+}
+#else
 // The windowed program opens its main window and serves Alpaca until it is told to stop; a signal
 // closes the window without a question and the program ends in order with 0.
 TEST(WindowedExit, TheSignalClosesTheMainWindowAndEndsInOrder) {
@@ -273,6 +285,8 @@ TEST(WindowedProgram, AnAlpacaTrackingRequestReachesTheSimulatedMount) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_TRUE(run.ExitedWith(0)) << "status " << run.status << "\n" << run.StandardError();
 }
+
+#endif
 
 }  // namespace
 }  // namespace astrovane

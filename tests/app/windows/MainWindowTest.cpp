@@ -86,6 +86,8 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     Fundamentals::DisconnectAll();
     Fundamentals::StopLinkBackgroundWork();
+    // A loss check the disconnect started ends here, not in the destruction of the program.
+    Fundamentals::JoinBackgroundTasks();
     Fundamentals::ResetLinksForTesting();
     Fundamentals::LanguageIndex = 0;
     testing::ProcessPendingEvents();
