@@ -72,6 +72,9 @@ class MainWindowTest : public ::testing::Test {
     d.socketConnectTimeoutMs = 500;
     d.identifyFirstPauseMs = 10;
     d.identifyNextPauseMs = 10;
+    d.lossGraceMs = 300;
+    d.reconnectAttempts = 60;
+    d.reconnectPauseMs = 50;
     Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
     Fundamentals::LanguageIndex = 0;
     Fundamentals::RestartRequested = false;
@@ -143,6 +146,30 @@ TEST_F(MainWindowTest, ASavedMountIsConnectedAtStartAndItsRelayRunsUntilTheWindo
   mount.ClearReceived();
   Fundamentals::DisconnectAll();
   EXPECT_EQ(mount.CountReceived(":GLS#"), 0);
+}
+
+TEST_F(MainWindowTest, ADroppedMountLinkStaysShownWhileItIsRecoveredAndThenServesAgain) {
+  SaveMountAddress();
+  Fundamentals::ResetBeforeMainWindow();
+  MasterForm window;
+  ShowWindow(window);
+  MainPanel& panel = *window.GetMainPanel();
+  auto& channel = Fundamentals::GetChannel(CommunicationDevice::Mount);
+  mount.StopTcp();
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return channel.Recovering.load(); }));
+  testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(250));  // a few refreshes
+  EXPECT_EQ(Find<forms::Label>(panel, "labelMountConnected").GetText(), "Connected");
+  EXPECT_EQ(Find<forms::Button>(panel, "buttonMountPortSettings").GetText(), "Disconnect Mount");
+
+  mount.StartTcp(mountPort);
+  ASSERT_TRUE(testing::ProcessEventsUntil(
+      [&] { return !channel.Recovering.load() && Fundamentals::MountConnected.load(); }));
+  mount.ClearReceived();
+  EXPECT_TRUE(testing::ProcessEventsUntil([&] { return mount.CountReceived(":GLS#") > 0; }));
+  EXPECT_TRUE(testing::ProcessEventsUntil(
+      [&] { return Find<forms::Label>(panel, "labelMountConnected").GetText() == "Connected"; }));
+  EXPECT_TRUE(window.Page(MainPage::Mount).Enabled());
+  window.Close();
 }
 
 TEST_F(MainWindowTest, TheMountConnectsThroughItsDialogAndDisconnectsWithTheSameButton) {
