@@ -75,9 +75,12 @@ std::function<forms::Form*(CommunicationDevice)>& MainPanel::DialogFactory() {
 MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
   InitializeComponent();
   current::SetMainPanelForm(this);
-  connectionHandler_ = Fundamentals::AddConnectionStateChangedHandler([this](CommunicationDevice device, bool connected) {
+  // Raised on link threads, possibly while this tab goes away: the handler holds only a guarded pointer
+  // made here on the UI thread and leaves every use of it to the UI thread.
+  const QPointer<MainPanel> guarded(this);
+  connectionHandler_ = Fundamentals::AddConnectionStateChangedHandler([guarded](CommunicationDevice device, bool connected) {
     if (static_cast<int>(device) > 3) return;
-    QPointer<MainPanel> self(this);
+    QPointer<MainPanel> self = guarded;
     forms::UiDispatcher::Post([self, device, connected] {
       if (self && !self->IsDisposed()) self->UpdateConnectionState(device, connected);
     });
