@@ -20,6 +20,7 @@
 #include "forms/FormHostWindow.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
+#include "tests/simulator/DomeDevice.h"
 #include "tests/simulator/MountDevice.h"
 
 namespace astrovane::app {
@@ -95,16 +96,17 @@ class MainWindowTest : public ::testing::Test {
     Fundamentals::LanguageIndex = 0;
     testing::ProcessPendingEvents();
   }
-  void SaveMountAddress() {
+  static void SaveLoopbackAddress(CommunicationDevice device, int port) {
     using Fundamentals::SetCommunicationSetting;
-    SetCommunicationSetting(CommunicationDevice::Mount, "Type", "1");
-    SetCommunicationSetting(CommunicationDevice::Mount, "EthernetPreset", "2");
-    SetCommunicationSetting(CommunicationDevice::Mount, "IPSegment1", "127");
-    SetCommunicationSetting(CommunicationDevice::Mount, "IPSegment2", "0");
-    SetCommunicationSetting(CommunicationDevice::Mount, "IPSegment3", "0");
-    SetCommunicationSetting(CommunicationDevice::Mount, "IPSegment4", "1");
-    SetCommunicationSetting(CommunicationDevice::Mount, "Socket", std::to_string(mountPort));
+    SetCommunicationSetting(device, "Type", "1");
+    SetCommunicationSetting(device, "EthernetPreset", "2");
+    SetCommunicationSetting(device, "IPSegment1", "127");
+    SetCommunicationSetting(device, "IPSegment2", "0");
+    SetCommunicationSetting(device, "IPSegment3", "0");
+    SetCommunicationSetting(device, "IPSegment4", "1");
+    SetCommunicationSetting(device, "Socket", std::to_string(port));
   }
+  void SaveMountAddress() { SaveLoopbackAddress(CommunicationDevice::Mount, mountPort); }
   static void ShowWindow(MasterForm& window) {
     window.EnsureHostWindow();
     window.HostWindow()->show();
@@ -123,18 +125,24 @@ class MainWindowTest : public ::testing::Test {
   int mountPort = 0;
 };
 
-TEST_F(MainWindowTest, ASavedMountIsConnectedAtStartAndItsRelayRunsUntilTheWindowCloses) {
+TEST_F(MainWindowTest, SavedDevicesAreConnectedAtStartAndTheRelayRunsUntilTheWindowCloses) {
+  sim::DeviceSimulator dome(std::make_unique<sim::DomeDevice>(1));
   SaveMountAddress();
+  SaveLoopbackAddress(CommunicationDevice::Dome, dome.StartTcp());
   Fundamentals::ResetBeforeMainWindow();
   ASSERT_TRUE(Fundamentals::MountConnected.load());
+  ASSERT_TRUE(Fundamentals::DomeConnected.load());
   MasterForm window;
   ShowWindow(window);
   MainPanel& panel = *window.GetMainPanel();
   EXPECT_EQ(Find<forms::Label>(panel, "labelMountConnected").GetText(), "Connected");
   EXPECT_EQ(Find<forms::Button>(panel, "buttonMountPortSettings").GetText(), "Disconnect Mount");
-  EXPECT_EQ(Find<forms::Label>(panel, "labelDomeConnected").GetText(), "Disconnected");
+  EXPECT_EQ(Find<forms::Label>(panel, "labelDomeConnected").GetText(), "Connected");
+  EXPECT_EQ(Find<forms::Label>(panel, "labelFilterWheelConnected").GetText(), "Disconnected");
   EXPECT_TRUE(window.Page(MainPage::Mount).Enabled());
-  EXPECT_FALSE(window.Page(MainPage::Dome).Enabled());
+  EXPECT_TRUE(window.Page(MainPage::Dome).Enabled());
+  EXPECT_FALSE(window.Page(MainPage::FilterWheel).Enabled());
+  EXPECT_GT(dome.CountReceived(":FW3#"), 0) << "the Main tab checks the dome's firmware when it opens";
   EXPECT_EQ(Fundamentals::GetSetting("AstrovaneReady"), "1");
   EXPECT_EQ(window.Text(), "Velsant Astrovane 10.00");
   // The relay polls the mount on its own.
