@@ -21,6 +21,7 @@
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 #include "tests/simulator/DomeDevice.h"
+#include "tests/simulator/FocuserDevice.h"
 #include "tests/simulator/MountDevice.h"
 
 namespace astrovane::app {
@@ -76,6 +77,8 @@ class MainWindowTest : public ::testing::Test {
     d.lossGraceMs = 300;
     d.reconnectAttempts = 60;
     d.reconnectPauseMs = 50;
+    d.serialConnectingTimeoutMs = 300;
+    d.serialConnectedTimeoutMs = 1000;
     Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
     Fundamentals::LanguageIndex = 0;
     Fundamentals::RestartRequested = false;
@@ -209,6 +212,35 @@ TEST_F(MainWindowTest, TheMountConnectsThroughItsDialogAndDisconnectsWithTheSame
   EXPECT_EQ(Find<forms::Label>(panel, "labelMountConnected").GetText(), "Disconnected");
   EXPECT_FALSE(window.Page(MainPage::Mount).Enabled());
   EXPECT_EQ(DevicePages::Panel(MainPage::Mount), nullptr);
+  window.Close();
+}
+
+TEST_F(MainWindowTest, TheFocuserConnectsOnTheChosenSerialPortAndItsPageComesWithItsPanel) {
+  sim::DeviceSimulator focuser(std::make_unique<sim::FocuserDevice>(true));
+  const std::string path = focuser.StartPty();
+  Fundamentals::ResetBeforeMainWindow();
+  MasterForm window;
+  ShowWindow(window);
+  MainPanel& panel = *window.GetMainPanel();
+  // Listed only now, so the start-up search did not find it already.
+  Fundamentals::SetSerialPortSourceForTesting([path] { return std::vector<Fundamentals::SystemSerialPort>{{path, false}}; });
+  WhenOpen<PortSettings>([](PortSettings& dialog) {
+    auto& ports = Find<forms::ComboBox>(dialog, "comboBoxCOM");
+    ports.setFocus();
+    QTest::keyClick(&ports, Qt::Key_Down);
+    Click(dialog, "buttonPortOK");
+  });
+  Click(panel, "buttonFocuserRotatorPortSettings");
+  EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::Focuser, "COMPort"), path);
+  EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::Focuser, "Type"), "0");
+  EXPECT_TRUE(Fundamentals::FocuserConnected.load());
+  EXPECT_EQ(Find<forms::Label>(panel, "labelFocuserRotatorConnected").GetText(), "Connected");
+  EXPECT_TRUE(window.Page(MainPage::FocuserRotator).Enabled());
+  EXPECT_NE(DevicePages::Panel(MainPage::FocuserRotator), nullptr) << "made at once, it carries the relay";
+
+  Click(panel, "buttonFocuserRotatorPortSettings");
+  EXPECT_FALSE(window.Page(MainPage::FocuserRotator).Enabled());
+  EXPECT_EQ(DevicePages::Panel(MainPage::FocuserRotator), nullptr);
   window.Close();
 }
 
