@@ -1,6 +1,6 @@
 #include "accessories/DomeAutoClose.h"
 
-#include <QDateTime>
+#include <ctime>
 
 #include "astronomy/Astronomy.h"
 #include "platform/Numbers.h"
@@ -24,14 +24,29 @@ std::optional<std::pair<int, int>> ParseAlarmTime(const QString& text) {
 }
 
 double NextAutoCloseTime(std::int64_t nowJulianMs, int hours, int minutes) {
-  const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowJulianMs - kJulianMillisecondsAtUnixEpoch, Qt::LocalTime);
-  const QTime at(hours, minutes);
-  QDateTime close(now.date(), at, Qt::LocalTime);
+  // The C library's local time: it follows the zone rules of this moment (TZ included), and mktime
+  // takes a time the clock skips with the offset in force before the change, where QDateTime gives up.
+  tzset();
+  const auto unixMs = nowJulianMs - kJulianMillisecondsAtUnixEpoch;
+  const std::time_t nowSeconds = static_cast<std::time_t>(unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000);
+  std::tm local{};
+  localtime_r(&nowSeconds, &local);
+  const auto at = [&](int dayOffset) {
+    std::tm moment = local;
+    moment.tm_mday += dayOffset;
+    moment.tm_hour = hours;
+    moment.tm_min = minutes;
+    moment.tm_sec = 0;
+    moment.tm_isdst = -1;
+    return std::mktime(&moment);
+  };
+  std::time_t close = at(0);
   // Past (or just at) today's moment: the same wall-clock time tomorrow.
-  if (now >= close) close = QDateTime(now.date().addDays(1), at, Qt::LocalTime);
-  const QDateTime utc = close.toUTC();
-  const double day = utc.date().day() + utc.time().hour() / 24.0 + utc.time().minute() / 1440.0;
-  return Fundamentals::ToJulianDate(utc.date().year(), utc.date().month(), day) * 86400000.0;
+  if (unixMs >= static_cast<std::int64_t>(close) * 1000) close = at(1);
+  std::tm utc{};
+  gmtime_r(&close, &utc);
+  const double day = utc.tm_mday + utc.tm_hour / 24.0 + utc.tm_min / 1440.0;
+  return Fundamentals::ToJulianDate(utc.tm_year + 1900, utc.tm_mon + 1, day) * 86400000.0;
 }
 
 }  // namespace astrovane::accessories

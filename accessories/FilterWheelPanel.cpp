@@ -33,7 +33,7 @@ bool WheelConnected() { return Fundamentals::IsConnected(CommunicationDevice::Fi
 
 }  // namespace
 
-FilterWheelPanel::FilterWheelPanel() {
+FilterWheelPanel::FilterWheelPanel(bool startRelay) {
   InitializeComponent();
   forms::ApplyFormTheme(*this);
   FilterWheelRelayHooks hooks;
@@ -45,7 +45,7 @@ FilterWheelPanel::FilterWheelPanel() {
   textTimer_.setInterval(250);
   QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
   textTimer_.start();
-  relay_->Start();
+  if (startRelay) relay_->Start();
 }
 
 FilterWheelPanel::~FilterWheelPanel() {

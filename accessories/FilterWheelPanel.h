@@ -18,7 +18,8 @@ namespace astrovane::accessories {
 // "ServerReady" set), started at once, closed when the panel closes.
 class FilterWheelPanel : public forms::Form {
  public:
-  FilterWheelPanel();
+  // startRelay false leaves the relay unstarted: the page then only shows values (the window gallery).
+  explicit FilterWheelPanel(bool startRelay = true);
   ~FilterWheelPanel() override;
 
   // Queues a command of the panel's own on the relay (a move marks the wheel turning).

@@ -107,7 +107,7 @@ QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.
 
 }  // namespace
 
-FocuserRotatorPanel::FocuserRotatorPanel() {
+FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) {
   InitializeComponent();
   forms::ApplyFormTheme(*this);
   LoadFocuserSettings();
@@ -121,7 +121,7 @@ FocuserRotatorPanel::FocuserRotatorPanel() {
   textTimer_.setInterval(250);
   QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
   textTimer_.start();
-  relay_->Start();
+  if (startRelay) relay_->Start();
 }
 
 FocuserRotatorPanel::~FocuserRotatorPanel() {

@@ -25,7 +25,8 @@ namespace astrovane::accessories {
 // panel closes, so the relay runs exactly while the device's page holds this panel.
 class FocuserRotatorPanel : public forms::Form {
  public:
-  FocuserRotatorPanel();
+  // startRelay false leaves the relay unstarted: the page then only shows values (the window gallery).
+  explicit FocuserRotatorPanel(bool startRelay = true);
   ~FocuserRotatorPanel() override;
 
   // Queues a command of the panel's own on the relay (see FocuserRotatorRelay).

@@ -39,7 +39,7 @@ class FocuserRotatorPanelTest : public PanelTest {
   }
   static std::string Position(long long value) { return fmt::format("{:+07}", value); }
   QString Text(const char* name) {
-    QWidget& w = Find<QWidget>(*page_, name);
+    QWidget& w = Find<QWidget>(Current(), name);
     if (auto* label = dynamic_cast<Label*>(&w)) return label->GetText();
     if (auto* button = dynamic_cast<Button*>(&w)) return button->GetText();
     if (auto* box = dynamic_cast<TextBox*>(&w)) return box->GetText();

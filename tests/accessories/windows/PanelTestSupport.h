@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -39,8 +40,14 @@ class PanelTest : public AccessoryRelayTest {
   // Places the panel in the page and shows it.
   template <class Panel>
   Panel& Place(Panel* panel) {
+    // A page shows one panel: one the main window took away goes with it.
+    if (current_ && current_ != panel) {
+      delete current_.data();
+    }
     panel->setParent(page_.get());
     panel->move(0, 0);
+    panel->show();
+    current_ = panel;
     page_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
     ProcessPendingEvents();
@@ -67,8 +74,12 @@ class PanelTest : public AccessoryRelayTest {
     return ProcessEventsUntil([&] { return static_cast<bool>(condition()); }, std::chrono::seconds(20));
   }
 
+  // The panel the page shows now.
+  QWidget& Current() { return *current_; }
+
   std::vector<std::string> withdrawn_;
   std::unique_ptr<QWidget> page_;
+  QPointer<QWidget> current_;
 };
 
 }  // namespace astrovane::testing
