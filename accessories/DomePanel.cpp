@@ -245,9 +245,11 @@ void DomePanel::ApplyTexts() {
 }
 
 void DomePanel::ApplyAlarmCaption() {
-  if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed)
+  if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed) {
     labelNextLocalTime_->SetText(PickText("Close failed!", "关顶失败!"));
-  else
+    // The failure is read in the full text colour, not greyed out with the time controls.
+    labelNextLocalTime_->setEnabled(true);
+  } else
     labelNextLocalTime_->SetText(PickText("Next local time", "下个本地时"));
 }
 
