@@ -39,6 +39,8 @@ TEST_F(PanelTest, AlpacaRequestsReachTheDevicesThroughTheirPages) {
     put("rotator/0/connected", {{"Connected", "true"}, {"ClientID", "1"}});
     put("rotator/0/moveabsolute", {{"Position", "90"}, {"ClientID", "1"}});
     EXPECT_EQ(focuser.CountReceived(":RM032400000#"), 1);
+    put("rotator/0/sync", {{"Position", "45"}, {"ClientID", "1"}});
+    EXPECT_EQ(focuser.CountReceived(":RY016200000#"), 1);
     put("filterwheel/0/connected", {{"Connected", "true"}, {"ClientID", "1"}});
     put("filterwheel/0/position", {{"Position", "3"}, {"ClientID", "1"}});
     EXPECT_EQ(wheel.CountReceived(":WM03#"), 1);
