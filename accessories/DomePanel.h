@@ -54,7 +54,7 @@ class DomePanel : public forms::Form {
   static inline int DomeSlewMode = 1;
   static inline bool DomeSettingsOpen = false;
   static inline QPointer<DomeSettings> OpenDomeSettings;
-  // The close time while armed, the check time while closing (program clock, Julian milliseconds).
+  // When the alarm acts next: the close, then the look ten seconds later (program clock scale).
   static inline double AutoCloseTime = 0;
   // The entry of the scheduled alarm, shown again by a page made while it is pending.
   static inline QString AutoCloseEntry;
