@@ -267,6 +267,27 @@ TEST_F(FocuserRotatorPanelTest, DeviceGoneWithdrawsThePageAndStopsTheRelay) {
   EXPECT_FALSE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 3000, reply));
 }
 
+// A link that is lost and not won back ends the page; once the device is back, a new page runs a relay
+// of its own again.
+TEST_F(FocuserRotatorPanelTest, LostLinkEndsThePageAndANewPageServesTheDeviceAgain) {
+  Open(true);
+  sim_->StopPty();
+  EXPECT_TRUE(Until([&] { return !withdrawn_.empty(); }));
+  EXPECT_FALSE(Fundamentals::GetChannel(D::Focuser).Recovering.load());
+  EXPECT_EQ(GetFocuserSetting("ServerReady"), "0");
+  sim_->StartPty();
+  ASSERT_TRUE(Fundamentals::ConnectByUser(D::Focuser));
+  sim_->ClearReceived();
+  auto& again = Place(new FocuserRotatorPanel());
+  EXPECT_EQ(GetFocuserSetting("ServerReady"), "1");
+  EXPECT_TRUE(Sent(":RI#"));
+  EXPECT_EQ(sim_->ReceivedCommands().front(), ":FW1#");
+  EXPECT_TRUE(Until([&] { return Text("labelFocuserPositionValue") == "+012345"; }));
+  std::string reply;
+  EXPECT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":FI#", 15, nullptr, 3000, reply));
+  EXPECT_FALSE(again.IsClosed());
+}
+
 TEST_F(FocuserRotatorPanelTest, DisposedByTheMainWindowTheRelayStops) {
   Open(false);
   panel_->Dispose();
