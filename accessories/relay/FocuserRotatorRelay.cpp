@@ -1,5 +1,7 @@
 #include "accessories/relay/FocuserRotatorRelay.h"
 
+#include <string_view>
+
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
@@ -24,6 +26,14 @@ bool ExpiryPassed(const std::string& key, std::int64_t passTime) {
 }
 
 bool Recovering() { return Fundamentals::GetChannel(Device::Focuser).Recovering.load(); }
+
+// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
+bool IsSixDigits(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 }  // namespace
 
@@ -130,9 +140,18 @@ void FocuserRotatorRelay::RelayFocuserCommand() {
     Fundamentals::ParseDeviceInfo(Device::Focuser);
     if (Fundamentals::FocuserConnected.load()) SendFocuserPanelCommand(":FW1#", 13);
   } else if (command == ":FW1#") {
+    // Only six digits are stored as a date; a field that holds anything else fails its check and
+    // leaves the date of an earlier reply in place.
+    bool rotatorUsable = true;
     if (reply.size() == 13) {
-      Fundamentals::FocuserFirmwareDate.Set(reply.substr(0, 6));
-      Fundamentals::RotatorFirmwareDate.Set(reply.substr(6, 6));
+      if (IsSixDigits(std::string_view(reply).substr(0, 6)))
+        Fundamentals::FocuserFirmwareDate.Set(reply.substr(0, 6));
+      else
+        outdated = true;
+      if (IsSixDigits(std::string_view(reply).substr(6, 6)))
+        Fundamentals::RotatorFirmwareDate.Set(reply.substr(6, 6));
+      else
+        rotatorUsable = false;
     } else {
       outdated = true;
     }
@@ -140,7 +159,8 @@ void FocuserRotatorRelay::RelayFocuserCommand() {
     if (!focuserDate || (*focuserDate >= kFirstFirmwareDate && *focuserDate <= kLastOutdatedFocuserFirmware))
       outdated = true;
     const auto rotatorDate = num::ParseInt32(Fundamentals::RotatorFirmwareDate.Get());
-    if (!rotatorDate || (*rotatorDate >= kFirstFirmwareDate && *rotatorDate <= kLastOutdatedRotatorFirmware))
+    if (!rotatorUsable || !rotatorDate ||
+        (*rotatorDate >= kFirstFirmwareDate && *rotatorDate <= kLastOutdatedRotatorFirmware))
       Fundamentals::RotatorPresent.store(false);
   }
   queue_->InProcessQueue()->Complete(id, reply);

@@ -131,6 +131,43 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
             "latest firmware first.");
 }
 
+// A date field that is not six digits is never taken for a date: the earlier date stays and the check
+// fails, with the message only when that earlier date is an outdated one.
+TEST_F(FilterWheelRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
+  struct Case {
+    std::string before;
+    std::string reply;
+    bool kept;
+    bool message;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"240101", "+24010000000#", false, false, "240101"},
+      {"240101", " 24010000000#", false, false, "240101"},
+      {"240101", "2401 1000000#", false, false, "240101"},
+      {"230101", "+24010000000#", false, true, "230101"},
+      {"240101", "240202000000#", true, false, "240202"},
+  };
+  std::size_t messages = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Fundamentals::FilterWheelFirmwareDate.Set(c.before);
+    auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
+    auto state = sim.As<sim::FilterWheelDevice>().GetState();
+    state.firmware = c.reply;
+    sim.As<sim::FilterWheelDevice>().SetState(state);
+    FilterWheelRelay relay({{}, [] {}});
+    relay.OnRelayTimerElapsed(false);
+    EXPECT_EQ(Fundamentals::FilterWheelConnected.load(), c.kept);
+    EXPECT_EQ(Fundamentals::FilterWheelFirmwareDate.Get(), c.after);
+    if (c.message) ++messages;
+    EXPECT_EQ(Messages(messages).size(), messages);
+    relay.Close();
+    Fundamentals::DisconnectByUser(D::FilterWheel);
+    sim.StopPty();
+  }
+}
+
 TEST_F(FilterWheelRelayTest, RecoveringLinkKeepsThePanel) {
   auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
   auto state = sim.As<sim::FilterWheelDevice>().GetState();

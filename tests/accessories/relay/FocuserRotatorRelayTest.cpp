@@ -129,6 +129,43 @@ TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
   }
 }
 
+// A date field that is not six digits is never taken for a date: the earlier date stays, and the
+// part whose field it was fails its check.
+TEST_F(FocuserRotatorRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
+  struct Case {
+    std::string reply;
+    bool focuserKept;
+    bool rotatorKept;
+    std::string focuserDate;
+    std::string rotatorDate;
+  };
+  const std::vector<Case> cases = {
+      {"+24010250201#", false, false, "240101", "250201"},
+      {"240101 25010#", true, false, "240101", "250201"},
+      {"240102+25020#", true, false, "240102", "250201"},
+      {"      250301#", false, false, "240101", "250301"},
+      {"240103250301#", true, true, "240103", "250301"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Fundamentals::FocuserFirmwareDate.Set("240101");
+    Fundamentals::RotatorFirmwareDate.Set("250201");
+    auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+    auto state = sim.As<sim::FocuserDevice>().GetState();
+    state.firmware = c.reply;
+    sim.As<sim::FocuserDevice>().SetState(state);
+    FocuserRotatorRelay relay({{}, {}, [] {}});
+    relay.OnRelayTimerElapsed(false);
+    EXPECT_EQ(Fundamentals::FocuserConnected.load(), c.focuserKept);
+    EXPECT_EQ(Fundamentals::RotatorPresent.load(), c.rotatorKept);
+    EXPECT_EQ(Fundamentals::FocuserFirmwareDate.Get(), c.focuserDate);
+    EXPECT_EQ(Fundamentals::RotatorFirmwareDate.Get(), c.rotatorDate);
+    relay.Close();
+    Fundamentals::DisconnectByUser(D::Focuser);
+    sim.StopPty();
+  }
+}
+
 TEST_F(FocuserRotatorRelayTest, ReidentificationAndADeviceThatIsGone) {
   auto& sim = Connect(std::make_unique<sim::FocuserDevice>(false), D::Focuser);
   FocuserRotatorRelay relay;
