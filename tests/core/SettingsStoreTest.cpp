@@ -179,10 +179,10 @@ TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
   const std::string before = ReadFileText(json);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   int releaseFds[2];
   ASSERT_EQ(::pipe(releaseFds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
   if (child == 0) {
     int fd = ::open((folder / "P.json.lock").c_str(), O_RDWR | O_CREAT, 0644);
     ::flock(fd, LOCK_EX);
