@@ -123,19 +123,26 @@ TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   RelayDurations().idlePollIntervalMs = 1005;
   std::int64_t ticks = CurrentUtcTicks();
   std::mutex m;
+  std::int64_t steady = 1'000'000;
   platform::SetUtcTicksSourceForTesting([&] {
     std::lock_guard lock(m);
     return ticks;
   });
+  platform::SetSteadyMillisecondsSourceForTesting([&] {
+    std::lock_guard lock(m);
+    return steady;
+  });
   auto advance = [&](std::int64_t ms) {
     std::lock_guard lock(m);
     ticks += ms * 10000;
+    steady += ms;
   };
   auto& relay = MakeRelay(false, false);
   MountStatus& s = SharedMountStatus();
   s.MountState = 1;  // a tracking equatorial mount is not asked for its horizontal position
   s.AltAzimuthMount = false;
   s.LastPollTimeMs = CurrentJulianMilliseconds();
+  s.LastPollSteadyMs = SteadyMilliseconds();
   sim.ClearReceived();
   advance(300);
   relay.OnRelayTimerElapsed(true);
@@ -147,6 +154,7 @@ TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   relay.OnRelayTimerElapsed(true);
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":GUT#", ":GEP#", ":GLS#"}));
   EXPECT_EQ(s.LastPollTimeMs.load(), CurrentJulianMilliseconds());
+  EXPECT_EQ(s.LastPollSteadyMs.load(), SteadyMilliseconds());
   // Without the site following the mount, the clock is not read.
   s.RefreshBasicInformation = false;
   sim.ClearReceived();

@@ -50,6 +50,7 @@ class RelayTest : public LinkTest {
     ui_->Stop();
     InstallRelayAstronomy({});
     platform::SetUtcTicksSourceForTesting({});
+    platform::SetSteadyMillisecondsSourceForTesting({});
     Fundamentals::RestartRequested = false;
     auto& d = RelayDurations();
     d.relayPeriodMs = 50;
