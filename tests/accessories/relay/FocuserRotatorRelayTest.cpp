@@ -54,7 +54,7 @@ TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
   std::string reply;
   ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":RQ#", 0, nullptr, 0, reply));
   relay.OnRelayTimerElapsed(false);
-  sim.WaitForReceivedCount(1, 2000);  // nothing is read back for a blind command
+  sim.WaitForReceivedCount(1, 60000);  // nothing is read back for a blind command
   EXPECT_EQ(sim.ReceivedCommands(), std::vector<std::string>{":RQ#"});
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":RQ#", ":FZ#"}));

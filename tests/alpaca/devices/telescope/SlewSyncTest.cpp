@@ -79,7 +79,9 @@ TEST_F(Slews, RefusalsOfTheMountAreInvalidOperationsAndStopTheSequence) {
 
 TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
   StartAll();
-  ChangeMount([](sim::MountState& s) { s.slewDurationMs = 600; });
+  // The slew lasts until the test ends it, so the refusals below are always made while it runs.
+  ChangeMount([](sim::MountState& s) { s.slewDurationMs = 3600000; });
+  alpaca::TelescopeDurations().slewWaitMs = 3600000;
   auto first = std::async(std::launch::async, [&] {
     return server_->Put(Path("slewtocoordinates"), {{"RightAscension", "2"}, {"Declination", "30"}});
   });
@@ -89,6 +91,7 @@ TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
   EXPECT_EQ(second.ErrorMessage(), "SlewToTarget failed.");
   const auto third = Put("slewtoaltaz", {{"Azimuth", "100"}, {"Altitude", "30"}});
   EXPECT_EQ(third.ErrorMessage(), "SlewToAltAz failed.");
+  Mount().FinishMotion();
   const auto done = first.get();
   EXPECT_EQ(done.ErrorNumber(), 0) << done.text;
   // The slew ended at the target.

@@ -73,6 +73,21 @@ class TelescopeTest : public RelayTest {
     }
   }
 
+  // Holds the program clock still while it lives (the relay's polls run on the steady clock and go on),
+  // so a time window of the program cannot close while a slow machine works through a test.
+  class FrozenProgramClock {
+   public:
+    FrozenProgramClock() : ticks_(CurrentUtcTicks()) {
+      platform::SetUtcTicksSourceForTesting([this] { return ticks_.load(); });
+    }
+    ~FrozenProgramClock() { platform::SetUtcTicksSourceForTesting(nullptr); }
+    FrozenProgramClock(const FrozenProgramClock&) = delete;
+    FrozenProgramClock& operator=(const FrozenProgramClock&) = delete;
+
+   private:
+    std::atomic<std::int64_t> ticks_;
+  };
+
   static std::string Path(const std::string& member) { return "/api/v1/telescope/0/" + member; }
   Reply Get(const std::string& member) { return server_->Get(Path(member)); }
   Reply Put(const std::string& member, const httplib::Params& form = {}) { return server_->Put(Path(member), form); }
@@ -91,7 +106,7 @@ class TelescopeTest : public RelayTest {
   // Those commands once at least expected of them have come (commands queued without a reply reach the
   // mount a little later), then forgets them.
   std::vector<std::string> Commands(std::size_t expected = 0) {
-    WaitUntil([&] { return PeekCommands().size() >= expected; }, 2000);
+    WaitUntil([&] { return PeekCommands().size() >= expected; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     auto out = PeekCommands();
     sim_->ClearReceived();

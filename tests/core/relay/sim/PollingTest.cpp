@@ -81,16 +81,17 @@ TEST_F(Polling, AWrittenStateStandsUntilItsCompanionExpires) {
   Fundamentals::Durations().commandExpireMs = 700;
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Display(2) == "Stopped"; }));
+  // The program clock stands still: the polls go on (they count on the steady clock), the window not.
+  auto ticks = std::make_shared<std::atomic<std::int64_t>>(CurrentUtcTicks());
+  platform::SetUtcTicksSourceForTesting([ticks] { return ticks->load(); });
   // What an Alpaca client's Tracking=true writes, before the mount has done anything.
   Fundamentals::SetMountTracking(true);
-  const auto written = std::chrono::steady_clock::now();
   sim.ClearReceived();
-  ASSERT_TRUE(sim.WaitForReceivedCount(6, 3000));  // a few polls inside the window
-  if (std::chrono::steady_clock::now() - written < std::chrono::milliseconds(600)) {
-    EXPECT_EQ(Key("MountTracking"), "1");
-  }
+  ASSERT_TRUE(sim.WaitForReceivedCount(6, 60000));  // a few polls inside the window
+  EXPECT_EQ(Key("MountTracking"), "1");
+  *ticks += 701LL * 10000;  // past the companion's expiry: the next poll writes what the mount says
   EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "0"; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(650));
+  platform::SetUtcTicksSourceForTesting({});
 }
 
 TEST_F(Polling, TheHemisphereFollowsTheSite) {

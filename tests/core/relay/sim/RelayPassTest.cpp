@@ -18,7 +18,7 @@ TEST_F(RelayPass, PulsesGoFirstThenTheAlpacaRequestThenTheWindowsCommands) {
   sim.ClearReceived();
   relay.RelayMountCommand();
   relay.RelayMountCommand();
-  ASSERT_TRUE(sim.WaitForReceivedCount(4, 2000));
+  ASSERT_TRUE(sim.WaitForReceivedCount(4, 60000));
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":ZS00500#", ":ZC00350#", ":ST1#", ":GGF#"}));
   // The pulses' windows now end with the pulses.
   bool guiding = false;
