@@ -30,11 +30,9 @@ TEST_F(RelayPass, PulsesGoFirstThenTheAlpacaRequestThenTheWindowsCommands) {
 
 TEST_F(RelayPass, TheRelayWakesOnTheSignalAndAnswersTheAlpacaSender) {
   ConnectMount(26);
-  RelayDurations().relayPeriodMs = 5000;  // only the signal can wake it in time
+  RelayDurations().relayPeriodMs = 3600000;  // the timer never fires here: only the signal can wake it
   MakeRelay();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Alpaca(":FW1#", 13), "240315231120#");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Alpaca(":FW1#", 13, 60000), "240315231120#");
   EXPECT_EQ(Alpaca(":mn#", 0), "");  // no reply awaited
   EXPECT_TRUE(WaitUntil([] { return SharedMountStatus().MovingNorth.load() == 1; }));
   EXPECT_EQ(Alpaca(":qD#", 1), "1");
