@@ -5,10 +5,9 @@
 #include "alpaca/devices/AlpacaDeviceRegistrations.h"
 #include "alpaca/server/AlpacaHost.h"
 #include "alpaca/server/AlpacaHostOptions.h"
-#include "app/RelayAstronomyAdapter.h"
-#include "astronomy/Iers.h"
 #include "core/BackgroundTasks.h"
 #include "core/ErrorText.h"
+#include "core/iers/Iers.h"
 #include "core/Log.h"
 #include "core/ProgramSignals.h"
 #include "core/Startup.h"
@@ -44,7 +43,6 @@ int main(int argc, char** argv) {
   namespace F = astrovane::Fundamentals;
   namespace Program = astrovane::alpaca::Program;
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  astrovane::InstallRelayAstronomyFromLibrary();
   // From here SIGINT and SIGTERM stop the program in order on every path.
   F::StopOnSignals signals;
 

@@ -1,13 +1,11 @@
 #pragma once
 #include <array>
-#include <atomic>
-#include <functional>
 
 // The mount's astronomy: time scales, sidereal time, nutation, transforms, refraction, proper motion,
 // apparent place, Sun, Moon and planets. Angles are degrees at every interface unless a routine says
-// radians. The relay thread and the UI thread compute at the same time, so nothing here keeps results
-// in program-wide fields: each caller owns an AstronomyState, runs UpdateLocalSiderealTime on it and then
-// the routines it needs, and reads the results from it.
+// radians. Nothing here reads a setting, a clock or a shared field: the caller gathers the moment and
+// the site once into AstronomyInputs (the core does that for the program) and owns the AstronomyState
+// that the routines fill, so the relay thread and the UI thread can compute at the same time.
 namespace astrovane::Fundamentals {
 
 inline constexpr double DegreesPerRadian = 57.29577951308232;
@@ -15,28 +13,17 @@ inline constexpr double ArcsecondsPerRadian = 206264.80624709636;
 inline constexpr double ArcsecondsPerDegree = 3600.0;
 inline constexpr double SiderealDaysPerSolarDay = 1.0027378119113546;
 
-// The site as the mount reports it (degrees, north and east positive); written by the mount status poll,
-// 0 until the mount has reported. The settings "Latitude" and "Longitude" are never copied here.
-inline std::atomic<double> SiteLatitude{0.0};
-inline std::atomic<double> SiteLongitude{0.0};
-
-// The mount clock (the Main tab's MainPanel::GetMountJulianDate, UTC Julian date). The Main tab installs
-// it; until then the clock reads 0, as the mount clock does before its first read.
-void SetMountJulianDateSource(std::function<double()> source);
-double MountJulianDate();
-
-// What one computation runs on: the moment and the site, taken once so that every routine of one
-// sequence sees the same values even while the poll or the earth-orientation refresh changes them.
+// One computation's moment and site. Taken once, so every routine of a sequence sees the same values
+// even while the mount poll or the earth-orientation refresh changes them meanwhile.
 struct AstronomyInputs {
   double JulianDate = 0.0;     // UTC
-  double SiteLatitude = 0.0;   // degrees
-  double SiteLongitude = 0.0;  // degrees
+  double SiteLatitude = 0.0;   // degrees, north positive
+  double SiteLongitude = 0.0;  // degrees, east positive
+  double SiteElevation = 0.0;  // metres above sea level
   double PolarMotionX = 0.0;   // arcseconds
   double PolarMotionY = 0.0;   // arcseconds
   double UT1MinusUTC = 0.0;    // seconds
 };
-// The mount clock, the reported site and today's earth-orientation values.
-AstronomyInputs CurrentAstronomyInputs();
 
 // One caller's astronomy state: the moment's arguments and the results of the last routine.
 struct AstronomyState {
@@ -60,15 +47,13 @@ struct AstronomyState {
 
 // ---- Time scales and sidereal time ----
 
-// Julian date of a Gregorian calendar date (day carries the fraction). Throws std::overflow_error when
-// an integer step overflows.
+// Julian date of a Gregorian calendar date; the fractional part of day is the time of day. Throws
+// std::overflow_error when an integer step overflows.
 double ToJulianDate(int year, int month, double day);
 // TimePowers and JulianMillennia for a UTC Julian date (TT = UTC + 69.184 s).
 void UpdateTimeArguments(AstronomyState& state, double julianDate);
-// Takes the current inputs (mount clock, site, earth orientation) and computes the moment's arguments,
-// nutation, obliquities, LocalSiderealTime and SiderealOffset; returns SiderealOffset.
-double UpdateLocalSiderealTime(AstronomyState& state);
-// The same for given inputs.
+// Keeps the inputs in the state and computes the moment's arguments, nutation, obliquities,
+// LocalSiderealTime and SiderealOffset; returns SiderealOffset.
 double UpdateLocalSiderealTime(AstronomyState& state, const AstronomyInputs& inputs);
 // The site of state.Inputs corrected for polar motion, degrees.
 void GetPolarMotionCorrectedSite(const AstronomyState& state, double& latitude, double& longitude);
@@ -115,7 +100,7 @@ void ComputePoleStarClockPosition(AstronomyState& state, bool northernHemisphere
 
 // ---- Sun, Moon and planets ----
 
-// Body numbers: 0 Mercury, 1 Venus, 2 Mars, 3 Jupiter, 4 Saturn, 5 Uranus, 6 Neptune, 7 Moon, 8 Sun.
+// Body numbers: 0..6 the planets outward from Mercury (the Earth left out), then the Moon and the Sun.
 inline constexpr int BodyMoon = 7;
 inline constexpr int BodySun = 8;
 
@@ -125,7 +110,8 @@ void GetSolarSystemBodyPosition(AstronomyState& state, int body, double& ra, dou
 void ComputeSunPosition(AstronomyState& state);
 void ComputeMoonPosition(AstronomyState& state);
 void ComputePlanetPosition(AstronomyState& state, int body);
-// Replaces the result fields by the topocentric place of a geocentric one (degrees, distance in km).
+// Replaces the result fields by the topocentric place of a geocentric one (degrees, distance in km), seen
+// from the site and elevation of state.Inputs.
 void ApplyTopocentricParallax(AstronomyState& state, double ra, double dec, double distance);
 
 // Geocentric apparent ecliptic place of date before the topocentric step (radians; AU or km).

@@ -1,14 +1,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "astronomy/Astronomy.h"
-#include "core/ProgramState.h"
 
 namespace astrovane::Fundamentals {
 namespace {
@@ -46,9 +43,6 @@ constexpr NutationRow kNutation[13] = {
 
 constexpr double kTTMinusUTCDays = 69.184 / 86400.0;
 
-std::mutex g_clockMutex;
-std::shared_ptr<const std::function<double()>> g_mountClock;
-
 int CheckedAdd(int a, int b) {
   int r = 0;
   if (__builtin_add_overflow(a, b, &r)) throw std::overflow_error("Arithmetic operation resulted in an overflow.");
@@ -75,31 +69,6 @@ F ParseText(const std::string& text) {
 }
 
 }  // namespace
-
-void SetMountJulianDateSource(std::function<double()> source) {
-  std::lock_guard lock(g_clockMutex);
-  g_mountClock = source ? std::make_shared<const std::function<double()>>(std::move(source)) : nullptr;
-}
-
-double MountJulianDate() {
-  std::shared_ptr<const std::function<double()>> clock;
-  {
-    std::lock_guard lock(g_clockMutex);
-    clock = g_mountClock;
-  }
-  return clock ? (*clock)() : 0.0;
-}
-
-AstronomyInputs CurrentAstronomyInputs() {
-  AstronomyInputs in;
-  in.JulianDate = MountJulianDate();
-  in.SiteLatitude = SiteLatitude.load();
-  in.SiteLongitude = SiteLongitude.load();
-  in.PolarMotionX = PolarMotionX.load();
-  in.PolarMotionY = PolarMotionY.load();
-  in.UT1MinusUTC = UT1MinusUTC.load();
-  return in;
-}
 
 double ToJulianDate(int year, int month, double day) {
   if (month < 3) {
@@ -134,8 +103,6 @@ void UpdateTimeArguments(AstronomyState& state, double julianDate) {
     state.TimePowers[i] = static_cast<double>(power);
   }
 }
-
-double UpdateLocalSiderealTime(AstronomyState& state) { return UpdateLocalSiderealTime(state, CurrentAstronomyInputs()); }
 
 double UpdateLocalSiderealTime(AstronomyState& state, const AstronomyInputs& inputs) {
   state.Inputs = inputs;

@@ -6,8 +6,6 @@
 
 #include "astronomy/Astronomy.h"
 #include "astronomy/Vsop87.h"
-#include "core/Settings.h"
-#include "platform/Numbers.h"
 
 namespace astrovane::Fundamentals {
 namespace {
@@ -70,11 +68,6 @@ Heliocentric EvaluatePlanet(int vsopIndex, double tau) {
 
 // VSOP87 index of a body number 0..6 (the Earth sits between Venus and Mars).
 int VsopIndex(int body) { return body < 2 ? body : body + 1; }
-
-double ElevationMetres() {
-  auto v = num::ParseFiniteDouble(GetSetting(true, "Elevation"));
-  return v ? *v : 0.0;
-}
 
 }  // namespace
 
@@ -197,7 +190,7 @@ EclipticPosition GeocentricMoonPosition(const AstronomyState& state) {
 void ApplyTopocentricParallax(AstronomyState& state, double ra, double dec, double distance) {
   double phi = 0.0, lambda = 0.0;
   GetPolarMotionCorrectedSite(state, phi, lambda);
-  const double height = ElevationMetres();
+  const double height = state.Inputs.SiteElevation;
   const double p = Rad(phi);
   const double u = std::atan(0.99664719 * std::tan(p));
   const double rhoSin = 0.99664719 * std::sin(u) + (height / 6378137.0) * std::sin(p);

@@ -26,7 +26,7 @@ inline constexpr int Vsop87Earth = 2;
 class SeriesSoa {
  public:
   explicit SeriesSoa(const SeriesTable& table);
-  // Sum of A cos(B + C x) over rows start .. start + count - 1.
+  // The count terms from row start on, each A cos(B + C x), added up.
   double Sum(int start, int count, double x) const;
   int Size() const { return static_cast<int>(A.size()); }
 

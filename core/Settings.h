@@ -21,7 +21,7 @@ void OpenStores();
 // For tests: forget the opened stores (getters read "", setters do nothing).
 void CloseStoresForTesting();
 
-// Readers: "" when the key is missing or empty or the store is not open.
+// Readers give "" for a key that is absent or empty, and for a store that is not open.
 std::string GetSetting(bool general, const std::string& key);
 std::string GetFocuserSetting(const std::string& key);
 std::string GetFilterWheelSetting(const std::string& key);

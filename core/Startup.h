@@ -5,7 +5,8 @@
 
 namespace astrovane::Fundamentals {
 
-// What start-up calls in parts of the program that lie above the core; the program's entry installs them.
+// What start-up calls beyond its own steps; the program's entry installs them. The earth-orientation
+// refresh lives in the core but stays a hook, so tests that run start-up never reach the network.
 struct StartupHooks {
   // Runs the Alpaca server alone until it stops; throws when it fails.
   std::function<void(const std::vector<std::string>& arguments)> runAlpacaServerAlone;

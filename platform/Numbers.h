@@ -7,8 +7,8 @@
 // Invariant number text: the same digits whatever locale the process (or Qt) has set.
 namespace astrovane::num {
 
-// Integers: optional leading and trailing white space, an optional leading sign, decimal digits.
-// Out of range for the type: no value.
+// Integers: decimal digits with an optional sign in front, white space allowed around them; a value
+// the type cannot hold gives nothing.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 

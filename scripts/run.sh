@@ -6,5 +6,16 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target astrovane
+
+# The sky catalogue goes into the per-user program folder the first time; a file already there (an
+# update the user put in) is never replaced.
+data_home="${XDG_DATA_HOME:-}"
+case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac
+catalog="$data_home/Velsant Astrovane Nex/CatalogData.bin"
+if [ ! -e "$catalog" ] && [ ! -L "$catalog" ]; then
+  mkdir -p "$(dirname "$catalog")"
+  cp --no-clobber Resources/CatalogData.bin "$catalog"
+fi
+
 if [ $# -eq 0 ]; then set -- --alpaca; fi
 exec ./build/astrovane "$@"

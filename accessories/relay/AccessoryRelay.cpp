@@ -26,7 +26,7 @@ void AccessoryRelay::FinishStart() {
     lastPollSteadyMs_.store(kNeverPolled);
   }
   link_.setSetting("ServerReady", "1");
-  // A program that started this one counts as one connected client.
+  // When another program launched us, that program is already a client: count it.
   if (link_.getSetting("ExternalLaunched") == "1") {
     link_.setSetting("ASCOMConnections", "1");
     link_.setSetting("ExternalLaunched", "0");

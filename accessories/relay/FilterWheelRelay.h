@@ -20,8 +20,8 @@ struct FilterWheelRelayHooks {
 // The relay of the filter-wheel link, without any UI: owns the queue
 // "Global\VelsantFilterWheelCommandResponseEvent", marks the wheel turning for a move, checks the
 // firmware, and in idle passes polls ":WP#" into "FilterWheelPosition" and "FilterWheelInMotion".
-// While it exists "ServerReady" in the filter-wheel store is "1". The sequence itself is
-// AccessoryRelay's.
+// Its lifetime is what "ServerReady" = "1" in the filter-wheel store tells the Alpaca side. The
+// sequence itself is AccessoryRelay's.
 class FilterWheelRelay : public AccessoryRelay {
  public:
   explicit FilterWheelRelay(FilterWheelRelayHooks hooks = {});

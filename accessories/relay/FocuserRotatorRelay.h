@@ -20,8 +20,8 @@ struct FocuserRotatorRelayHooks {
 
 // The relay of the focuser/rotator link, without any UI: owns the queue
 // "Global\VelsantFocuserCommandResponseEvent", checks both firmware dates, and in idle passes polls
-// ":FI#" and ":RI#" into the focuser store's live-status keys. While it exists "ServerReady" in the
-// focuser store is "1". The sequence itself is AccessoryRelay's.
+// ":FI#" and ":RI#" into the focuser store's live-status keys. Its lifetime is what
+// "ServerReady" = "1" in the focuser store tells the Alpaca side. The sequence itself is AccessoryRelay's.
 class FocuserRotatorRelay : public AccessoryRelay {
  public:
   // The panel's construction: the queue, the firmware check of a connected focuser, "ServerReady" and

@@ -15,10 +15,10 @@
 #include "core/ProfileSettingsStore.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 
-// The members every Alpaca device adapter has and implements the same way: the connection state with
-// the shared client count "ASCOMConnections", the readiness check, write-and-confirm of a setting, the
-// command sender, the raw commands and the descriptive members. Each adapter holds one
-// AlpacaDeviceCommon and forwards its common members to it.
+// What the Alpaca adapters would otherwise each write again: connecting against the client count all
+// programs share ("ASCOMConnections"), the readiness test, confirmed setting writes, sending commands
+// through the device's queue and the descriptive members. Each adapter holds one AlpacaDeviceCommon
+// and forwards to it.
 namespace astrovane::alpaca {
 
 // What differs between the adapters' common members.
@@ -44,7 +44,7 @@ struct AlpacaDeviceDurations {
 };
 AlpacaDeviceDurations& DeviceDurations();
 
-// "10.00" for the program version 10.0.0.0: major, ".", minor and build without a separator.
+// The driver version text: major "." then minor and build run together (10.0.0.0 gives "10.00").
 std::string GetDriverVersion();
 
 class AlpacaDeviceCommon {
@@ -95,7 +95,8 @@ class AlpacaDeviceCommon {
   std::string ReadGeneralSetting(const std::string& key);
   // The value is exactly "1".
   bool ReadFlag(const std::string& key) { return ReadSetting(key) == "1"; }
-  // Writes the key, then re-reads it every 1 ms until it reads back, at most the confirm time; silent.
+  // Writes the key and polls it back each millisecond until it holds the value or the confirm time is
+  // over; reports nothing either way.
   void SetSettingConfirmed(const std::string& key, const std::string& value);
   void SetGeneralSettingConfirmed(const std::string& key, const std::string& value);
 

@@ -5,8 +5,8 @@
 
 namespace astrovane::alpaca {
 
-// Every device the server serves, in the order the host maps them: the telescope, the filter wheel,
-// the rotator and the focuser. The program's entry hands this list to every run of the host.
+// The served devices in the host's mapping order (telescope, filter wheel, rotator, focuser); the
+// program's entry gives the same list to each run of the host.
 std::vector<AlpacaDeviceRegistration> AlpacaDeviceRegistrations();
 
 }  // namespace astrovane::alpaca

@@ -8,7 +8,7 @@
 
 namespace astrovane::alpaca {
 
-// The filter wheel as an ASCOM FilterWheel (interface version 3): slots numbered from 0, read from the
+// ASCOM FilterWheel adapter, interface version 3: slots numbered from 0, read from the
 // filter-wheel store, moves queued as ":WMnn#" without a callback (the relay marks the wheel turning).
 class AlpacaFilterWheel : public AlpacaCommonMembers {
  public:

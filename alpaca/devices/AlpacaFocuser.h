@@ -9,8 +9,8 @@
 
 namespace astrovane::alpaca {
 
-// The focuser of the focuser/rotator unit as an ASCOM Focuser (interface version 4): absolute, no
-// temperature compensation. Its readiness check waits for "ServerReady"; moves go through the
+// ASCOM Focuser adapter (interface version 4) for the focusing half of the focuser/rotator unit:
+// absolute positions, no temperature compensation. Its readiness check waits for "ServerReady"; moves go through the
 // focuser/rotator move gate.
 class AlpacaFocuser : public AlpacaCommonMembers {
  public:

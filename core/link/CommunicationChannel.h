@@ -57,7 +57,7 @@ class CommunicationChannel {
   std::atomic<bool> UseSocket{false};
   std::atomic<bool> ResyncPending{false};
 
-  // Mean of the valid ring entries; 0 when there are none.
+  // Average over the ring's filled entries (0 while it is empty).
   double GetAverageLatency() const;
   // Zeroes the four counters, the ring and its position (not ConsecutiveErrors).
   void ResetStatistics();
@@ -102,7 +102,7 @@ namespace Fundamentals {
 std::unique_ptr<SerialTransport> CreateSerialPort(CommunicationDevice device);
 // A fresh socket: 4000 ms time-outs, 10240-byte buffers.
 std::unique_ptr<SocketTransport> CreateSocket();
-// The link of Dome, Focuser or FilterWheel; any other value gives the mount's link.
+// The device's link; the mount's for any value that is not Dome, Focuser or FilterWheel.
 CommunicationChannel& GetChannel(CommunicationDevice device);
 CommunicationDeviceStatistics GetStatistics(CommunicationDevice device);
 // "ASCOMConnections" of the device's store (the dome has none); unparsable or below 1 gives 0.

@@ -19,7 +19,8 @@ inline std::atomic<bool> FocuserConnected{false};
 inline std::atomic<bool> RotatorPresent{false};  // set only together with FocuserConnected
 inline std::atomic<bool> FilterWheelConnected{false};
 
-// Identification values; they keep their last accepted value while the device is disconnected.
+// Identification values. A disconnect leaves them as they were, so the windows still show the last
+// device that answered.
 inline std::atomic<int> MountModelCode{0};
 inline std::atomic<int> DomeType{0};  // 1 to 6
 inline std::atomic<int> FocuserCode{0};
@@ -42,16 +43,17 @@ inline SharedText FocuserFirmwareDate;
 inline SharedText RotatorFirmwareDate;
 inline SharedText FilterWheelFirmwareDate;
 
-// The device's connected flag; for Focuser the focuser flag or the rotator flag.
+// The device's connected flag; the focuser counts as connected while either half of it is.
 bool IsConnected(CommunicationDevice device);
-// Returns what IsConnected returned and clears the flag (both flags for Focuser). Callers raise the
-// connection-state event with false when it returns true.
+// Clears the flag (both halves for the focuser) and tells whether it was set; a caller that gets true
+// raises the connection-state event with false.
 bool ClearConnected(CommunicationDevice device);
 // Clears all five flags at once (the main-window loop before the start-up connection).
 void ClearAllConnected();
 
-// The connection-state event (device, connected). Handlers run on the thread that changes the state,
-// often with the link's lock held: they must not block on the link and post their UI work themselves.
+// The connection-state event (device, connected). A handler is called by whichever thread changed the
+// state, frequently under the link's lock, so it must neither wait for the link nor touch the UI
+// directly: it posts what the windows need.
 using ConnectionStateHandler = std::function<void(CommunicationDevice device, bool connected)>;
 // Adds a handler; returns the token that removes it. The handler list is replaced lock-free.
 std::int64_t AddConnectionStateChangedHandler(ConnectionStateHandler handler);

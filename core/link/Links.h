@@ -116,8 +116,8 @@ void DisconnectByUser(CommunicationDevice device);
 // The start-up connection of the four devices (before any window or relay exists); raises no event.
 void ConnectAtStartup(CommunicationDevice device, bool allowSearch);
 void ConnectAllAtStartup();
-// Marks the devices whose saved port or address can be used at once; false when none is, or when two
-// serial links name the same port.
+// Which devices start-up may connect straight away from what is saved; false when there is none, or
+// when two serial links would share one port.
 bool FindStartupEligibleDevices(std::array<bool, 4>& eligible);
 void ConnectEligibleInParallel(const std::array<bool, 4>& eligible);
 void ConnectRemainingAtStartup(bool allowSearch, const std::array<bool, 4>* eligible);

@@ -55,9 +55,9 @@ class InProcessCommandQueue {
   static bool TrySendByName(const std::string& name, const std::string& command, std::int32_t expectedLength,
                             const OnQueued& onQueued, int timeoutMs, std::string& reply);
 
-  // Queues the command, runs onQueued (before the owner is woken), wakes the owner and, when a reply is
-  // expected, waits for it at most timeoutMs (a negative time-out counts as 0). After the time-out the
-  // request is withdrawn and the reply is empty. False only for an empty command or a negative length.
+  // Queues the command and runs onQueued before the owner wakes, so the owner always sees its effect.
+  // With a reply expected it then waits up to timeoutMs (negative means 0); a request still unanswered
+  // then is withdrawn, leaving reply empty. False only for an empty command or a negative length.
   bool TrySend(const std::string& command, std::int32_t expectedLength, const OnQueued& onQueued, int timeoutMs,
                std::string& reply);
 

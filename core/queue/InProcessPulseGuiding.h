@@ -20,7 +20,7 @@ class InProcessPulseGuiding {
              std::int64_t nowTicks);
   // For the relay: both pending durations when either is not 0 (and clears them).
   bool TakePending(std::int32_t& raMs, std::int32_t& decMs);
-  // For the relay, right after it sent the pulse of an axis.
+  // The relay records an axis's pulse as soon as it has sent it.
   void MarkSent(bool rightAscension, std::int64_t endTicks);
   bool IsGuiding(std::int64_t nowTicks);
   bool EstimateRightAscension(std::int64_t nowTicks, double& hours);

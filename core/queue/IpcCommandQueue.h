@@ -12,11 +12,12 @@
 
 namespace astrovane {
 
-// The relay side of one device link: registers an InProcessCommandQueue under its name, keeps a second
-// queue for the program's own windows and hands out the Alpaca requests first.
+// The relay side of one device link. Alpaca clients reach it through the InProcessCommandQueue it
+// registers by name, the program's windows through a local queue of their own; the relay takes the
+// Alpaca requests before the windows' commands.
 class IpcCommandQueue {
  public:
-  // The id reported for a command of the windows; no Alpaca request ever has it.
+  // Marks a command from the windows: Alpaca request ids never take this value.
   static constexpr std::int32_t LocalRequestId = std::numeric_limits<std::int32_t>::min();
   static constexpr int kSemaphoreMaximum = 1000;
 

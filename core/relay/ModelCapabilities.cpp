@@ -17,7 +17,8 @@ struct Row {
 constexpr bool Y = true;
 constexpr bool N = false;
 
-// worm teeth, alt-az, RA encoder, Dec encoder, PEC, zero search, refraction, sixth speed, primary, secondary
+// Columns as in ModelCapabilities: teeth of the worm; alt-az; encoders on RA and Dec; PEC; zero search;
+// refraction; 6th speed; the two axes' top speeds.
 const Row kRows[] = {
     {{10}, {1, N, N, N, N, N, N, 128, 1080, 1080}},
     {{11}, {1, Y, N, N, N, N, N, 128, 1080, 1080}},

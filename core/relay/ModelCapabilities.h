@@ -18,8 +18,8 @@ struct ModelCapabilities {
 
 ModelCapabilities CapabilitiesForModel(int modelCode);
 
-// Writes the capabilities of the model into the shared mount status and publishes six of them as settings
-// keys for the Alpaca telescope ("MountASCOMMountType", "MountASCOMCanSearchZero",
+// Stores the model's capabilities in the shared mount status; the Alpaca telescope learns six of them
+// from these keys ("MountASCOMMountType", "MountASCOMCanSearchZero",
 // "MountASCOMRefractionEnabled", "Mount6thSpeed", "MountPrimaryAxisMaximumSpeed",
 // "MountSecondaryAxisMaximumSpeed").
 void ApplyMountModelCapabilities(int modelCode);

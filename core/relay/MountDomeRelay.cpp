@@ -11,7 +11,7 @@
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/relay/ModelCapabilities.h"
-#include "core/relay/RelayAstronomy.h"
+#include "core/relay/MountAstronomy.h"
 #include "core/relay/RelayText.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -60,15 +60,15 @@ void ShowErrorBox(const char* english, const char* chinese) {
                             RelayDurations().errorBoxCountdownMs.load());
 }
 
-// Updates the sidereal time of the mount clock; false when no astronomy is installed.
-bool UpdateSiderealTime(const RelayAstronomy& astronomy) {
-  if (!astronomy.localSiderealTime) return false;
+// Where the Sun (or the Moon) stands now for the mount's clock and site; the sidereal time computed on
+// the way is kept too, as the status shows it.
+void BodyPosition(int body, double& ra, double& dec) {
   MountStatus& s = SharedMountStatus();
-  const SiderealTimeResult r =
-      astronomy.localSiderealTime(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
-  s.LocalSiderealTime.store(r.localSiderealTime);
-  s.SiderealOffset.store(r.siderealOffset);
-  return true;
+  Fundamentals::AstronomyState state;
+  Fundamentals::UpdateLocalSiderealTime(state);
+  s.LocalSiderealTime.store(state.LocalSiderealTime);
+  s.SiderealOffset.store(state.SiderealOffset);
+  Fundamentals::GetSolarSystemBodyPosition(state, body, ra, dec);
 }
 
 }  // namespace
@@ -361,20 +361,18 @@ void MountDomeRelay::SendPulseGuide(std::int32_t durationMs, bool rightAscension
 
 bool MountDomeRelay::SunCheckConfirms() {
   MountStatus& s = SharedMountStatus();
-  const RelayAstronomy astronomy = CurrentRelayAstronomy();
-  UpdateSiderealTime(astronomy);
-  if (!astronomy.sunPosition) {
+  double sunRa = 0, sunDec = 0;
+  BodyPosition(Fundamentals::BodySun, sunRa, sunDec);
+  if (!std::isfinite(sunRa) || !std::isfinite(sunDec)) {
     // Nothing can tell how near the Sun the target lies, so the slew is not made.
     Fundamentals::WriteLog("ERROR: Mount slew or sync refused: the distance from the Sun cannot be computed.");
     return false;
   }
-  const EquatorialPosition sun =
-      astronomy.sunPosition(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
-  s.SunRightAscension.store(sun.rightAscension);
-  s.SunDeclination.store(sun.declination);
+  s.SunRightAscension.store(sunRa);
+  s.SunDeclination.store(sunDec);
   double ra = 0, dec = 0;
   ReadTarget(ra, dec);
-  if (CosineBetween(ra, dec, sun.rightAscension, sun.declination) <= kSunWarningCosine) return true;
+  if (CosineBetween(ra, dec, sunRa, sunDec) <= kSunWarningCosine) return true;
   if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return true;
 
   auto question = Fundamentals::AskQuestion(
@@ -407,15 +405,11 @@ void MountDomeRelay::TrackingRateFollowUp() {
   if (CosineBetween(ra, dec, s.SunRightAscension.load(), s.SunDeclination.load()) > kRateFollowUpCosine) {
     code = 2;
   } else {
-    const RelayAstronomy astronomy = CurrentRelayAstronomy();
-    UpdateSiderealTime(astronomy);
-    if (astronomy.moonPosition) {
-      const EquatorialPosition moon =
-          astronomy.moonPosition(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
-      s.MoonRightAscension.store(moon.rightAscension);
-      s.MoonDeclination.store(moon.declination);
-      if (CosineBetween(ra, dec, moon.rightAscension, moon.declination) > kRateFollowUpCosine) code = 1;
-    }
+    double moonRa = 0, moonDec = 0;
+    BodyPosition(Fundamentals::BodyMoon, moonRa, moonDec);
+    s.MoonRightAscension.store(moonRa);
+    s.MoonDeclination.store(moonDec);
+    if (CosineBetween(ra, dec, moonRa, moonDec) > kRateFollowUpCosine) code = 1;
   }
   s.TrackingRateCode.store(code);
   if (s.LastTrackingRateCode.load() != code) {

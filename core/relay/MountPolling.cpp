@@ -7,7 +7,7 @@
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
-#include "core/relay/RelayAstronomy.h"
+#include "core/relay/MountAstronomy.h"
 #include "core/relay/RelayText.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -24,12 +24,6 @@ bool Query(const char* command, int length, std::string& reply) {
   Fundamentals::SendCommand(Device::Mount, command);
   reply = Fundamentals::ReceiveReply(Device::Mount, length);
   return !relay::IsBlankReply(reply);
-}
-
-void ReportSite() {
-  const RelayAstronomy astronomy = CurrentRelayAstronomy();
-  const MountStatus& s = SharedMountStatus();
-  if (astronomy.siteReported) astronomy.siteReported(s.SiteLatitude.load(), s.SiteLongitude.load());
 }
 
 void Refuse(const char* text) { Fundamentals::RecordReceiveError(Device::Mount, text); }
@@ -76,7 +70,6 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     const auto longitude = Field(reply, 0, 9);
     if (!longitude || *longitude < -64800000 || *longitude > 64800000) return false;
     s.SiteLongitude.store(*longitude / 360000.0);
-    ReportSite();
     Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(*longitude / 360000.0));
     s.DisplayStrings.Set(38, relay::FormatLongitude(*longitude));
 
@@ -85,7 +78,6 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     const std::int32_t latitude = *latitudeField - 32400000;
     const double latitudeDegrees = latitude / 360000.0;
     s.SiteLatitude.store(latitudeDegrees);
-    ReportSite();
     // The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
     if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load()) QueueMountCommand(":SHE1#", 1);
     if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(":SHE0#", 1);
@@ -207,14 +199,12 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
 
 void MountDomeRelay::UpdateDeltaSiderealTime() {
   MountStatus& s = SharedMountStatus();
-  const RelayAstronomy astronomy = CurrentRelayAstronomy();
-  if (!astronomy.localSiderealTime) return;
-  const SiderealTimeResult r =
-      astronomy.localSiderealTime(s.GetMountJulianDate(), s.SiteLatitude.load(), s.SiteLongitude.load());
-  s.LocalSiderealTime.store(r.localSiderealTime);
-  s.SiderealOffset.store(r.siderealOffset);
-  s.DisplayStrings.Set(14, relay::FormatSiderealTime(r.localSiderealTime));
-  Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(r.siderealOffset));
+  Fundamentals::AstronomyState state;
+  Fundamentals::UpdateLocalSiderealTime(state);
+  s.LocalSiderealTime.store(state.LocalSiderealTime);
+  s.SiderealOffset.store(state.SiderealOffset);
+  s.DisplayStrings.Set(14, relay::FormatSiderealTime(state.LocalSiderealTime));
+  Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
 }
 
 void MountDomeRelay::ReadMountPosition() {
@@ -272,17 +262,18 @@ void MountDomeRelay::ReadMountPosition() {
 
 void MountDomeRelay::UpdateHorizontalCoordinates() {
   MountStatus& s = SharedMountStatus();
-  const RelayAstronomy astronomy = CurrentRelayAstronomy();
-  if (!astronomy.equatorialToHorizontal) return;
-  const HorizontalPosition h = astronomy.equatorialToHorizontal(
-      s.LocalSiderealTime.load() - s.MountRightAscension.load(), s.MountDeclination.load(), s.SiteLatitude.load(),
-      s.SiteLongitude.load());
-  s.MountAltitude.store(h.altitude);
-  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(h.altitude * 360000.0))));
-  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(h.altitude));
-  s.MountAzimuth.store(h.azimuth);
-  s.DisplayStrings.Set(12, relay::FormatAzimuth(static_cast<std::int64_t>(h.azimuth * 360000.0)));
-  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(h.azimuth));
+  // The sidereal time of the last update, not a new one: the position was read at that moment.
+  Fundamentals::AstronomyState state;
+  state.Inputs = Fundamentals::CurrentAstronomyInputs();
+  Fundamentals::EquatorialToHorizontal(state, s.LocalSiderealTime.load() - s.MountRightAscension.load(),
+                                       s.MountDeclination.load());
+  const double altitude = state.ResultAltitude, azimuth = state.ResultAzimuth;
+  s.MountAltitude.store(altitude);
+  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(altitude * 360000.0))));
+  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(altitude));
+  s.MountAzimuth.store(azimuth);
+  s.DisplayStrings.Set(12, relay::FormatAzimuth(static_cast<std::int64_t>(azimuth * 360000.0)));
+  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(azimuth));
 }
 
 void MountDomeRelay::SetMountTime(bool direct) {

@@ -9,9 +9,8 @@
 
 #include "core/GuardedValue.h"
 
-// The mount and dome status that the relay fills from device replies and that the mount windows, the dome
-// panel and the firmware window read. One copy per process. The relay writes while the windows read, so
-// every number is atomic and every text is guarded: nothing tears.
+// The mount and dome status, one copy per process: the relay writes it from the devices' replies while
+// the windows read it, so every number is atomic and every text guarded, and no reader sees a torn value.
 namespace astrovane {
 
 // A text that is null until first written.

@@ -22,7 +22,8 @@ std::string FormatAzimuth(std::int64_t value);        // DDD°MM’SS.ss”
 std::string FormatRightAscension(std::int64_t value); // HHhMMmSS.ssss, 15 degrees per hour
 // Local sidereal time in degrees as HH:MM:SS.s.
 std::string FormatSiderealTime(double degrees);
-// Date "yyyy-MM-dd" and time "HH:mm:ss" of a Julian date (1721425.5 is 0001-01-01 00:00).
+// Date "yyyy-MM-dd" and time "HH:mm:ss" of a Julian date, counted on the proleptic Gregorian calendar
+// from JD 1721425.5, the start of year 1.
 void FormatJulianDate(double julianDate, std::string& date, std::string& time);
 
 // The guide-pulse command: ":ZS"/":ZQ" (right ascension, positive/negative), ":ZE"/":ZC" (declination),

@@ -68,9 +68,9 @@ std::shared_ptr<UiBridge> CurrentUiBridge();
 
 namespace astrovane::Fundamentals {
 
-// Shows the program's message box on the UI thread: on the UI thread it returns when the box has closed,
-// on any other thread it posts the box and returns at once. countdownMs above 0 makes a box that closes
-// itself. Returns the result on the UI thread, kAnswerNone otherwise.
+// Shows the program's message box. Called on the UI thread it is modal and gives the box's result;
+// from another thread it only posts the box and gives kAnswerNone without waiting, so no worker blocks
+// on a user. countdownMs above 0 makes a box that closes itself.
 int ShowMessage(const std::string& caption, const std::string& text, int countdownMs = 0);
 
 // Asks a question with OK and Cancel. Returns at once (on the UI thread: after the answer) with the

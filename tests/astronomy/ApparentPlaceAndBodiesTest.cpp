@@ -5,7 +5,6 @@
 
 #include "astronomy/Astronomy.h"
 #include "astronomy/Vsop87.h"
-#include "core/Settings.h"
 #include "tests/astronomy/erfa/ErfaComparison.h"
 
 namespace astrovane::Fundamentals {
@@ -201,20 +200,19 @@ TEST(SolarSystem, TopocentricParallaxAgainstVectors) {
   EXPECT_NEAR(s.ResultDeclination, std::atan2(z, std::hypot(x, y)) * DegreesPerRadian, 1e-9);
 }
 
-TEST(SolarSystem, ElevationSetting) {
-  OpenStores();
+TEST(SolarSystem, TheSiteElevationRaisesTheObserver) {
   auto s = StateAt(2460123.3, 52.0, -1.5);
-  auto placeWith = [&](const char* elevation) {
-    SetSetting(true, "Elevation", elevation);
+  auto placeAt = [&](double elevation) {
+    s.Inputs.SiteElevation = elevation;
     ApplyTopocentricParallax(s, 123.0, 18.0, 380000.0);
     return s.ResultDeclination;
   };
-  const double atSeaLevel = placeWith("0");
-  EXPECT_EQ(placeWith("not a number"), atSeaLevel);
-  EXPECT_EQ(placeWith(""), atSeaLevel);
-  EXPECT_NE(placeWith("1,000"), atSeaLevel);  // thousands separators are read
-  EXPECT_EQ(placeWith("1,000"), placeWith("1000"));
-  CloseStoresForTesting();
+  const double atSeaLevel = placeAt(0.0);
+  EXPECT_EQ(placeAt(0.0), atSeaLevel);
+  // 1000 m higher: the Moon's parallax grows by about 1000 / 6378137 of itself (a fraction of an arcsecond).
+  const double higher = placeAt(1000.0);
+  EXPECT_NE(higher, atSeaLevel);
+  EXPECT_LT(std::abs(higher - atSeaLevel) * 3600.0, 1.0);
 }
 
 }  // namespace

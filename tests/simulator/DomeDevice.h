@@ -10,8 +10,8 @@ namespace astrovane::sim {
 struct DomePart {
   long long altitude = 0;  // arcseconds, the shutter's altitude
   long long azimuth = 0;   // arcseconds
-  // Types 1, 2, 5: 0 at zero position, 1 stopped, 2 slewing, 3 parked. Types 3, 4, 6: the shutter
-  // (0 open, 1 closed, 2 opening, 3 closing, 4 stopped, 5 malfunction).
+  // Types 1, 2, 5: 0 at zero position, 1 stopped, 2 slewing, 3 parked. Types 3, 4, 6 report the
+  // shutter: open 0, closed 1, opening 2, closing 3, stopped 4, fault 5.
   int state = 1;
   bool slaved = false;
 };

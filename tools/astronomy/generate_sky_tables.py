@@ -7,7 +7,8 @@ Names and the rows the program fixes itself come from sky_objects.py. Catalogue 
 Debian packages, installed only to run this script:
   - stellarium-data: the Hipparcos stars (positions at J2000.0, magnitudes, parallaxes; components of
     multiple entries), their proper motions (hip_pm.dat) and double-star separations (wds_hip_part.dat);
-  - kstars-data: OpenNGC (OpenNGC.kscat), sizes and magnitudes of NGC and IC objects.
+  - kstars-data: OpenNGC (OpenNGC.kscat), sizes and magnitudes of NGC and IC objects, and the J2000.0
+    star places of stars.dat, which tell the stars whose Stellarium place is still at J1991.25.
 Nothing reads these at run time.
 """
 import math
@@ -117,6 +118,10 @@ def main():
         sys.exit(__doc__)
     stars = stellarium.read_all()
     motions = stellarium.read_proper_motions()
+    # The few hundred stars Stellarium left at the Hipparcos epoch are brought to J2000.0 like the rest.
+    for hip in stellarium.places_at_catalogue_epoch(stars, motions):
+        for r in stars[hip]:
+            r["ra"], r["dec"] = stellarium.move_along(r["ra"], r["dec"], *motions[hip], stellarium.YEARS_1991_TO_2000)
     doubles = stellarium.read_double_stars()
     western = western_names()
     ngc = open_ngc()

@@ -195,7 +195,7 @@ DOUBLE_STARS = [
     58112, 109354, 43822, 21986, 17470, 35960, 42936, 19272, 76143,
 ]
 
-# Objects without a deep-sky record in the sky catalogue: RA, Dec (mas), proper motions (0.1 mas/yr),
+# Objects the sky catalogue has no deep-sky entry for: RA, Dec (mas), proper motions (0.1 mas/yr),
 # magnitude x 1000 (25500: none known).
 EXTRA_DEEP_SKY = [
     (975255000, -87792000, 0, 0, 5800),

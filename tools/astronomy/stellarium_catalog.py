@@ -44,7 +44,7 @@ def read(fname):
             p=norm(add(cen,tuple(v*x0*scale for v in ax0),tuple(v*x1*scale for v in ax1)))
             ra=math.degrees(math.atan2(p[1],p[0]))%360; dec=math.degrees(math.asin(p[2]))
             m=(magmin+mag*magrange/magsteps)
-            stars.setdefault(hip,[]).append(dict(ra=ra,dec=dec,mag=m,plx=plx,cid=cid))
+            stars.setdefault(hip,[]).append(dict(ra=ra,dec=dec,mag=m,plx=plx,cid=cid,zone=(fname,z)))
     return stars
 
 
@@ -79,3 +79,69 @@ def read_double_stars():
         parts = line.split()
         out[int(parts[0])] = (parts[1], float(parts[4]))
     return out
+
+
+# KStars' text star catalogue (kstars-data): the Hipparcos stars at epoch J2000.0, to 0.01s and 0.1".
+KSTARS_STARS = '/usr/share/kstars/stars.dat'
+MAS_PER_DEGREE = 3600000.0
+YEARS_1991_TO_2000 = 8.75
+
+
+def move_along(ra, dec, pm_ra_cos_dec, pm_dec, years):
+    """A place (degrees) moved by its proper motion (great-circle rates, mas/yr) for some years, on the
+    sphere: the step is taken in the tangent plane and projected back."""
+    a, d = math.radians(ra), math.radians(dec)
+    p = (math.cos(d) * math.cos(a), math.cos(d) * math.sin(a), math.sin(d))
+    east = (-math.sin(a), math.cos(a), 0.0)
+    north = (-math.sin(d) * math.cos(a), -math.sin(d) * math.sin(a), math.cos(d))
+    k = math.radians(years / MAS_PER_DEGREE)
+    q = [p[i] + east[i] * pm_ra_cos_dec * k + north[i] * pm_dec * k for i in range(3)]
+    n = math.sqrt(sum(x * x for x in q))
+    return math.degrees(math.atan2(q[1], q[0])) % 360.0, math.degrees(math.asin(q[2] / n))
+
+
+def read_kstars_stars():
+    """KStars' text star catalogue (derived from Hipparcos, places at epoch J2000.0): (ra, dec) in degrees."""
+    out = []
+    for line in open(KSTARS_STARS, encoding="latin-1"):
+        if not line[:1].isdigit():
+            continue
+        ra = (int(line[0:2]) + int(line[2:4]) / 60.0 + float(line[4:9]) / 3600.0) * 15.0
+        sign = -1 if line[10] == "-" else 1
+        dec = sign * (int(line[11:13]) + int(line[13:15]) / 60.0 + float(line[15:19]) / 3600.0)
+        out.append((ra, dec))
+    return out
+
+
+def places_at_catalogue_epoch(stars, motions):
+    """Hipparcos numbers whose Stellarium place is still at J1991.25 rather than J2000.0.
+
+    Stellarium's star files hold J2000.0 places, except for several hundred stars (Polaris and
+    Tau Ceti among them) left at the catalogue epoch. A star is judged by KStars' J2000.0 place when its
+    motion over the 8.75 years is large enough to tell the two apart (0.3"); for slower stars either
+    answer is within that much.
+    """
+    grid = {}
+    for ra, dec in read_kstars_stars():
+        grid.setdefault(math.floor(dec * 4), []).append((ra, dec))
+    at_catalogue_epoch = set()
+    for hip, recs in stars.items():
+        pm_ra, pm_dec = motions.get(hip, (0.0, 0.0))
+        if YEARS_1991_TO_2000 * math.hypot(pm_ra, pm_dec) < 300:
+            continue
+        star = recs[0]
+        cos_dec = math.cos(math.radians(star["dec"]))
+        best = None
+        for band in range(math.floor(star["dec"] * 4) - 1, math.floor(star["dec"] * 4) + 2):
+            for ra, dec in grid.get(band, ()):
+                d_dec = (star["dec"] - dec) * MAS_PER_DEGREE
+                d_ra = ((star["ra"] - ra + 180.0) % 360.0 - 180.0) * MAS_PER_DEGREE * cos_dec
+                if abs(d_dec) > 20000 or abs(d_ra) > 20000:
+                    continue
+                as_j2000 = math.hypot(d_ra, d_dec)
+                as_1991 = math.hypot(d_ra + YEARS_1991_TO_2000 * pm_ra, d_dec + YEARS_1991_TO_2000 * pm_dec)
+                if best is None or min(as_j2000, as_1991) < min(best):
+                    best = (as_j2000, as_1991)
+        if best and best[1] < best[0] and best[1] < 1000:
+            at_catalogue_epoch.add(hip)
+    return at_catalogue_epoch

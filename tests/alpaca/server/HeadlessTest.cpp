@@ -61,6 +61,17 @@ std::string ReadLogs(const fs::path& home) {
   return text;
 }
 
+bool AcceptsConnections(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::string AskDiscovery(int port, std::chrono::milliseconds wait) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
@@ -85,12 +96,16 @@ TEST(Headless, ServesUntilSigterm) {
   const int port = testing::FreeTcpPort();
   pid_t child = StartProgram(home, port, {"--ALPACA", "--urls=http://127.0.0.1:" + std::to_string(port)});
   ASSERT_GT(child, 0);
-  testing::HttpReply description;
-  for (int i = 0; i < 500 && description.Status != 200; ++i) {
-    description = testing::ParseReply(testing::RawExchange(
-        port, "GET /management/v1/description HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 1s));
-    if (description.Status != 200) std::this_thread::sleep_for(20ms);
+  // Wait until the port accepts a connection without sending a request, so the first request below is
+  // the server's first transaction however slowly an instrumented build starts.
+  bool listening = false;
+  for (int i = 0; i < 1500 && !listening; ++i) {
+    listening = AcceptsConnections(port);
+    if (!listening) std::this_thread::sleep_for(20ms);
   }
+  ASSERT_TRUE(listening);
+  const testing::HttpReply description = testing::ParseReply(testing::RawExchange(
+      port, "GET /management/v1/description HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 60s));
   ASSERT_EQ(description.Status, 200);
   EXPECT_EQ(description.Json()["Value"]["ServerName"], "Velsant Alpaca Driver");
   EXPECT_EQ(description.Json()["ServerTransactionID"], 1);

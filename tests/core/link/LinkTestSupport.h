@@ -14,7 +14,7 @@
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
-#include "core/ui/FakeUiBridge.h"
+#include "tests/common/FakeUiBridge.h"
 #include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/Log.h"
-#include "core/ui/FakeUiBridge.h"
+#include "tests/common/FakeUiBridge.h"
 #include "tests/common/FileText.h"
 
 namespace astrovane::ui {

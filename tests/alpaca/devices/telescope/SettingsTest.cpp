@@ -109,12 +109,12 @@ TEST_F(Settings, UtcDateIsSentAsMillisecondsSinceJ2000AndReadFromTheMountClock) 
     EXPECT_EQ(r.ErrorNumber(), c.errorNumber) << r.text;
     EXPECT_EQ(Commands(c.commands.size()), c.commands);
   }
-  // The simulated clock runs with the computer's.
+  // The simulated mount's clock shows the tests' fixed date.
   const auto date = Get("utcdate");
   ASSERT_EQ(date.ErrorNumber(), 0) << date.text;
   const std::string text = date.Value().get<std::string>();
   EXPECT_EQ(text.back(), 'Z');
-  EXPECT_EQ(text.substr(0, 4), alpaca::FormatIsoDateTime(alpaca::AlpacaDateTime::Utc(CurrentUtcTicks())).substr(0, 4));
+  EXPECT_EQ(text.substr(0, 10), "2025-01-19");
 
   ChangeMount([](sim::MountState& s) { s.replyOverrides[":SUT0788961600000#"] = "0"; });
   const auto refused = Put("utcdate", {{"UTCDate", "2025-01-01T00:00:00Z"}});

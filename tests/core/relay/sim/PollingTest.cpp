@@ -1,3 +1,4 @@
+#include "core/relay/RelayText.h"
 #include "tests/core/relay/sim/RelayTestSupport.h"
 
 namespace astrovane::testing {
@@ -12,28 +13,47 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   ASSERT_TRUE(WaitUntil([] { return Display(49) != "<null>"; }));  // the last text of a poll
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"MountDeclination", "45"}, {"MountPier", "0"},     {"MountPointingNormal", "0"}, {"MountSlewing", "00"},
-      {"MountTracking", "1"},     {"MountParked", "0"},   {"MountHome", "0"},           {"MountDeltaSiderealTime", "12.5"},
+      {"MountTracking", "1"},     {"MountParked", "0"},   {"MountHome", "0"},
   };
   for (const auto& [key, value] : keys) EXPECT_EQ(Key(key), value) << key;
   EXPECT_EQ(Fundamentals::GetSetting(true, "Longitude"), "116.4");
   EXPECT_EQ(Fundamentals::GetSetting(true, "Latitude"), "39.9");
   const std::vector<std::pair<int, std::string>> texts = {
       {2, "Tracking"},        {3, "NO GPS module"}, {6, "10h00m00.000s"},     {8, "+45°00’00.00”"},
-      {14, "06:00:00.0"},     {16, "East"},         {28, "4"},                {34, "+480min"},
+      {16, "East"},         {28, "4"},                {34, "+480min"},
       {36, "+39°54’00.00”"},  {38, "+116°24’00.00”"}, {39, "0"},              {49, "Position of Polaris"},
       {57, "Park"},           {61, "Tracking Rate: Sidereal"},
   };
   for (const auto& [index, text] : texts) EXPECT_EQ(Display(index), text) << index;
+  relay_->Shutdown();  // no poll changes the figures below while they are compared
   MountStatus& s = SharedMountStatus();
   EXPECT_EQ(s.MountState.load(), 1);
   EXPECT_DOUBLE_EQ(s.SiteLatitude.load(), 39.9);
   EXPECT_TRUE(s.NorthernHemisphere.load());
-  // An equatorial mount that tracks gets its horizontal position computed, not asked.
-  EXPECT_EQ(sim.CountReceived(":GAC#"), 0);
-  EXPECT_DOUBLE_EQ(s.MountAltitude.load(), 22.5);
-  // The clock follows the mount's: the simulated mount runs with the PC.
-  EXPECT_NEAR(s.ClockOffset.load() * 86400.0, 0.0, 2.0);
+  // The clock follows the mount's, which shows the fixed date.
+  EXPECT_NEAR(s.ClockOffset.load() * 86400.0, -mountClockOffsetMs_ / 1000.0, 2.0);
+  EXPECT_NEAR(s.GetMountJulianDate(), kMountJulianDate, 1.0);
   EXPECT_TRUE(Display(30).size() == 10 && Display(32).size() == 8);
+  std::string date, time;
+  relay::FormatJulianDate(kMountJulianDate + 480.0 / 1440.0, date, time);  // the mount's zone is UTC+8
+  EXPECT_EQ(Display(30), date);
+
+  // The sidereal time is that of the mount's clock and site; its offset barely moves within a day.
+  Fundamentals::AstronomyState now;
+  Fundamentals::UpdateLocalSiderealTime(now);
+  EXPECT_EQ(now.Inputs.SiteLongitude, 116.4);
+  EXPECT_NEAR(s.SiderealOffset.load(), now.SiderealOffset, 1e-5);
+  EXPECT_EQ(Key("MountDeltaSiderealTime"), num::FormatDouble(s.SiderealOffset.load()));
+  EXPECT_EQ(Display(14), relay::FormatSiderealTime(s.LocalSiderealTime.load()));
+
+  // An equatorial mount that tracks gets its horizontal position computed from that sidereal time, not asked.
+  EXPECT_EQ(sim.CountReceived(":GAC#"), 0);
+  Fundamentals::AstronomyState horizontal;
+  horizontal.Inputs = now.Inputs;
+  Fundamentals::EquatorialToHorizontal(horizontal, s.LocalSiderealTime.load() - 150.0, 45.0);
+  EXPECT_DOUBLE_EQ(s.MountAltitude.load(), horizontal.ResultAltitude);
+  EXPECT_DOUBLE_EQ(s.MountAzimuth.load(), horizontal.ResultAzimuth);
+  EXPECT_EQ(Key("MountAltitude"), num::FormatDouble(horizontal.ResultAltitude));
 }
 
 TEST_F(Polling, KeysFollowTheSimulatedMountThroughSlewTrackingAndPark) {

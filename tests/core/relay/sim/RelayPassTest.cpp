@@ -1,4 +1,5 @@
 #include <future>
+#include <limits>
 
 #include "tests/core/relay/sim/RelayTestSupport.h"
 
@@ -231,10 +232,10 @@ TEST_F(RelayPass, AnUnsupportedModelIsDisconnectedWithoutANotice) {
 TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   auto& sim = ConnectMount(26);
   MakeRelay();
-  PlaceSun(100.0, 20.0);
-  // Target 1 deg from the Sun.
-  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");  // 101 deg
-  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");   // 20 deg
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  EXPECT_NEAR(sun.ra, 300.0, 3.0);  // the fixed date puts the Sun in Sagittarius
+  EXPECT_NEAR(sun.dec, -20.5, 1.0);
+  SetTarget(sun.ra, sun.dec + 1.0);
 
   ui_->AnswerWith(ui::kAnswerCancel);
   EXPECT_EQ(Alpaca(":MS1#", 1), "");
@@ -242,8 +243,11 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   ASSERT_EQ(ui_->Shown().size(), 1u);
   EXPECT_EQ(ui_->Shown()[0].caption, "WARNING!");
   EXPECT_TRUE(ui_->Shown()[0].question);
+  // The relay computed the Sun for the mount's clock and site.
+  EXPECT_NEAR(SharedMountStatus().SunRightAscension.load(), sun.ra, 0.01);
+  EXPECT_NEAR(SharedMountStatus().SunDeclination.load(), sun.dec, 0.01);
 
-  PlaceSun(101.05, 20.0);  // within 0.1 deg of the target
+  SetTarget(sun.ra, sun.dec);  // within 0.1 deg of the Sun
   ui_->AnswerWith(ui::kAnswerOk);
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_EQ(sim.CountReceived(":MS1#"), 1);
@@ -259,19 +263,19 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
 
   // Far from the Sun: no question.
   SharedMountStatus().SunWarningOnce = false;
-  PlaceSun(300.0, -20.0);
+  SetTarget(sun.ra + 180.0, -sun.dec);
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_EQ(ui_->Shown().size(), 2u);
 }
 
-// Without an astronomy nothing can say how near the Sun a target lies: the slew is refused and logged,
-// never passed as far from the Sun.
-TEST_F(RelayPass, WithoutAstronomyASlewIsRefusedWithALoggedReason) {
+// A Sun position that cannot be computed (here a mount clock that reads no date) never lets a slew
+// pass as far from the Sun: it is refused with a logged reason.
+TEST_F(RelayPass, WithoutAUsableSunPositionASlewIsRefusedWithALoggedReason) {
   auto& sim = ConnectMount(26);
+  RelayDurations().idlePollIntervalMs = 1 << 30;  // no poll reads the mount's clock again
   MakeRelay();
-  InstallRelayAstronomy({});
-  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");
-  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");
+  SetTarget(10.0, 10.0);
+  SharedMountStatus().MountJulianDateAtRead.store(std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(Alpaca(":MS1#", 1), "");
   EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
   EXPECT_TRUE(ui_->Shown().empty());
@@ -310,9 +314,8 @@ TEST_F(RelayPass, ARelayEndedOnItsOwnThreadLogsAndEndsCleanly) {
 TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
   auto& sim = ConnectMount(26);
   MakeRelay();
-  PlaceSun(101.0, 20.0);
-  EXPECT_EQ(Alpaca(":SRA036360000#", 1), "1");
-  EXPECT_EQ(Alpaca(":Sd+07200000#", 1), "1");
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  SetTarget(sun.ra + 1.0, sun.dec);
   ui_->KeepOpen();
   auto sender = std::async(std::launch::async, [] { return Alpaca(":MS1#", 1, 20000); });
   ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(3)));
@@ -333,9 +336,8 @@ TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
   auto& sim = ConnectMount(26);
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Display(61) == "Tracking Rate: Sidereal"; }));
-  PlaceMoon(30.0, 10.0);
-  EXPECT_EQ(Alpaca(":SRA010800000#", 1), "1");  // 30 deg
-  EXPECT_EQ(Alpaca(":Sd+03600000#", 1), "1");   // 10 deg
+  const Place moon = BodyNow(Fundamentals::BodyMoon);
+  SetTarget(moon.ra, moon.dec);
   RelayDurations().idlePollIntervalMs = 100000;  // no poll resets the last code meanwhile
   EXPECT_EQ(Alpaca(":MS1#", 1), "1");
   EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":RT1#") == 1; }));

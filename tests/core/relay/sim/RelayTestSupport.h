@@ -1,8 +1,14 @@
 #pragma once
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
 #include "core/Startup.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/relay/MountDomeRelay.h"
-#include "core/relay/RelayAstronomy.h"
+#include "core/relay/MountAstronomy.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "tests/core/link/LinkTestSupport.h"
@@ -11,8 +17,9 @@
 
 namespace astrovane::testing {
 
-// The relay against simulated devices: short waits, an astronomy whose Sun and Moon the test places, and
-// a message box that the test answers.
+// The relay against simulated devices: short waits, a mount whose clock shows a fixed date (so the Sun
+// and the Moon stand where the tests expect them whatever day they run), and a message box that the
+// test answers.
 class RelayTest : public LinkTest {
  protected:
   void SetUp() override {
@@ -28,27 +35,12 @@ class RelayTest : public LinkTest {
     Fundamentals::Durations().commandExpireMs = 2000;
     Fundamentals::RestartRequested = false;
     SharedMountStatus().SunWarningOnce = false;
-    RelayAstronomy a;
-    a.localSiderealTime = [](double, double, double) { return SiderealTimeResult{90.0, 12.5}; };
-    a.sunPosition = [this](double, double, double) {
-      std::lock_guard lock(astronomyMutex_);
-      return sun_;
-    };
-    a.moonPosition = [this](double, double, double) {
-      std::lock_guard lock(astronomyMutex_);
-      return moon_;
-    };
-    a.equatorialToHorizontal = [](double hourAngle, double declination, double, double) {
-      return HorizontalPosition{declination / 2, hourAngle < 0 ? hourAngle + 360 : hourAngle};
-    };
-    InstallRelayAstronomy(std::move(a));
   }
 
   void TearDown() override {
     relay_.reset();
     ui::InstallUiBridge(nullptr);
     ui_->Stop();
-    InstallRelayAstronomy({});
     platform::SetUtcTicksSourceForTesting({});
     platform::SetSteadyMillisecondsSourceForTesting({});
     Fundamentals::RestartRequested = false;
@@ -60,16 +52,43 @@ class RelayTest : public LinkTest {
     LinkTest::TearDown();
   }
 
-  void PlaceSun(double ra, double dec) {
-    std::lock_guard lock(astronomyMutex_);
-    sun_ = {ra, dec};
+  // 2025-01-19 00:00 UTC: the Sun near 20 h, -20 deg, the Moon far from it.
+  static constexpr std::int64_t kMountDateMsSinceJ2000 = 790516800000LL;
+  static constexpr double kMountJulianDate = 2460694.5;
+
+  struct Place {
+    double ra = 0.0;   // degrees
+    double dec = 0.0;  // degrees
+  };
+  // Where the relay sees a body now: the same inputs it computes with (mount clock, reported site).
+  static Place BodyNow(int body) {
+    Fundamentals::AstronomyState state;
+    Fundamentals::UpdateLocalSiderealTime(state);
+    Place p;
+    Fundamentals::GetSolarSystemBodyPosition(state, body, p.ra, p.dec);
+    return p;
   }
-  void PlaceMoon(double ra, double dec) {
-    std::lock_guard lock(astronomyMutex_);
-    moon_ = {ra, dec};
+  // The slew target, as a client sets it through the mount's queue.
+  static void SetTarget(double ra, double dec) {
+    ra = ra - 360.0 * std::floor(ra / 360.0);
+    const auto raUnits = static_cast<long long>(std::nearbyint(ra * 360000.0)) % 129600000;
+    const auto decUnits = static_cast<long long>(std::nearbyint(dec * 360000.0));
+    EXPECT_EQ(Alpaca(fmt::format(":SRA{:09}#", raUnits), 1), "1");
+    EXPECT_EQ(Alpaca(fmt::format(":Sd{}{:08}#", decUnits < 0 ? '-' : '+', std::llabs(decUnits)), 1), "1");
   }
 
+  // A simulated mount's clock set to the fixed date; other devices are left alone.
   sim::DeviceSimulator& ConnectMount(std::unique_ptr<sim::SimulatedDevice> device) {
+    if (auto* mount = dynamic_cast<sim::MountDevice*>(device.get())) {
+      const auto sinceJ2000 = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count() -
+                              946728000000LL;
+      mountClockOffsetMs_ = kMountDateMsSinceJ2000 - sinceJ2000;
+      auto st = mount->GetState();
+      st.clockOffsetMs = mountClockOffsetMs_;
+      mount->SetState(st);
+    }
     auto& sim = AddSimulator(std::move(device));
     UseTcp(CommunicationDevice::Mount, sim.StartTcp());
     EXPECT_TRUE(Fundamentals::ConnectByUser(CommunicationDevice::Mount));
@@ -103,11 +122,8 @@ class RelayTest : public LinkTest {
 
   std::shared_ptr<ui::FakeUiBridge> ui_;
   std::unique_ptr<MountDomeRelay> relay_;
-
- private:
-  std::mutex astronomyMutex_;
-  EquatorialPosition sun_{300.0, -20.0};
-  EquatorialPosition moon_{30.0, 10.0};
+  // The simulated mount's clock minus the computer's.
+  long long mountClockOffsetMs_ = 0;
 };
 
 }  // namespace astrovane::testing
