@@ -83,6 +83,7 @@ class TelescopeTest : public RelayTest {
     ~FrozenProgramClock() { platform::SetUtcTicksSourceForTesting(nullptr); }
     FrozenProgramClock(const FrozenProgramClock&) = delete;
     FrozenProgramClock& operator=(const FrozenProgramClock&) = delete;
+    void Advance(std::int64_t ms) { ticks_ += ms * 10000; }
 
    private:
     std::atomic<std::int64_t> ticks_;
