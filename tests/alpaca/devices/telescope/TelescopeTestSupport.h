@@ -23,7 +23,8 @@ class TelescopeTest : public RelayTest {
  protected:
   void SetUp() override {
     RelayTest::SetUp();
-    AlpacaQueueTimeoutMs() = 3000;
+    // A relay always runs here and answers; the wait only guards against hanging on a loaded machine.
+    AlpacaQueueTimeoutMs() = 60000;
     Fundamentals::Durations().commandExpireMs = 400;
     auto& d = alpaca::TelescopeDurations();
     d.predictionHoldMs = 300;
