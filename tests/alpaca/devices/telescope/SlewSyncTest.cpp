@@ -94,6 +94,8 @@ TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
   EXPECT_EQ(second.ErrorMessage(), "SlewToTarget failed.");
   const auto third = Put("slewtoaltaz", {{"Azimuth", "100"}, {"Altitude", "30"}});
   EXPECT_EQ(third.ErrorMessage(), "SlewToAltAz failed.");
+  // "Slewing" is written when the slew is queued; the mount must have it before it can end it.
+  ASSERT_TRUE(WaitUntil([&] { return sim_->CountReceived(":MS1#") == 1; }));
   Mount().FinishMotion();
   frozen.Advance(Fundamentals::Durations().commandExpireMs.load() + 1);  // the polls take over again
   const auto done = first.get();
