@@ -12,6 +12,9 @@
 #include "core/ProgramSignals.h"
 #include "core/Startup.h"
 #include "core/host/AlpacaHostControl.h"
+#ifdef ASTROVANE_HAVE_WINDOWS
+#include "app/WindowedProgram.h"
+#endif
 
 namespace {
 
@@ -63,16 +66,20 @@ int main(int argc, char** argv) {
       throw;
     }
   };
-  // The main-window loop, once it exists, closes its window when signals.Token() fires.
+#ifdef ASTROVANE_HAVE_WINDOWS
+  hooks.runWindowedProgram = [&signals](const std::vector<std::string>& args) {
+    return astrovane::app::RunWindowedProgram(args, signals.Token());
+  };
+#else
   hooks.runWindowedProgram = [](const std::vector<std::string>& args) {
     F::StartAlpacaHostOnConfiguredPort(args);
-    // The main-window loop comes here once the main window exists.
     F::WriteLog("ERROR: The main window is not available in this build.");
     std::fprintf(stderr, "The main window is not available in this build; start with --alpaca.\n");
     F::StopAlpacaHost();
     F::WaitForStoppedAlpacaHosts();
     return 1;
   };
+#endif
   F::SetStartupHooks(std::move(hooks));
   const int rc = F::Main(arguments);
   // The earth-orientation download must not outlive the log and the settings it writes.

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/ProfileSettingsStore.h"
+#include "tests/simulator/DeviceSimulator.h"
+#include "tests/simulator/MountDevice.h"
 #include "tests/common/FileText.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/TempEnvironment.h"
@@ -53,6 +55,8 @@ struct ProgramRun {
       ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
       ::setenv("VELSANT_ALPACA_PORT", std::to_string(port).c_str(), 1);
       ::unsetenv("ASPNETCORE_URLS");
+      // The windowed program draws into memory: no display is needed.
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       std::vector<char*> argv{const_cast<char*>(ASTROVANE_BINARY)};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -200,9 +204,9 @@ TEST(ServerAloneStart, ATakenPortIsNamedOnStandardErrorAndEndsWithOne) {
   EXPECT_NE(log.find("IsTerminating: True"), std::string::npos) << log;
 }
 
-// The windowed start (no main window in this build yet) starts and stops its Alpaca host and ends
-// cleanly with its own exit code.
-TEST(WindowedExit, StartsAndStopsTheHostAndEndsInOrder) {
+#ifndef ASTROVANE_HAVE_WINDOWS
+// A build without windows (the sanitizer builds) starts and stops the Alpaca host and ends with 1.
+TEST(WindowedExit, WithoutWindowsTheStartSaysSoAndEndsInOrder) {
   ProgramRun run;
   run.home = testing::MakeTempFolder("exit-windowed");
   run.Start(testing::FreeTcpPort(), {});
@@ -211,6 +215,78 @@ TEST(WindowedExit, StartsAndStopsTheHostAndEndsInOrder) {
   EXPECT_NE(run.StandardError().find("main window is not available"), std::string::npos) << run.StandardError();
   EXPECT_EQ(run.Log().find("=== Unhandled Exception ==="), std::string::npos) << run.Log();
 }
+#else
+// The windowed program opens its main window and serves Alpaca until it is told to stop; a signal
+// closes the window without a question and the program ends in order with 0.
+TEST(WindowedExit, TheSignalClosesTheMainWindowAndEndsInOrder) {
+  ProgramRun run;
+  run.home = testing::MakeTempFolder("exit-windowed");
+  {
+    // A connected client would normally make closing ask first: a signal must not wait for an answer.
+    auto& store = ProfileSettingsStore::Open((run.Data() / "Velsant Astrovane Nex").string(), "VelsantMount");
+    store.Set("ExternalLaunched", "1");
+  }
+  const int port = testing::FreeTcpPort();
+  run.Start(port, {});
+  ASSERT_TRUE(WaitUntilServing(run, port)) << run.StandardError();
+  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+  ASSERT_TRUE(run.WaitForExit()) << "the program did not end on the signal";
+  EXPECT_TRUE(run.ExitedWith(0)) << "status " << run.status << "\n" << run.StandardError();
+  EXPECT_EQ(run.Log().find("=== Unhandled Exception ==="), std::string::npos) << run.Log();
+}
+
+// The whole road: the simulated mount saved as a custom network address is connected at start-up, the
+// Main tab's relay runs, and an Alpaca client's tracking request reaches the mount.
+TEST(WindowedProgram, AnAlpacaTrackingRequestReachesTheSimulatedMount) {
+  sim::DeviceSimulator mount(std::make_unique<sim::MountDevice>());
+  const int mountPort = mount.StartTcp();
+  ProgramRun run;
+  run.home = testing::MakeTempFolder("windowed-mount");
+  {
+    auto& store = ProfileSettingsStore::Open((run.Data() / "Velsant Astrovane Nex").string(), "VelsantMount");
+    store.Set("MountCommunicationType", "1");
+    store.Set("MountCommunicationEthernetPreset", "2");
+    store.Set("MountCommunicationIPSegment1", "127");
+    store.Set("MountCommunicationIPSegment2", "0");
+    store.Set("MountCommunicationIPSegment3", "0");
+    store.Set("MountCommunicationIPSegment4", "1");
+    store.Set("MountCommunicationSocket", std::to_string(mountPort));
+  }
+  const int port = testing::FreeTcpPort();
+  run.Start(port, {});
+  ASSERT_TRUE(WaitUntilServing(run, port)) << run.StandardError();
+
+  // The relay is up once the Main tab has said so in the mount store.
+  const fs::path mountStore = run.Data() / "Velsant Astrovane Nex" / "VelsantMount.json";
+  const auto deadline = std::chrono::steady_clock::now() + kExitCap;
+  while (testing::ReadFileText(mountStore).find("\"AstrovaneReady\": \"1\"") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  std::string body;
+  HttpStatus(port, Put("/api/v1/telescope/0/connected", "Connected=True&ClientID=7&ClientTransactionID=1"), &body);
+  const bool accepted = body.find("\"ErrorNumber\":0") != std::string::npos;
+  ASSERT_TRUE(accepted) << body;
+  // The simulated mount starts out tracking: off, then on again, each must reach it.
+  int transaction = 2;
+  for (const char* value : {"False", "True"}) {
+    const std::string form = std::string("Tracking=") + value + "&ClientID=7&ClientTransactionID=" + std::to_string(transaction++);
+    ASSERT_EQ(HttpStatus(port, Put("/api/v1/telescope/0/tracking", form), &body), 200);
+    EXPECT_NE(body.find("\"ErrorNumber\":0"), std::string::npos) << body;
+  }
+  bool reached = false;
+  while (!reached && std::chrono::steady_clock::now() < deadline) {
+    reached = mount.CountReceived(":ST0#") > 0 && mount.CountReceived(":ST1#") > 0;
+    if (!reached) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(reached) << "the mount did not receive :ST0# and :ST1#\n" << run.Log();
+
+  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_TRUE(run.ExitedWith(0)) << "status " << run.status << "\n" << run.StandardError();
+}
+
+#endif
 
 }  // namespace
 }  // namespace astrovane

@@ -116,7 +116,7 @@ TEST_F(Actions, WithoutTheMountSideEveryCommandFailsAtOnce) {
   // Were anything queued, each request would wait this long for its reply: the test would hang.
   AlpacaQueueTimeoutMs() = 3600000;
   StartServer();
-  const std::vector<std::pair<std::string, httplib::Params>> failing = {
+  const std::vector<std::pair<std::string, FormParams>> failing = {
       {"abortslew", {}},
       {"tracking", {{"Tracking", "false"}}},
       {"sitelatitude", {{"SiteLatitude", "10"}}},
