@@ -16,6 +16,7 @@ using FocuserRotatorRelayTest = AccessoryRelayTest;
 
 TEST_F(FocuserRotatorRelayTest, FirmwareFirstThenPollsIntoTheStore) {
   auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+  ManualClocks clocks;
   int focuserRefreshes = 0, rotatorRefreshes = 0;
   FocuserRotatorRelay relay({[&] { ++focuserRefreshes; }, [&] { ++rotatorRefreshes; }, {}});
   EXPECT_EQ(GetFocuserSetting("ServerReady"), "1");
@@ -35,6 +36,7 @@ TEST_F(FocuserRotatorRelayTest, FirmwareFirstThenPollsIntoTheStore) {
   EXPECT_FALSE(relay.FocuserReversed());
   EXPECT_EQ(relay.RotatorSize(), 20);
   // Within 1006 ms of the last poll an idle pass polls nothing.
+  clocks.AdvanceSteady(1005);
   relay.OnRelayTimerElapsed(true);
   EXPECT_EQ(sim.ReceivedCommands().size(), 3u);
   relay.Close();
@@ -52,7 +54,7 @@ TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
   std::string reply;
   ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":RQ#", 0, nullptr, 0, reply));
   relay.OnRelayTimerElapsed(false);
-  sim.WaitForReceivedCount(1, 2000);  // nothing is read back for a blind command
+  sim.WaitForReceivedCount(1, 60000);  // nothing is read back for a blind command
   EXPECT_EQ(sim.ReceivedCommands(), std::vector<std::string>{":RQ#"});
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":RQ#", ":FZ#"}));
@@ -64,8 +66,7 @@ TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
 
 TEST_F(FocuserRotatorRelayTest, PanelCommandsKeepTheMotionKeysUntilTheirExpiry) {
   auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
-  Fundamentals::Durations().commandExpireMs = 400;
-  accessories::RelayDurations().pollIntervalMs = 0;
+  ManualClocks clocks;
   auto state = sim.As<sim::FocuserDevice>().GetState();
   state.moveMs = 50;
   sim.As<sim::FocuserDevice>().SetState(state);
@@ -78,12 +79,16 @@ TEST_F(FocuserRotatorRelayTest, PanelCommandsKeepTheMotionKeysUntilTheirExpiry) 
   EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "1");
   EXPECT_EQ(GetFocuserSetting("RotatorReversed"), "1");
   for (int i = 0; i < 3; ++i) relay.OnRelayTimerElapsed(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  relay.OnRelayTimerElapsed(false);  // the device has stopped, but the expiry has not passed
+  // Polls until the device reports both targets; the program clock stands, so no expiry passes.
+  EXPECT_TRUE(WaitUntil([&] {
+    clocks.NextPoll();
+    relay.OnRelayTimerElapsed(false);
+    return GetFocuserSetting("FocuserPosition") == "100" && GetFocuserSetting("RotatorPosition") == "32400000";
+  }, 60000));
   EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "1");
-  EXPECT_EQ(GetFocuserSetting("FocuserPosition"), "100");
-  EXPECT_EQ(GetFocuserSetting("RotatorPosition"), "32400000");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "1");
+  clocks.AdvanceProgram(Fundamentals::Durations().commandExpireMs.load() + 1);
+  clocks.NextPoll();
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "0");
   EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "0");
