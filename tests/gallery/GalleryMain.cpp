@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "core/ProgramState.h"
+#include "core/Startup.h"
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "tests/gallery/GalleryRegistry.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no window matched\n");
     return 1;
   }
-  return ok ? 0 : 1;
+  // Some sample windows run the relays and links they show; end that work before the statics go.
+  return Fundamentals::FinishProgram(ok ? 0 : 1);
 }

@@ -28,7 +28,7 @@ TEST_F(PanelTest, AlpacaRequestsReachTheDevicesThroughTheirPages) {
   {
     AlpacaServerFixture server;
     // The requests block this thread; the UI keeps running in between only through the relays' threads.
-    const auto put = [&](const std::string& path, const httplib::Params& form) {
+    const auto put = [&](const std::string& path, const FormParams& form) {
       const Reply r = server.Put("/api/v1/" + path, form);
       EXPECT_EQ(r.status, 200) << path << " " << r.text;
       EXPECT_EQ(r.ErrorNumber(), 0) << path << " " << r.text;
