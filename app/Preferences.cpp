@@ -1,6 +1,7 @@
 #include "app/Preferences.h"
 
 #include "core/ProgramState.h"
+#include "core/relay/MountDomeRelay.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
 #include "forms/UiDispatcher.h"
@@ -24,6 +25,10 @@ QString Pick(const char* english, const char* chinese, int language) {
 }
 
 }  // namespace
+
+void QueueArrowRelease() {
+  if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(":Q#", 1);
+}
 
 Preferences::Preferences() {
   InitializeComponent();

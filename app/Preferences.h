@@ -16,6 +16,10 @@ namespace astrovane::app {
 // saved.
 inline std::atomic<bool> KeepMovingOnRelease{false};
 
+// The release of an arrow button by the choice above: queues the stop ":Q#" (reply length 1) for the
+// mount relay, or nothing while the mount is to keep moving. The Mount tab's release handler calls it.
+void QueueArrowRelease();
+
 // The preferences window: one choice, what releasing an arrow button does. It takes effect at once; there
 // is no OK or Cancel. Opened modeless from the Mount tab (ShowOrActivate; its shut-down calls CloseWindow).
 class Preferences : public forms::Form {

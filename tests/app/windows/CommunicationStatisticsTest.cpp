@@ -2,8 +2,6 @@
 #include <limits>
 
 #include "app/CommunicationStatistics.h"
-#include "core/BackgroundTasks.h"
-#include "core/ProgramInfo.h"
 #include "core/link/Links.h"
 #include "tests/app/windows/DialogTestSupport.h"
 #include "tests/forms/UiTestEnvironment.h"
@@ -18,25 +16,14 @@ class StatisticsWindowTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    Fundamentals::ComputeProgramVersion();
-    Fundamentals::ResumeLinkBackgroundWork();
     Fundamentals::ResetLinksForTesting();
-    Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
-    auto& d = Fundamentals::LinkDurations();
-    d.socketFirstAttemptTimeoutMs = 300;
-    d.socketConnectTimeoutMs = 500;
-    d.identifyFirstPauseMs = 10;
-    d.identifyNextPauseMs = 10;
     for (const char* store : {"", "F", "W"}) SetClients(store, "");
   }
   void TearDown() override {
     CommunicationStatistics::CloseWindow();
     ProcessPendingEvents();
-    Fundamentals::StopLinkBackgroundWork();
-    Fundamentals::JoinBackgroundTasks();
+    link_.reset();
     Fundamentals::ResetLinksForTesting();
-    Fundamentals::SetSerialPortSourceForTesting({});
-    sim_.reset();
     for (const char* store : {"", "F", "W"}) SetClients(store, "");
     DialogTest::TearDown();
   }
@@ -49,23 +36,6 @@ class StatisticsWindowTest : public DialogTest {
     } else {
       Fundamentals::SetSetting("ASCOMConnections", count);
     }
-  }
-
-  // A simulated mount on loopback TCP, connected as the Main tab's connect button does.
-  void ConnectSimulatedMount() {
-    sim_ = std::make_unique<sim::DeviceSimulator>(sim::MakeDevice("mount"));
-    const int port = sim_->StartTcp();
-    const auto set = [](const char* suffix, const std::string& value) {
-      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, value);
-    };
-    set("Type", "1");
-    set("EthernetPreset", "2");
-    set("IPSegment1", "127");
-    set("IPSegment2", "0");
-    set("IPSegment3", "0");
-    set("IPSegment4", "1");
-    set("Socket", std::to_string(port));
-    ASSERT_TRUE(Fundamentals::ConnectByUser(CommunicationDevice::Mount));
   }
 
   // The cells of each row, "text|sub1|...|sub6".
@@ -82,7 +52,7 @@ class StatisticsWindowTest : public DialogTest {
     return Rows(window) == expected;
   }
 
-  std::unique_ptr<sim::DeviceSimulator> sim_;
+  std::unique_ptr<SimulatedMountLink> link_;
 };
 
 TEST(StatisticsFormat, TheAverageIsRoundedHalfToEven) {
@@ -136,7 +106,9 @@ TEST_F(StatisticsWindowTest, RowsForClientsReconnectionAndTheDome) {
 }
 
 TEST_F(StatisticsWindowTest, ALiveLinkToTheSimulatorMovesTheCounters) {
-  ConnectSimulatedMount();
+  link_ = std::make_unique<SimulatedMountLink>();
+  ASSERT_TRUE(link_->Connected());
+  sim::DeviceSimulator& sim = link_->Sim();
   CommunicationStatistics window;
   Show(window);
   EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsRows(window, {"Mount|0|0|0|0|0|0 ms"}); }));
@@ -146,7 +118,7 @@ TEST_F(StatisticsWindowTest, ALiveLinkToTheSimulatorMovesTheCounters) {
   slow.kind = sim::FaultKind::Delay;
   slow.pauseMs = 30;
   slow.times = 3;
-  sim_->AddFault(slow);
+  sim.AddFault(slow);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fundamentals::SendCommandAndReceive(CommunicationDevice::Mount, ":ST1#", 1), "1");
   const double average = Fundamentals::GetChannel(CommunicationDevice::Mount).GetAverageLatency();
   EXPECT_GE(average, 30.0);
@@ -156,7 +128,7 @@ TEST_F(StatisticsWindowTest, ALiveLinkToTheSimulatorMovesTheCounters) {
   // A reply that never comes: one more exchange, counted as a receive error.
   sim::Fault silent;
   silent.kind = sim::FaultKind::Silence;
-  sim_->AddFault(silent);
+  sim.AddFault(silent);
   Fundamentals::LinkDurations().socketTimeoutMs = 200;
   {
     auto& channel = Fundamentals::GetChannel(CommunicationDevice::Mount);
@@ -168,7 +140,7 @@ TEST_F(StatisticsWindowTest, ALiveLinkToTheSimulatorMovesTheCounters) {
     const auto rows = Rows(window);
     return rows.size() == 1 && rows[0].startsWith("Mount|0|4|1|4|0|");
   })) << Rows(window).front().toStdString();
-  EXPECT_EQ(sim_->CountReceived(":ST1#"), 3);
+  EXPECT_EQ(sim.CountReceived(":ST1#"), 3);
 }
 
 TEST_F(StatisticsWindowTest, SizesFollowTheScreenDpi) {

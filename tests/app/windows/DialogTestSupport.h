@@ -8,13 +8,17 @@
 
 #include <QTest>
 
+#include "core/BackgroundTasks.h"
+#include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/link/Links.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "forms/QtUiBridge.h"
 #include "forms/UiDispatcher.h"
+#include "tests/simulator/DeviceSimulator.h"
 
 namespace astrovane::testing {
 
@@ -66,6 +70,49 @@ class DialogTest : public ::testing::Test {
   }
 
   std::shared_ptr<RecordingUiBridge> bridge_;
+};
+
+// A simulated mount on loopback TCP, connected as the Main tab's connect button does; everything of the
+// links is reset again when it goes.
+class SimulatedMountLink {
+ public:
+  SimulatedMountLink() : sim_(sim::MakeDevice("mount")) {
+    Fundamentals::ComputeProgramVersion();
+    Fundamentals::ResumeLinkBackgroundWork();
+    Fundamentals::ResetLinksForTesting();
+    Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
+    auto& d = Fundamentals::LinkDurations();
+    d.socketFirstAttemptTimeoutMs = 300;
+    d.socketConnectTimeoutMs = 500;
+    d.identifyFirstPauseMs = 10;
+    d.identifyNextPauseMs = 10;
+    const int port = sim_.StartTcp();
+    const auto set = [](const char* suffix, const std::string& value) {
+      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, value);
+    };
+    set("Type", "1");
+    set("EthernetPreset", "2");
+    set("IPSegment1", "127");
+    set("IPSegment2", "0");
+    set("IPSegment3", "0");
+    set("IPSegment4", "1");
+    set("Socket", std::to_string(port));
+    connected_ = Fundamentals::ConnectByUser(CommunicationDevice::Mount);
+  }
+  ~SimulatedMountLink() {
+    Fundamentals::StopLinkBackgroundWork();
+    Fundamentals::JoinBackgroundTasks();
+    Fundamentals::ResetLinksForTesting();
+    Fundamentals::SetSerialPortSourceForTesting({});
+    for (const char* suffix : {"Type", "EthernetPreset", "IPSegment1", "IPSegment2", "IPSegment3", "IPSegment4", "Socket"})
+      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, "");
+  }
+  bool Connected() const { return connected_; }
+  sim::DeviceSimulator& Sim() { return sim_; }
+
+ private:
+  sim::DeviceSimulator sim_;
+  bool connected_ = false;
 };
 
 }  // namespace astrovane::testing

@@ -1,4 +1,5 @@
 #include "app/Preferences.h"
+#include "core/relay/MountDomeRelay.h"
 #include "tests/app/windows/DialogTestSupport.h"
 #include "tests/forms/UiTestEnvironment.h"
 
@@ -59,6 +60,32 @@ TEST_F(PreferencesTest, TheChoiceDecidesWhatReleasingAnArrowDoes) {
   EXPECT_FALSE(again->radioButtonDoNothing->IsChecked());
   EXPECT_TRUE(app::KeepMovingOnRelease.load());
   EXPECT_EQ(Preferences::ShowOrActivate(), again.data());
+}
+
+TEST_F(PreferencesTest, AnArrowReleaseStopsTheSimulatedMountUnlessItKeepsMoving) {
+  SimulatedMountLink link;
+  ASSERT_TRUE(link.Connected());
+  MountDomeRelay relay;
+  relay.Start();
+  Preferences window;
+  Show(window);
+
+  const struct {
+    forms::RadioButton* pick;  // null: no choice made yet
+    int stopsSent;
+  } steps[] = {{nullptr, 1}, {window.radioButtonDoNothing, 0}, {window.radioButtonDoStop, 1}};
+  int markers = 0;
+  for (const auto& step : steps) {
+    if (step.pick) Click(step.pick);
+    const int stopsBefore = link.Sim().CountReceived(":Q#");
+    app::QueueArrowRelease();
+    // The relay sends in queue order: once the marker behind the release has arrived, so has the release.
+    MountDomeRelay::QueueMountCommand(":ST1#", 1);
+    ++markers;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return link.Sim().CountReceived(":ST1#") >= markers; }));
+    EXPECT_EQ(link.Sim().CountReceived(":Q#") - stopsBefore, step.stopsSent);
+  }
+  relay.Shutdown();
 }
 
 TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {
