@@ -13,7 +13,7 @@
 #include "core/host/AlpacaHostControl.h"
 #include "tests/app/windows/DialogTestSupport.h"
 #include "tests/common/FreePort.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 namespace {

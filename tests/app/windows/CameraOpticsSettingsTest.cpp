@@ -2,7 +2,7 @@
 
 #include "app/CameraOpticsSettings.h"
 #include "tests/app/windows/DialogTestSupport.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include "app/CommunicationStatistics.h"
 #include "core/link/Links.h"
 #include "tests/app/windows/DialogTestSupport.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 
 namespace astrovane::testing {

@@ -2,7 +2,7 @@
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
 #include "tests/app/windows/DialogTestSupport.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/Preferences.h"
 #include "core/relay/MountDomeRelay.h"
 #include "tests/app/windows/DialogTestSupport.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 namespace {
