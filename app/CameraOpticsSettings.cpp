@@ -1,4 +1,5 @@
 #include "app/CameraOpticsSettings.h"
+#include "app/WindowSupport.h"
 
 #include <cmath>
 
@@ -7,8 +8,6 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
-#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Numbers.h"
 
@@ -55,10 +54,7 @@ CameraOpticsSettings::CameraOpticsSettings() {
   IsOpen = true;
   LastAppliedLanguage = 99;
   LoadValues();
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshTexts(); });
 }
 
 CameraOpticsSettings::~CameraOpticsSettings() {
@@ -102,27 +98,9 @@ void CameraOpticsSettings::InitializeComponent() {
   Load.Add([this](forms::Form&, const forms::EventArgs&) { CameraOpticsSettings_Load(); });
 }
 
-CameraOpticsSettings* CameraOpticsSettings::ShowOrActivate() {
-  if (IsOpen.load() && window_ && !window_->IsClosed()) {
-    window_->SetWindowState(forms::FormWindowState::Normal);
-    window_->ApplyToHost();
-    if (auto* host = window_->HostWindow()) {
-      host->raise();
-      host->activateWindow();
-    }
-    return window_;
-  }
-  auto* window = new CameraOpticsSettings();
-  window_ = window;
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return window;
-}
+CameraOpticsSettings* CameraOpticsSettings::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
 
-void CameraOpticsSettings::CloseWindow() {
-  if (IsOpen.load() && window_) window_->Close();
-}
+void CameraOpticsSettings::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 std::optional<double> CameraOpticsSettings::ParseUsable(const std::string& text) {
   // Infinity, NaN and overflowing exponents are refused like any other unusable entry.
@@ -251,19 +229,8 @@ void CameraOpticsSettings::UpdateImageScale() {
   textBoxArcsecPerPixel->SetText(FormatF4(ImageScale));
 }
 
-void CameraOpticsSettings::OnRefreshTimerElapsed() {
-  RefreshTexts();
-  if (IsOpen.load()) refreshTimer_.start();
-}
-
 void CameraOpticsSettings::RefreshTexts() {
-  if (!forms::UiDispatcher::IsUiThread()) {
-    QPointer<CameraOpticsSettings> self(this);
-    forms::Form::BeginInvoke([self] {
-      if (self) self->RefreshTexts();
-    });
-    return;
-  }
+  if (PostedToUiThread(this, &CameraOpticsSettings::RefreshTexts)) return;
   const int language = Fundamentals::LanguageIndex.load();
   if (language == LastAppliedLanguage.load()) return;
   try {

@@ -85,7 +85,6 @@ class CameraOpticsSettings : public forms::Form {
   double LoadNumber(const char* key, forms::TextBox& box, double fallback, const char* fallbackText,
                     const char* fallbackSetting, std::optional<OpticsValue> optics);
   void ApplyTexts(int language);
-  void OnRefreshTimerElapsed();
 
   void textBoxCameraPixelSize_TextChanged();
   void textBoxOptics_TextChanged(OpticsValue which, forms::TextBox& box);

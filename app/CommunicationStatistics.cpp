@@ -1,4 +1,5 @@
 #include "app/CommunicationStatistics.h"
+#include "app/WindowSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +8,6 @@
 
 #include "core/ProgramState.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
-#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::app {
@@ -53,10 +52,7 @@ CommunicationStatistics::CommunicationStatistics() {
   IsOpen = true;
   LastAppliedLanguage = 99;
   // A one-shot timer that each tick re-arms while the window is open.
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshStatistics(); });
 }
 
 CommunicationStatistics::~CommunicationStatistics() {
@@ -81,28 +77,9 @@ void CommunicationStatistics::InitializeComponent() {
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
 
-CommunicationStatistics* CommunicationStatistics::ShowOrActivate() {
-  if (IsOpen.load() && window_ && !window_->IsClosed()) {
-    window_->SetWindowState(forms::FormWindowState::Normal);
-    window_->ApplyToHost();
-    if (auto* host = window_->HostWindow()) {
-      host->raise();
-      host->activateWindow();
-    }
-    return window_;
-  }
-  auto* window = new CommunicationStatistics();
-  window_ = window;
-  // The window frees itself once it has closed.
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return window;
-}
+CommunicationStatistics* CommunicationStatistics::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
 
-void CommunicationStatistics::CloseWindow() {
-  if (IsOpen.load() && window_) window_->Close();
-}
+void CommunicationStatistics::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 QString CommunicationStatistics::GetDeviceName(CommunicationDevice device, int language) {
   switch (device) {
@@ -147,19 +124,8 @@ void CommunicationStatistics::RescaleForDpi(std::int32_t dpi) {
   listViewStatistics->Rebuild();
 }
 
-void CommunicationStatistics::OnRefreshTimerElapsed() {
-  RefreshStatistics();
-  if (IsOpen.load()) refreshTimer_.start();
-}
-
 void CommunicationStatistics::RefreshStatistics() {
-  if (!forms::UiDispatcher::IsUiThread()) {
-    QPointer<CommunicationStatistics> self(this);
-    forms::Form::BeginInvoke([self] {
-      if (self) self->RefreshStatistics();
-    });
-    return;
-  }
+  if (PostedToUiThread(this, &CommunicationStatistics::RefreshStatistics)) return;
   const int language = Fundamentals::LanguageIndex.load();
   if (language != LastAppliedLanguage.load()) {
     LastAppliedLanguage = language;

@@ -61,7 +61,6 @@ class CommunicationStatistics : public forms::Form {
  private:
   void InitializeComponent();
   void CheckDpi();
-  void OnRefreshTimerElapsed();
   void RestorePosition();
   void OnFormClosed();
 

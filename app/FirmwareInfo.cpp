@@ -1,4 +1,5 @@
 #include "app/FirmwareInfo.h"
+#include "app/WindowSupport.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +7,6 @@
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
-#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Numbers.h"
 
@@ -44,10 +43,7 @@ FirmwareInfo::FirmwareInfo() {
   IsOpen = true;
   LastAppliedLanguage = 99;
   RefreshValues();
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshTexts(); });
 }
 
 FirmwareInfo::~FirmwareInfo() {
@@ -77,27 +73,9 @@ void FirmwareInfo::InitializeComponent() {
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
 
-FirmwareInfo* FirmwareInfo::ShowOrActivate() {
-  if (IsOpen.load() && window_ && !window_->IsClosed()) {
-    window_->SetWindowState(forms::FormWindowState::Normal);
-    window_->ApplyToHost();
-    if (auto* host = window_->HostWindow()) {
-      host->raise();
-      host->activateWindow();
-    }
-    return window_;
-  }
-  auto* window = new FirmwareInfo();
-  window_ = window;
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return window;
-}
+FirmwareInfo* FirmwareInfo::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
 
-void FirmwareInfo::CloseWindow() {
-  if (IsOpen.load() && window_) window_->Close();
-}
+void FirmwareInfo::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 std::optional<int> FirmwareInfo::HandControllerVersion(const std::string& date) {
   if (date == "xxxxxx") return std::nullopt;
@@ -127,19 +105,8 @@ void FirmwareInfo::RefreshValues() {
   if (Fundamentals::DomeConnected.load()) labelDomeVer->SetText(FromUtf8(Fundamentals::DomeFirmwareDate.Get()));
 }
 
-void FirmwareInfo::OnRefreshTimerElapsed() {
-  RefreshTexts();
-  if (IsOpen.load()) refreshTimer_.start();
-}
-
 void FirmwareInfo::RefreshTexts() {
-  if (!forms::UiDispatcher::IsUiThread()) {
-    QPointer<FirmwareInfo> self(this);
-    forms::Form::BeginInvoke([self] {
-      if (self) self->RefreshTexts();
-    });
-    return;
-  }
+  if (PostedToUiThread(this, &FirmwareInfo::RefreshTexts)) return;
   const int language = Fundamentals::LanguageIndex.load();
   if (language == LastAppliedLanguage.load()) return;
   LastAppliedLanguage = language;

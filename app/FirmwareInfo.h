@@ -59,7 +59,6 @@ class FirmwareInfo : public forms::Form {
  private:
   void InitializeComponent();
   void ApplyTexts(int language);
-  void OnRefreshTimerElapsed();
   void RestorePosition();
   void OnFormClosed();
 

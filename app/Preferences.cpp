@@ -1,10 +1,9 @@
 #include "app/Preferences.h"
+#include "app/WindowSupport.h"
 
 #include "core/ProgramState.h"
 #include "core/relay/MountDomeRelay.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
-#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::app {
@@ -36,10 +35,7 @@ Preferences::Preferences() {
   IsOpen = true;
   CaptionLanguage = 99;
   // Neither choice is shown checked: the window does not show the current one until the user picks.
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { UpdateCaptions(); });
 }
 
 Preferences::~Preferences() {
@@ -65,27 +61,9 @@ void Preferences::InitializeComponent() {
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { Preferences_FormClosed(); });
 }
 
-Preferences* Preferences::ShowOrActivate() {
-  if (IsOpen.load() && window_ && !window_->IsClosed()) {
-    window_->SetWindowState(forms::FormWindowState::Normal);
-    window_->ApplyToHost();
-    if (auto* host = window_->HostWindow()) {
-      host->raise();
-      host->activateWindow();
-    }
-    return window_;
-  }
-  auto* window = new Preferences();
-  window_ = window;
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return window;
-}
+Preferences* Preferences::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
 
-void Preferences::CloseWindow() {
-  if (IsOpen.load() && window_) window_->Close();
-}
+void Preferences::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 void Preferences::radioButtonDoStop_CheckedChanged() {
   if (!radioButtonDoStop->IsChecked()) return;
@@ -99,19 +77,8 @@ void Preferences::radioButtonDoNothing_CheckedChanged() {
   KeepMovingOnRelease = true;
 }
 
-void Preferences::OnRefreshTimerElapsed() {
-  UpdateCaptions();
-  if (IsOpen.load()) refreshTimer_.start();
-}
-
 void Preferences::UpdateCaptions() {
-  if (!forms::UiDispatcher::IsUiThread()) {
-    QPointer<Preferences> self(this);
-    forms::Form::BeginInvoke([self] {
-      if (self) self->UpdateCaptions();
-    });
-    return;
-  }
+  if (PostedToUiThread(this, &Preferences::UpdateCaptions)) return;
   const int language = Fundamentals::LanguageIndex.load();
   if (language == CaptionLanguage.load()) return;
   CaptionLanguage = language;

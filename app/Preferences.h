@@ -49,7 +49,6 @@ class Preferences : public forms::Form {
 
  private:
   void InitializeComponent();
-  void OnRefreshTimerElapsed();
   void radioButtonDoStop_CheckedChanged();
   void radioButtonDoNothing_CheckedChanged();
   void Preferences_Load();
