@@ -154,8 +154,7 @@ void CommunicationStatistics::UpdateRows() {
       AddDeviceRow(Fundamentals::GetStatistics(device));
     }
   } catch (...) {
-    listViewStatistics->EndUpdate();
-    throw;
+    // A refill that failed half way shows what it got; the next tick tries again.
   }
   listViewStatistics->EndUpdate();
   const bool rows = listViewStatistics->Items().Count() > 0;
