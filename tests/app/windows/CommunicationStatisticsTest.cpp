@@ -1,6 +1,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
 #include "app/CommunicationStatistics.h"
 #include "core/link/Links.h"
 #include "tests/app/windows/DialogTestSupport.h"
@@ -144,18 +148,31 @@ TEST_F(StatisticsWindowTest, ALiveLinkToTheSimulatorMovesTheCounters) {
 }
 
 TEST_F(StatisticsWindowTest, SizesFollowTheScreenDpi) {
+  QScreen* right = nullptr;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == "Right") right = screen;
+  ASSERT_NE(right, nullptr) << "the test screens are missing";
   CommunicationStatistics window;
   Show(window);
-  const int design[] = {140, 150, 70, 110, 80, 120, 110};
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (const auto& column : window.listViewStatistics->Columns()) out.push_back(column.Width);
+    return out;
+  };
+  const std::vector<int> at96 = {140, 150, 70, 110, 80, 120, 110};
+  const std::vector<int> at144 = {210, 225, 105, 165, 120, 180, 165};
+  EXPECT_EQ(widths(), at96);
   EXPECT_EQ(window.MinimumSize().Width, 790);
   EXPECT_EQ(window.MinimumSize().Height, 152);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(window.listViewStatistics->Columns()[i].Width, design[i]);
 
-  window.RescaleForDpi(144);
+  // The window moves to the screen at scale 1.5 (144 DPI) and back.
+  window.HostWindow()->windowHandle()->setScreen(right);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return widths() == at144; }));
   EXPECT_EQ(window.MinimumSize().Width, 1185);
   EXPECT_EQ(window.MinimumSize().Height, 228);
-  const int at144[] = {210, 225, 105, 165, 120, 180, 165};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(window.listViewStatistics->Columns()[i].Width, at144[i]) << i;
+  window.HostWindow()->windowHandle()->setScreen(QGuiApplication::primaryScreen());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return widths() == at96; }));
+  EXPECT_EQ(window.MinimumSize().Width, 790);
 }
 
 TEST_F(StatisticsWindowTest, OneWindowAtATimeThatRemembersItsPlace) {
