@@ -43,7 +43,7 @@ class CameraOpticsSettings : public forms::Form {
   // Four decimals.
   static QString FormatF4(double value);
 
-  // Posts itself to the UI thread when called elsewhere.
+  // The captions of the current language once it changed; from another thread it hands itself to the UI.
   void RefreshTexts();
 
   forms::Label* labelCameraPixelSize = nullptr;

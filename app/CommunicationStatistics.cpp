@@ -51,7 +51,6 @@ CommunicationStatistics::CommunicationStatistics() {
   forms::ApplyFormTheme(*this);
   IsOpen = true;
   LastAppliedLanguage = 99;
-  // A one-shot timer that each tick re-arms while the window is open.
   StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshStatistics(); });
 }
 

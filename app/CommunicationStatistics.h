@@ -40,7 +40,7 @@ class CommunicationStatistics : public forms::Form {
   // The last column: the average taken to the nearest whole millisecond, halves to even, and " ms".
   static QString FormatAverage(double averageMs);
 
-  // Refresh (posts itself to the UI thread when called elsewhere).
+  // Texts when the language changed, then fresh rows; from another thread it hands itself to the UI.
   void RefreshStatistics();
   void ApplyLanguage();
   void UpdateRows();

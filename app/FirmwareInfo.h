@@ -38,7 +38,7 @@ class FirmwareInfo : public forms::Form {
   static QString NotAvailable(int language);
 
   void RefreshValues();
-  // Posts itself to the UI thread when called elsewhere.
+  // The captions of the current language once it changed; from another thread it hands itself to the UI.
   void RefreshTexts();
 
   forms::Label* labelMount = nullptr;

@@ -37,7 +37,7 @@ class Preferences : public forms::Form {
   static constexpr const char* kPositionKeyY = "FormPreferencesY";
   static constexpr int kRefreshMs = 100;
 
-  // Posts itself to the UI thread when called elsewhere.
+  // The captions of the current language once it changed; from another thread it hands itself to the UI.
   void UpdateCaptions();
 
   forms::GroupBox* groupBoxArrowButtons = nullptr;
