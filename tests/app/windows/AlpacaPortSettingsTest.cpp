@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QTimer>
+
 #include "alpaca/server/AlpacaHost.h"
 #include "app/AlpacaPortSettings.h"
 #include "core/host/AlpacaHostControl.h"
@@ -175,6 +177,21 @@ TEST_F(AlpacaPortDialogTest, WhatTheUserTypes) {
       dialog.Close();
     }
   }
+}
+
+TEST_F(AlpacaPortDialogTest, ShownModallyAsTheMainTabDoes) {
+  auto* dialog = new AlpacaPortSettings();
+  // The user works inside the dialog's own event loop: a refused entry first, then a good one.
+  QTimer::singleShot(0, dialog, [this, dialog] {
+    Enter(*dialog, "70000", true);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_FALSE(dialog->IsClosed());
+    Enter(*dialog, "8080", true);
+  });
+  EXPECT_EQ(forms::Form::ShowDialog(*dialog), forms::DialogResult::OK);
+  EXPECT_EQ(Fundamentals::GetSetting("AlpacaPort"), "8080");
+  EXPECT_EQ(Runs(), std::vector<int>{8080});
+  delete dialog;
 }
 
 TEST_F(AlpacaPortDialogTest, TheRefusalInChinese) {
