@@ -23,7 +23,22 @@ QString Pick(const char* english, const char* chinese, int language) {
   return QString::fromUtf8(language == 1 ? chinese : english);
 }
 
+ArrowReleaseChoiceSink& ChoiceSink() {
+  static ArrowReleaseChoiceSink sink;  // UI thread only
+  return sink;
+}
+
+void StoreArrowReleaseChoice(bool keepMoving) {
+  if (ChoiceSink()) {
+    ChoiceSink()(keepMoving);
+  } else {
+    KeepMovingOnRelease = keepMoving;
+  }
+}
+
 }  // namespace
+
+void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink) { ChoiceSink() = std::move(sink); }
 
 void QueueArrowRelease() {
   if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(":Q#", 1);
@@ -68,13 +83,13 @@ void Preferences::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 void Preferences::radioButtonDoStop_CheckedChanged() {
   if (!radioButtonDoStop->IsChecked()) return;
   radioButtonDoNothing->SetChecked(false);
-  KeepMovingOnRelease = false;
+  StoreArrowReleaseChoice(false);
 }
 
 void Preferences::radioButtonDoNothing_CheckedChanged() {
   if (!radioButtonDoNothing->IsChecked()) return;
   radioButtonDoStop->SetChecked(false);
-  KeepMovingOnRelease = true;
+  StoreArrowReleaseChoice(true);
 }
 
 void Preferences::UpdateCaptions() {

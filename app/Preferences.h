@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,12 @@ namespace astrovane::app {
 // The Mount tab reads it at each release and sets it to false whenever its panel is made; it is never
 // saved.
 inline std::atomic<bool> KeepMovingOnRelease{false};
+
+// Where a choice made in the window goes: by default the flag above. A Mount tab that keeps a flag of
+// its own is handed the choice instead (the program sets the sink at start-up), so the running program
+// has one flag. An empty sink restores the default.
+using ArrowReleaseChoiceSink = std::function<void(bool keepMoving)>;
+void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink);
 
 // The release of an arrow button by the choice above: queues the stop ":Q#" (reply length 1) for the
 // mount relay, or nothing while the mount is to keep moving. The Mount tab's release handler calls it.

@@ -88,6 +88,20 @@ TEST_F(PreferencesTest, AnArrowReleaseStopsTheSimulatedMountUnlessItKeepsMoving)
   relay.Shutdown();
 }
 
+TEST_F(PreferencesTest, AChoiceSinkTakesTheChoiceInsteadOfTheFlag) {
+  std::vector<bool> received;
+  app::SetArrowReleaseChoiceSink([&](bool keepMoving) { received.push_back(keepMoving); });
+  Preferences window;
+  Show(window);
+  Click(window.radioButtonDoNothing);
+  Click(window.radioButtonDoStop);
+  app::SetArrowReleaseChoiceSink({});
+  EXPECT_EQ(received, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(app::KeepMovingOnRelease.load());
+  Click(window.radioButtonDoNothing);
+  EXPECT_TRUE(app::KeepMovingOnRelease.load());
+}
+
 TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {
   Fundamentals::SetSetting(Preferences::kPositionKeyX, "20");
   Fundamentals::SetSetting(Preferences::kPositionKeyY, "30");
