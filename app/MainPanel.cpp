@@ -1,5 +1,8 @@
 #include "app/MainPanel.h"
 
+#include "app/AlpacaPortSettings.h"
+#include "app/CommunicationStatistics.h"
+#include "app/FirmwareInfo.h"
 #include "app/MasterForm.h"
 #include "app/PortSettings.h"
 #include "app/ShowHint.h"
@@ -153,9 +156,16 @@ void MainPanel::InitializeComponent() {
     QObject::connect(&ConnectButton(device), &QAbstractButton::clicked, this,
                      [this, device] { ConnectButtonClick(device); });
   }
-  // The statistics and firmware windows come with their own issue; their buttons wait for them.
+  // The statistics and firmware windows keep themselves single and modeless; the port dialog is modal.
+  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonCommunicationStats"), &QAbstractButton::clicked,
+                   this, [] { CommunicationStatistics::ShowOrActivate(); });
+  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonFirmwareInfo"), &QAbstractButton::clicked, this,
+                   [] { FirmwareInfo::ShowOrActivate(); });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings"), &QAbstractButton::clicked,
-                   this, [this] { UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning()); });
+                   this, [this] {
+                     ShowModalDialog([] { return new AlpacaPortSettings(); });
+                     UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+                   });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry"), &QAbstractButton::clicked, this,
                    [this] {
                      Fundamentals::RetryAlpacaHost();
@@ -415,6 +425,11 @@ void MainPanel::Shutdown() {
   // The relay's own shut-down answers an open Sun question, joins its thread, then releases the queue
   // and the pulse holder.
   if (relay_) relay_->Shutdown();
+  try {
+    CommunicationStatistics::CloseWindow();
+    FirmwareInfo::CloseWindow();
+  } catch (...) {
+  }
 }
 
 }  // namespace astrovane::app

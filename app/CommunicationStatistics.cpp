@@ -1,0 +1,186 @@
+#include "app/CommunicationStatistics.h"
+#include "app/WindowSupport.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/ProgramState.h"
+#include "forms/DesignerLayout.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::app {
+namespace {
+
+using forms::Row;
+
+const forms::DesignerControl kLayout[] = {
+    Row<forms::ListView>("listViewStatistics", 12, 12, 810, 130),
+    Row<forms::Label>("labelNoActiveDevices", 20, 20, 130, 21, "No active devices", "无活动设备"),
+};
+
+struct ColumnText {
+  const char* english;
+  const char* chinese;
+};
+const ColumnText kColumns[7] = {
+    {"Device", "设备"},          {"ASCOM Connection", "ASCOM连接"}, {"Receive", "接收"},
+    {"Receive Error", "接收错误"}, {"Transmit", "发送"},            {"Transmit Error", "发送错误"},
+    {"Average Time", "平均时间"},
+};
+
+QString Pick(const char* english, const char* chinese, int language) {
+  return QString::fromUtf8(language == 1 ? chinese : english);
+}
+
+QString Decimal(int value) { return QString::number(value); }
+
+// A 96-DPI length at dpi, halves to even, at least 1.
+std::int32_t ScaleMinimum(std::int32_t value, std::int32_t dpi) {
+  const double scaled = std::nearbyint(static_cast<double>(value) * dpi / 96.0);
+  if (scaled < 1.0) return 1;
+  if (scaled > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(scaled);
+}
+
+}  // namespace
+
+CommunicationStatistics::CommunicationStatistics() {
+  InitializeComponent();
+  forms::ApplyFormTheme(*this);
+  IsOpen = true;
+  LastAppliedLanguage = 99;
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshStatistics(); });
+}
+
+CommunicationStatistics::~CommunicationStatistics() {
+  refreshTimer_.stop();
+  // A window dropped without closing still frees the class for the next one.
+  if (!IsClosed()) IsOpen = false;
+}
+
+void CommunicationStatistics::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  listViewStatistics = &forms::FindControl<forms::ListView>(*this, "listViewStatistics");
+  labelNoActiveDevices = &forms::FindControl<forms::Label>(*this, "labelNoActiveDevices");
+  for (int i = 0; i < 7; ++i) {
+    listViewStatistics->Columns().push_back(
+        forms::ColumnHeader{QString::fromUtf8(kColumns[i].english), kDesignWidths[i]});
+  }
+  listViewStatistics->Rebuild();
+  SetClientSize(834, 152);
+  setObjectName(QStringLiteral("CommunicationStatistics"));
+  SetText(QStringLiteral("Communication Statistics"));
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { OnFormClosed(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
+}
+
+CommunicationStatistics* CommunicationStatistics::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
+
+void CommunicationStatistics::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
+
+QString CommunicationStatistics::GetDeviceName(CommunicationDevice device, int language) {
+  switch (device) {
+    case CommunicationDevice::Dome:
+      return Pick("Dome", "圆顶", language);
+    case CommunicationDevice::Focuser:
+      return Pick("Focuser/Rotator", "调焦/旋转器", language);
+    case CommunicationDevice::FilterWheel:
+      return Pick("Filter Wheel", "滤镜轮", language);
+    default:
+      return Pick("Mount", "赤道/经纬仪", language);
+  }
+}
+
+QString CommunicationStatistics::FormatAverage(double averageMs) {
+  // Nearest, halves to even (the default rounding mode); a value no int holds shows as 0.
+  const double rounded = std::nearbyint(averageMs);
+  long long whole = 0;
+  if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e18) whole = static_cast<long long>(rounded);
+  return QString::fromStdString(fmt::format("{} ms", whole));
+}
+
+void CommunicationStatistics::OnLoad(const forms::EventArgs&) { CheckDpi(); }
+
+void CommunicationStatistics::OnDpiChanged(const forms::DpiChangedEventArgs&) { CheckDpi(); }
+
+void CommunicationStatistics::CheckDpi() {
+  std::int32_t dpi = GetDeviceDpi();
+  if (dpi <= 0) dpi = 96;
+  if (dpi == lastDpi_) return;
+  lastDpi_ = dpi;
+  RescaleForDpi(dpi);
+}
+
+void CommunicationStatistics::RescaleForDpi(std::int32_t dpi) {
+  // The minimum width stays below the design width, so the window can be narrowed a little.
+  SetMinimumSize(ScaleMinimum(790, dpi), ScaleMinimum(152, dpi));
+  auto& columns = listViewStatistics->Columns();
+  for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
+    columns[i].Width = forms::Form::ScaleForDpi(kDesignWidths[i], dpi);
+  }
+  listViewStatistics->Rebuild();
+}
+
+void CommunicationStatistics::RefreshStatistics() {
+  if (PostedToUiThread(this, &CommunicationStatistics::RefreshStatistics)) return;
+  const int language = Fundamentals::LanguageIndex.load();
+  if (language != LastAppliedLanguage.load()) {
+    LastAppliedLanguage = language;
+    ApplyLanguage();
+  }
+  UpdateRows();
+}
+
+void CommunicationStatistics::ApplyLanguage() {
+  const int language = LastAppliedLanguage.load();
+  SetText(language == 1 ? QStringLiteral("通讯统计") : QStringLiteral("Communication Statistics"));
+  auto& columns = listViewStatistics->Columns();
+  for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
+    columns[i].Text = Pick(kColumns[i].english, kColumns[i].chinese, language);
+  }
+  labelNoActiveDevices->SetText(Pick("No active devices", "无活动设备", language));
+  listViewStatistics->Rebuild();
+}
+
+void CommunicationStatistics::UpdateRows() {
+  listViewStatistics->BeginUpdate();
+  try {
+    listViewStatistics->Items().Clear();
+    for (CommunicationDevice device : {CommunicationDevice::Mount, CommunicationDevice::Dome,
+                                       CommunicationDevice::Focuser, CommunicationDevice::FilterWheel}) {
+      AddDeviceRow(Fundamentals::GetStatistics(device));
+    }
+  } catch (...) {
+    // A refill that failed half way shows what it got; the next tick tries again.
+  }
+  listViewStatistics->EndUpdate();
+  const bool rows = listViewStatistics->Items().Count() > 0;
+  listViewStatistics->setVisible(rows);
+  labelNoActiveDevices->setVisible(!rows);
+}
+
+void CommunicationStatistics::AddDeviceRow(const CommunicationDeviceStatistics& statistics) {
+  if (!statistics.Active) return;
+  forms::ListViewItem item(GetDeviceName(statistics.Device, Fundamentals::LanguageIndex.load()));
+  item.SubItems = {Decimal(statistics.ASCOMConnections), Decimal(statistics.ReceiveCount),
+                   Decimal(statistics.ReceiveErrors),    Decimal(statistics.TransmitCount),
+                   Decimal(statistics.TransmitErrors),   FormatAverage(statistics.AverageLatencyMs)};
+  listViewStatistics->Items().Add(std::move(item));
+}
+
+void CommunicationStatistics::RestorePosition() {
+  Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY);
+}
+
+void CommunicationStatistics::OnFormClosed() {
+  IsOpen = false;
+  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
+  try {
+    refreshTimer_.stop();
+  } catch (...) {
+  }
+}
+
+}  // namespace astrovane::app

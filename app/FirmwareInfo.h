@@ -1,0 +1,71 @@
+#pragma once
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "forms/Form.h"
+#include "forms/Label.h"
+
+namespace astrovane::app {
+
+// The firmware dates of the connected mount (mainboard, RA board, Dec board, hand controller) and dome,
+// taken once when the window opens; a timer keeps its captions in the current language. One window at
+// a time: the Main tab's firmware button calls ShowOrActivate, its shut-down CloseWindow.
+class FirmwareInfo : public forms::Form {
+ public:
+  FirmwareInfo();
+  ~FirmwareInfo() override;
+
+  static FirmwareInfo* ShowOrActivate();
+  static void CloseWindow();
+  // The window is open (MainPanel's FirmwareWindowOpen).
+  static bool IsWindowOpen() { return IsOpen.load(); }
+  static FirmwareInfo* Window() { return window_; }
+
+  static constexpr const char* kPositionKeyX = "FormFirmwareInfoX";
+  static constexpr const char* kPositionKeyY = "FormFirmwareInfoY";
+  static constexpr int kRefreshMs = 100;
+
+  // The hand controller's version from its date text: none for "xxxxxx", a text that is no 32-bit
+  // integer, or a value below 170000 once values above 600000 have lost 400000.
+  static std::optional<int> HandControllerVersion(const std::string& date);
+  // Six digits with leading zeros.
+  static QString FormatVersion(int version);
+  static QString NotAvailable(int language);
+
+  void RefreshValues();
+  // The captions of the current language once it changed; from another thread it hands itself to the UI.
+  void RefreshTexts();
+
+  forms::Label* labelMount = nullptr;
+  forms::Label* labelMainboard = nullptr;
+  forms::Label* labelMainVer = nullptr;
+  forms::Label* labelRABoard = nullptr;
+  forms::Label* labelRAVer = nullptr;
+  forms::Label* labelDecBoard = nullptr;
+  forms::Label* labelDecVer = nullptr;
+  forms::Label* labelHandController = nullptr;
+  forms::Label* labelHCVer = nullptr;
+  forms::Label* labelDome = nullptr;
+  forms::Label* labelDomeVer = nullptr;
+
+  static inline std::atomic<bool> IsOpen{false};
+  static inline std::atomic<int> LastAppliedLanguage{99};
+
+ private:
+  void InitializeComponent();
+  void ApplyTexts(int language);
+  void RestorePosition();
+  void OnFormClosed();
+
+  static inline QPointer<FirmwareInfo> window_;
+  QTimer refreshTimer_;
+  bool handControllerAvailable_ = false;
+  int handControllerVersion_ = 0;
+};
+
+}  // namespace astrovane::app

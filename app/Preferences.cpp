@@ -1,0 +1,118 @@
+#include "app/Preferences.h"
+#include "app/WindowSupport.h"
+
+#include "core/ProgramState.h"
+#include "core/relay/MountDomeRelay.h"
+#include "forms/DesignerLayout.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::app {
+namespace {
+
+using forms::Row;
+
+const forms::DesignerControl kLayout[] = {
+    Row<forms::GroupBox>("groupBoxArrowButtons", 12, 10, 240, 110, "When release arrow buttons", "当松开方向按键时"),
+    Row<forms::RadioButton>("radioButtonDoStop", 16, 32, 216, 27, "Stop the mount (Default)", "停止运动 (默认值)",
+                            "groupBoxArrowButtons"),
+    Row<forms::RadioButton>("radioButtonDoNothing", 16, 68, 216, 27, "Do nothing", "保持原方向运动",
+                            "groupBoxArrowButtons"),
+};
+
+QString Pick(const char* english, const char* chinese, int language) {
+  return QString::fromUtf8(language == 1 ? chinese : english);
+}
+
+ArrowReleaseChoiceSink& ChoiceSink() {
+  static ArrowReleaseChoiceSink sink;  // UI thread only
+  return sink;
+}
+
+void StoreArrowReleaseChoice(bool keepMoving) {
+  if (ChoiceSink()) {
+    ChoiceSink()(keepMoving);
+  } else {
+    KeepMovingOnRelease = keepMoving;
+  }
+}
+
+}  // namespace
+
+void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink) { ChoiceSink() = std::move(sink); }
+
+void QueueArrowRelease() {
+  if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(":Q#", 1);
+}
+
+Preferences::Preferences() {
+  InitializeComponent();
+  forms::ApplyFormTheme(*this);
+  IsOpen = true;
+  CaptionLanguage = 99;
+  // Neither choice is shown checked: the window does not show the current one until the user picks.
+  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { UpdateCaptions(); });
+}
+
+Preferences::~Preferences() {
+  refreshTimer_.stop();
+  if (!IsClosed()) IsOpen = false;
+}
+
+void Preferences::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  groupBoxArrowButtons = &forms::FindControl<forms::GroupBox>(*this, "groupBoxArrowButtons");
+  radioButtonDoStop = &forms::FindControl<forms::RadioButton>(*this, "radioButtonDoStop");
+  radioButtonDoNothing = &forms::FindControl<forms::RadioButton>(*this, "radioButtonDoNothing");
+  SetClientSize(264, 131);
+  SetMaximizeBox(false);
+  setObjectName(QStringLiteral("Preferences"));
+  SetShowIcon(true);
+  SetText(QStringLiteral("Preferences"));
+  radioButtonDoStop->CheckedChanged.Add(
+      [this](forms::RadioButton&, const forms::EventArgs&) { radioButtonDoStop_CheckedChanged(); });
+  radioButtonDoNothing->CheckedChanged.Add(
+      [this](forms::RadioButton&, const forms::EventArgs&) { radioButtonDoNothing_CheckedChanged(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { Preferences_Load(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { Preferences_FormClosed(); });
+}
+
+Preferences* Preferences::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
+
+void Preferences::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
+
+void Preferences::radioButtonDoStop_CheckedChanged() {
+  if (!radioButtonDoStop->IsChecked()) return;
+  radioButtonDoNothing->SetChecked(false);
+  StoreArrowReleaseChoice(false);
+}
+
+void Preferences::radioButtonDoNothing_CheckedChanged() {
+  if (!radioButtonDoNothing->IsChecked()) return;
+  radioButtonDoStop->SetChecked(false);
+  StoreArrowReleaseChoice(true);
+}
+
+void Preferences::UpdateCaptions() {
+  if (PostedToUiThread(this, &Preferences::UpdateCaptions)) return;
+  const int language = Fundamentals::LanguageIndex.load();
+  if (language == CaptionLanguage.load()) return;
+  CaptionLanguage = language;
+  SetText(Pick("Preferences", "偏好设置", language));
+  groupBoxArrowButtons->SetHeader(Pick("When release arrow buttons", "当松开方向按键时", language));
+  radioButtonDoStop->setText(Pick("Stop the mount (Default)", "停止运动 (默认值)", language));
+  radioButtonDoNothing->setText(Pick("Keep moving", "保持原方向运动", language));
+  groupBoxArrowButtons->UpdateColors();
+}
+
+void Preferences::Preferences_Load() { Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY); }
+
+void Preferences::Preferences_FormClosed() {
+  IsOpen = false;
+  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
+  try {
+    refreshTimer_.stop();
+  } catch (...) {
+  }
+}
+
+}  // namespace astrovane::app

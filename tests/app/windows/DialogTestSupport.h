@@ -1,0 +1,118 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include "core/BackgroundTasks.h"
+#include "core/ProgramInfo.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/link/Links.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Form.h"
+#include "forms/FormHostWindow.h"
+#include "forms/QtUiBridge.h"
+#include "forms/UiDispatcher.h"
+#include "tests/simulator/DeviceSimulator.h"
+
+namespace astrovane::testing {
+
+// The Qt UI bridge with the message box replaced by a record: each box is noted as "caption|text" and
+// closes with OK at once, so a handler that reports an error returns to the test.
+class RecordingUiBridge : public ui::UiBridge {
+ public:
+  PostResult Post(std::function<void()> work) override { return qt_.Post(std::move(work)); }
+  bool IsUiThread() const override { return qt_.IsUiThread(); }
+  int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(request.caption + "|" + request.text);
+    return ui::kAnswerOk;
+  }
+  std::vector<std::string> Shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  forms::QtUiBridge qt_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> shown_;
+};
+
+// Each dialog test: open stores, English, the program's colours, message boxes recorded.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fundamentals::OpenStores();
+    Fundamentals::Durations().confirmMs = 50;
+    Fundamentals::LanguageIndex = 0;
+    Fundamentals::ColorScheme = true;
+    bridge_ = std::make_shared<RecordingUiBridge>();
+    ui::InstallUiBridge(bridge_);
+  }
+  void TearDown() override {
+    ui::InstallUiBridge(std::make_shared<forms::QtUiBridge>());
+    Fundamentals::LanguageIndex = 0;
+  }
+
+  std::vector<std::string> Messages() const { return bridge_->Shown(); }
+
+  // Shows the form in its own window, as an opener shows a modeless window, and waits until it is up.
+  static void Show(forms::Form& form) {
+    form.EnsureHostWindow();
+    form.HostWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.HostWindow()));
+  }
+
+  std::shared_ptr<RecordingUiBridge> bridge_;
+};
+
+// A simulated mount on loopback TCP, connected as the Main tab's connect button does; everything of the
+// links is reset again when it goes.
+class SimulatedMountLink {
+ public:
+  SimulatedMountLink() : sim_(sim::MakeDevice("mount")) {
+    Fundamentals::ComputeProgramVersion();
+    Fundamentals::ResumeLinkBackgroundWork();
+    Fundamentals::ResetLinksForTesting();
+    Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
+    auto& d = Fundamentals::LinkDurations();
+    d.socketFirstAttemptTimeoutMs = 300;
+    d.socketConnectTimeoutMs = 500;
+    d.identifyFirstPauseMs = 10;
+    d.identifyNextPauseMs = 10;
+    const int port = sim_.StartTcp();
+    const auto set = [](const char* suffix, const std::string& value) {
+      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, value);
+    };
+    set("Type", "1");
+    set("EthernetPreset", "2");
+    set("IPSegment1", "127");
+    set("IPSegment2", "0");
+    set("IPSegment3", "0");
+    set("IPSegment4", "1");
+    set("Socket", std::to_string(port));
+    connected_ = Fundamentals::ConnectByUser(CommunicationDevice::Mount);
+  }
+  ~SimulatedMountLink() {
+    Fundamentals::StopLinkBackgroundWork();
+    Fundamentals::JoinBackgroundTasks();
+    Fundamentals::ResetLinksForTesting();
+    Fundamentals::SetSerialPortSourceForTesting({});
+    for (const char* suffix : {"Type", "EthernetPreset", "IPSegment1", "IPSegment2", "IPSegment3", "IPSegment4", "Socket"})
+      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, "");
+  }
+  bool Connected() const { return connected_; }
+  sim::DeviceSimulator& Sim() { return sim_; }
+
+ private:
+  sim::DeviceSimulator sim_;
+  bool connected_ = false;
+};
+
+}  // namespace astrovane::testing
