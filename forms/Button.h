@@ -1,0 +1,100 @@
+#pragma once
+#include <memory>
+
+#include <QBrush>
+#include <QColor>
+#include <QMargins>
+#include <QPixmap>
+#include <QString>
+
+#include "forms/ButtonBase.h"
+#include "forms/Color.h"
+#include "forms/Event.h"
+#include "forms/IAstrovaneControl.h"
+
+class QVariantAnimation;
+
+namespace astrovane::forms {
+
+// The push button of every form: a text, or a picture while the text is blank, in the program's
+// colours, with four looks (normal, pointer over, pressed, disabled) that fade into each other.
+class Button : public ButtonBase, public IAstrovaneControl {
+  Q_OBJECT
+
+ public:
+  enum class Look { Normal, PointerOver, Pressed, Disabled };
+
+  explicit Button(QWidget* parent = nullptr);
+  ~Button() override;
+
+  // The caption; "" while the picture is shown.
+  QString GetText() const;
+  // Stores the caption (also an unchanged one), re-decides text or picture, raises TextChanged.
+  void SetText(const QString& text);
+  Event<Button&, const EventArgs&> TextChanged;
+
+  const std::shared_ptr<QPixmap>& Image() const { return image_; }
+  // The button holds the picture from now on and lets go of the previous one once the new content
+  // shows (the same picture again is kept).
+  void SetImage(std::shared_ptr<QPixmap> image);
+  // A picture as Fundamentals::LoadBitmap gives it; a null picture means none.
+  void SetImage(const QPixmap& image);
+
+  // Re-applies the look of the current state, then the content.
+  void UpdateColors();
+  // Text content, or the picture when there is one and the text is blank.
+  void UpdateContent();
+  // The colour with amount added to red, green and blue (clamped); alpha kept; always an ARGB colour.
+  static Color ShiftColor(const Color& color, int amount);
+
+  // ---- IAstrovaneControl
+  bool IsEnabled() const override { return isEnabled(); }
+  Color ForeColor() const override { return foreColor_; }
+  void SetForeColor(const Color& color) override;
+  Color BackColor() const override { return backColor_; }
+  void SetBackColor(const Color& color) override;
+
+  // What the button shows now (for the window tools and the tests).
+  Look CurrentLook() const { return look_; }
+  bool ShowsPicture() const { return pictureShown_; }
+  QMargins Padding() const { return padding_; }
+  QColor TextColor() const { return textBrush_.color(); }
+  QColor BackgroundColor() const { return backBrush_.color(); }
+  QColor BorderColor() const { return borderBrush_.color(); }
+  // The opacity and scale being shown (they glide towards the look's values for a short moment).
+  double Opacity() const { return opacity_; }
+  double Scale() const { return scale_; }
+  double TargetOpacity() const { return targetOpacity_; }
+  double TargetScale() const { return targetScale_; }
+
+  static constexpr int TransitionMs = 90;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Look CurrentState() const;
+  void Glide(QVariantAnimation& animation, double& shown, double target);
+
+  Color foreColor_ = Color::Red();
+  Color backColor_ = Color::Black();
+  QString content_;  // the caption as stored (Qt's own text escapes '&')
+  bool pictureShown_ = false;
+  std::shared_ptr<QPixmap> image_;
+  QMargins padding_{8, 2, 8, 2};
+  Look look_ = Look::Normal;
+  bool lookApplied_ = false;
+  bool focusVisible_ = false;  // focus came from the keyboard: show it
+  QBrush textBrush_;
+  QBrush backBrush_;
+  QBrush borderBrush_;
+  double opacity_ = 1.0;
+  double scale_ = 1.0;
+  double targetOpacity_ = 1.0;
+  double targetScale_ = 1.0;
+  QVariantAnimation* opacityTransition_ = nullptr;
+  QVariantAnimation* scaleTransition_ = nullptr;
+};
+
+}  // namespace astrovane::forms

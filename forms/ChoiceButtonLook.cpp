@@ -1,0 +1,69 @@
+#include "forms/ChoiceButtonLook.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include "forms/App.h"
+
+namespace astrovane::forms {
+
+void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& text) {
+  QPainter painter(&button);
+  const QRect all = button.rect();
+  const QRectF box(0.5, (all.height() - MarkSize) / 2 + 0.5, MarkSize - 1, MarkSize - 1);
+
+  painter.setRenderHint(QPainter::Antialiasing, mark == Mark::Circle);
+  painter.setPen(QPen(text, 1));
+  painter.setBrush(Qt::NoBrush);
+  if (mark == Mark::Box) {
+    if (!button.isChecked() && button.isEnabled()) {
+      // The application's look for an unchecked box: black inside, white border.
+      painter.setPen(QPen(App::CheckBoxUncheckedBorder(), 1));
+      painter.setBrush(App::CheckBoxUncheckedFill());
+    }
+    painter.drawRect(box);
+    if (button.isChecked()) {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      QPainterPath tick;
+      tick.moveTo(box.left() + 3.5, box.center().y());
+      tick.lineTo(box.left() + 6.5, box.bottom() - 4);
+      tick.lineTo(box.right() - 3, box.top() + 3.5);
+      painter.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPath(tick);
+    }
+  } else {
+    painter.drawEllipse(box);
+    if (button.isChecked()) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(text);
+      painter.drawEllipse(box.center(), 4.0, 4.0);
+    }
+  }
+
+  const int textLeft = MarkSize + TextGap;
+  const QRect textRect(textLeft, 0, all.width() - textLeft, all.height());
+  if (textRect.width() <= 0) return;
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setFont(button.font());
+  painter.setPen(text);
+  const QFontMetrics metrics(button.font());
+  const QString shown = metrics.elidedText(button.text(), Qt::ElideRight, textRect.width());
+  QRect drawn;
+  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown, &drawn);
+  if (button.hasFocus() && !shown.isEmpty()) {
+    painter.setPen(QPen(text, 1, Qt::DotLine));
+    painter.drawRect(drawn.adjusted(-2, 0, 1, -1).intersected(all.adjusted(0, 0, -1, -1)));
+  }
+}
+
+QSize ChoiceButtonLook::SizeHint(const QAbstractButton& button) {
+  const QFontMetrics metrics(button.font());
+  return QSize(MarkSize + TextGap + metrics.horizontalAdvance(button.text()) + 2,
+               std::max(MarkSize, metrics.height()) + 2);
+}
+
+}  // namespace astrovane::forms

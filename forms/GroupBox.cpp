@@ -1,0 +1,86 @@
+#include "forms/GroupBox.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "forms/AstrovaneControlStyle.h"
+
+namespace astrovane::forms {
+
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent) {
+  AstrovaneControlStyle::InitializeControl(*this);
+  setContentsMargins(0, 0, 0, 0);
+  setAutoFillBackground(false);
+  setFlat(false);
+  AstrovaneControlStyle::HookEnabledChanged(*this, [this] { UpdateColors(); });
+  UpdateColors();
+}
+
+void GroupBox::SetHeader(const QString& header) {
+  setTitle(header);
+  update();
+}
+
+void GroupBox::SetForeColor(const Color& color) {
+  foreColor_ = color;
+  UpdateColors();
+}
+
+void GroupBox::SetBackColor(const Color& color) {
+  backColor_ = color;
+  UpdateColors();
+}
+
+void GroupBox::UpdateColors() {
+  lineColor_ = AstrovaneControlStyle::ForegroundBrush(foreColor_, isEnabled()).color();
+  update();
+}
+
+QBrush GroupBox::HeaderStripBrush() const {
+  if (backColor_.A() != 0) return AstrovaneControlStyle::ToBrush(backColor_);
+  for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+    const IAstrovaneControl* control = AsAstrovaneControl(ancestor);
+    if (control != nullptr && control->BackColor().A() != 0) return AstrovaneControlStyle::ToBrush(control->BackColor());
+  }
+  return AstrovaneControlStyle::TransparentBrush();
+}
+
+void GroupBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect all = rect();
+  const QBrush line(lineColor_);
+  painter.fillRect(QRect(0, 0, all.width(), 1), line);
+  painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), line);
+  painter.fillRect(QRect(0, 0, 1, all.height()), line);
+  painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), line);
+
+  const QString header = title();
+  if (header.trimmed().isEmpty()) return;
+
+  QFont headerFont = font();
+  if (headerFont.pixelSize() > 0) {
+    headerFont.setPixelSize(std::max(headerFont.pixelSize(), 1));
+  } else {
+    headerFont.setPointSizeF(std::max(headerFont.pointSizeF(), 1.0));
+  }
+  headerFont.setWeight(QFont::Normal);
+  headerFont.setStyle(QFont::StyleNormal);
+  headerFont.setStretch(QFont::Unstretched);
+  const QFontMetricsF metrics(headerFont);
+  // horizontalAdvance counts trailing blanks, as the strip must.
+  const qreal width = metrics.horizontalAdvance(header);
+  const qreal height = metrics.height();
+
+  // The strip blanks the top line behind the text and four units either side of it.
+  const QBrush strip = HeaderStripBrush();
+  if (strip.color().alpha() != 0) {
+    painter.fillRect(QRectF(HeaderStripLeft, 0, width + 8, height), strip);
+  }
+  painter.setFont(headerFont);
+  painter.setPen(lineColor_);
+  painter.drawText(QPointF(HeaderTextLeft, metrics.ascent()), header);
+}
+
+}  // namespace astrovane::forms

@@ -1,0 +1,51 @@
+#pragma once
+#include <QBrush>
+#include <QGroupBox>
+#include <QString>
+
+#include "forms/Color.h"
+#include "forms/IAstrovaneControl.h"
+
+namespace astrovane::forms {
+
+// Draws a one-unit frame round its child controls and cuts its header into the top line. Children sit at
+// absolute positions measured from the group box's own top-left corner; disabling the group box
+// disables them. The header is the QGroupBox title, so assistive tools read it as the group's name.
+class GroupBox : public QGroupBox, public IAstrovaneControl {
+ public:
+  // Where the header strip starts and the header text starts, from the left edge.
+  static constexpr int HeaderStripLeft = 8;
+  static constexpr int HeaderTextLeft = 12;
+
+  explicit GroupBox(QWidget* parent = nullptr);
+
+  QString Header() const { return title(); }
+  // Sets the header text and redraws.
+  void SetHeader(const QString& header);
+
+  // ---- IAstrovaneControl
+  bool IsEnabled() const override { return isEnabled(); }
+  Color ForeColor() const override { return foreColor_; }
+  void SetForeColor(const Color& color) override;
+  Color BackColor() const override { return backColor_; }
+  void SetBackColor(const Color& color) override;
+
+  // Re-applies the header and frame colour for the current enabled state, then redraws.
+  void UpdateColors();
+
+  // What fills the space behind the header text: the nearest own BackColor (this group box, then its
+  // parents that take part in the control interface) that is not fully transparent, else nothing.
+  QBrush HeaderStripBrush() const;
+
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Color foreColor_ = Color::Red();
+  Color backColor_ = Color::Transparent();
+  QColor lineColor_;
+};
+
+}  // namespace astrovane::forms

@@ -1,0 +1,39 @@
+#include "forms/PictureBox.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+namespace astrovane::forms {
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+  setAutoFillBackground(false);
+  setMinimumSize(0, 0);
+}
+
+void PictureBox::SetImage(const QPixmap& image) {
+  if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull()) return;
+  image_ = image;
+  // Kept on the label too, so assistive tools see a picture here.
+  QLabel::setPixmap(image_);
+  update();
+}
+
+QRectF PictureBox::ImageRect() const {
+  if (image_.isNull()) return {};
+  const QSizeF source = image_.deviceIndependentSize();
+  if (source.width() <= 0 || source.height() <= 0 || width() <= 0 || height() <= 0) return {};
+  const qreal scale = std::min(width() / source.width(), height() / source.height());
+  const QSizeF shown = source * scale;
+  return QRectF(QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0), shown);
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  const QRectF target = ImageRect();
+  if (target.isEmpty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawPixmap(target, image_, QRectF(QPointF(0, 0), QSizeF(image_.size())));
+}
+
+}  // namespace astrovane::forms

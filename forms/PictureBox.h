@@ -1,0 +1,43 @@
+#pragma once
+#include <QLabel>
+#include <QPixmap>
+
+#include "forms/Color.h"
+#include "forms/IAstrovaneControl.h"
+
+namespace astrovane::forms {
+
+// Shows a picture, scaled evenly to fit the control and centred. The colours are only kept: the
+// picture box draws nothing with them. Pixmaps are shared values in Qt: the picture replaced by
+// SetImage is freed as soon as nobody else holds it, and setting the shown picture again changes
+// nothing.
+class PictureBox : public QLabel, public IAstrovaneControl {
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  // Null when there is no picture.
+  const QPixmap& Image() const { return image_; }
+  void SetImage(const QPixmap& image);
+
+  // ---- IAstrovaneControl
+  bool IsEnabled() const override { return isEnabled(); }
+  Color ForeColor() const override { return foreColor_; }
+  void SetForeColor(const Color& color) override { foreColor_ = color; }
+  Color BackColor() const override { return backColor_; }
+  void SetBackColor(const Color& color) override { backColor_ = color; }
+
+  // Where the picture lands in the control (empty without a picture).
+  QRectF ImageRect() const;
+
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap image_;
+  Color foreColor_ = Color::Red();
+  Color backColor_ = Color::Black();
+};
+
+}  // namespace astrovane::forms

@@ -1,0 +1,59 @@
+#include "forms/TextBox.h"
+
+#include <QPainter>
+#include <QPalette>
+
+#include "forms/AstrovaneControlStyle.h"
+
+namespace astrovane::forms {
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+  AstrovaneControlStyle::InitializeControl(*this);
+  // The frame is drawn here (one pixel, in our colours). The margins hold it and the inner padding of
+  // 4, less the 2 pixels Qt's line edit keeps on each side of the text by itself.
+  setFrame(false);
+  setTextMargins(1 + 4 - 2, 1, 1 + 4 - 2, 1);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(this, &QLineEdit::textChanged, this, [this] { TextChanged.Raise(*this, EventArgs{}); });
+  AstrovaneControlStyle::HookEnabledChanged(*this, [this] { UpdateColors(); });
+  UpdateColors();
+}
+
+void TextBox::SetForeColor(const Color& color) {
+  foreColor_ = color;
+  UpdateColors();
+}
+
+void TextBox::SetBackColor(const Color& color) {
+  backColor_ = color;
+  UpdateColors();
+}
+
+void TextBox::UpdateColors() {
+  const bool enabled = isEnabled();
+  const QBrush text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
+  const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
+  frameColor_ = AstrovaneControlStyle::FrameBrush(enabled).color();
+  QPalette colours = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    colours.setBrush(group, QPalette::Text, text);
+    colours.setBrush(group, QPalette::WindowText, text);
+    colours.setBrush(group, QPalette::Base, background);
+    colours.setBrush(group, QPalette::Window, background);
+  }
+  setPalette(colours);
+  update();
+}
+
+void TextBox::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(Qt::NoPen);
+  const QRect area = rect();
+  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), frameColor_);
+  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), frameColor_);
+  painter.fillRect(QRect(area.left(), area.top() + 1, 1, area.height() - 2), frameColor_);
+  painter.fillRect(QRect(area.right(), area.top() + 1, 1, area.height() - 2), frameColor_);
+}
+
+}  // namespace astrovane::forms

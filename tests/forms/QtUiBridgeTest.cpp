@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/ui/UiBridge.h"
+#include "forms/App.h"
+#include "forms/AstrovaneControlStyle.h"
+#include "forms/Form.h"
+#include "tests/forms/UiTestEnvironment.h"
+
+namespace astrovane::forms {
+namespace {
+
+// Clicks the button of the open message box that has the given role, from inside its loop.
+void ClickInOpenBox(QMessageBox::StandardButton which) {
+  Form::BeginInvoke([which] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      ClickInOpenBox(which);  // not open yet: try again on the next turn
+      return;
+    }
+    QTest::mouseClick(box->button(which), Qt::LeftButton);
+  });
+}
+
+TEST(QtUiBridgeTest, MessageBoxesAnswerByTheButtonOrTheCountdown) {
+  auto bridge = ui::CurrentUiBridge();
+  ASSERT_NE(bridge, nullptr);
+  ClickInOpenBox(QMessageBox::Cancel);
+  EXPECT_EQ(bridge->ShowMessageBoxOnUiThread({"Warning", "Quit?", 0, true}), ui::kAnswerCancel);
+  ClickInOpenBox(QMessageBox::Ok);
+  EXPECT_EQ(bridge->ShowMessageBoxOnUiThread({"Warning", "Quit?", 0, true}), ui::kAnswerOk);
+  ClickInOpenBox(QMessageBox::Ok);
+  EXPECT_EQ(bridge->ShowMessageBoxOnUiThread({"Error Message", "Park failed.", 0, false}), ui::kAnswerOk);
+  // Closes itself; nobody clicks.
+  EXPECT_EQ(bridge->ShowMessageBoxOnUiThread({"Error Message", "Park failed.", 1, false}), ui::kAnswerNone);
+}
+
+TEST(QtUiBridgeTest, AQuestionFromAWorkerGetsItsOwnAnswer) {
+  std::shared_ptr<ui::Question> question;
+  std::thread worker([&question] { question = Fundamentals::AskQuestion("Warning", "Quit?"); });
+  worker.join();
+  ClickInOpenBox(QMessageBox::Ok);
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return question->TryGet().has_value(); }));
+  EXPECT_EQ(question->TryGet(), ui::kAnswerOk);
+}
+
+TEST(AppTest, TheApplicationCarriesTheProgramLook) {
+  auto* app = dynamic_cast<App*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr) << "the layer makes its own application object";
+  EXPECT_EQ(QApplication::font().pixelSize(), 14);
+  EXPECT_EQ(QApplication::font().families().value(0), AstrovaneControlStyle::DefaultFontFamily);
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  EXPECT_EQ(App::CheckBoxUncheckedFill().color(), QColor(0, 0, 0));
+  EXPECT_EQ(App::CheckBoxUncheckedBorder().color(), QColor(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace astrovane::forms

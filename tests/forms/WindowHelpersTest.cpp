@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/TabControl.h"
+#include "forms/TextBox.h"
+#include "forms/Form.h"
+#include "forms/FormHostWindow.h"
+#include "forms/WindowHelpers.h"
+#include "tests/forms/UiTestEnvironment.h"
+
+namespace astrovane::forms {
+namespace {
+
+namespace F = astrovane::Fundamentals;
+
+TEST(WindowHelpersTest, SavedPositionRules) {
+  const ScreenArea area{0, 0, 1920, 1040};
+  const ScreenArea shifted{1920, 0, 1280, 1024};  // a second screen: its own X is not used
+  struct Case {
+    const char* x;
+    const char* y;
+    ScreenArea area;
+    bool used;
+  };
+  const Case cases[] = {
+      {"100", "80", area, true},       {" 100 ", "\t80", area, true},   {"+100", "80", area, true},
+      {"100.0", "80", area, false},    {"1e2", "80", area, false},      {"", "80", area, false},
+      {"100", "", area, false},        {"-8", "80", area, false},       {"1920", "80", area, true},
+      {"1921", "80", area, false},     {"0", "1040", area, true},       {"0", "1041", area, false},
+      {"2000", "80", shifted, false},  {"1000", "80", shifted, true},   {"99999999999", "0", area, false},
+  };
+  for (const Case& c : cases) {
+    const auto position = CheckSavedPosition(c.x, c.y, c.area);
+    EXPECT_EQ(position.has_value(), c.used) << "'" << c.x << "', '" << c.y << "'";
+  }
+  EXPECT_EQ(CheckSavedPosition(" 100 ", "80", area), std::make_pair(100, 80));
+}
+
+class PositionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { F::OpenStores(); }
+  void TearDown() override { F::CloseStoresForTesting(); }
+};
+
+TEST_F(PositionTest, ASavedPositionComesBackWhenTheWindowOpens) {
+  F::SetSetting("FormAlpacaPortSettingsX", "100");
+  F::SetSetting("FormAlpacaPortSettingsY", "80");
+  Form form;
+  form.SetClientSize(300, 200);
+  form.Load.Add([](Form& f, const EventArgs&) {
+    F::RestoreFormPosition(f, "FormAlpacaPortSettingsX", "FormAlpacaPortSettingsY");
+  });
+  form.AddFormClosed([](Form& f, const FormClosedEventArgs&) {
+    F::SaveFormPosition(f, "FormAlpacaPortSettingsX", "FormAlpacaPortSettingsY");
+  });
+  form.EnsureHostWindow();
+  form.HostWindow()->show();
+  EXPECT_EQ(form.HostWindow()->pos(), QPoint(100, 80));
+  form.HostWindow()->move(-20, 300);
+  form.Close();
+  EXPECT_EQ(F::GetSetting("FormAlpacaPortSettingsX"), "-20");
+  EXPECT_EQ(F::GetSetting("FormAlpacaPortSettingsY"), "300");
+
+  // -20 is not used: the next window opens where the platform puts it.
+  Form next;
+  next.Load.Add([](Form& f, const EventArgs&) {
+    F::RestoreFormPosition(f, "FormAlpacaPortSettingsX", "FormAlpacaPortSettingsY");
+  });
+  next.EnsureHostWindow();
+  next.HostWindow()->show();
+  EXPECT_FALSE(next.HostWindow()->testAttribute(Qt::WA_Moved));
+  next.Close();
+}
+
+TEST(WindowHelpersTest, ResourcesByShortOrFullName) {
+  EXPECT_FALSE(F::LoadBitmap("ASCOM.png").isNull());
+  EXPECT_EQ(F::LoadBitmap("ASCOM.png").size(), QSize(48, 56));
+  EXPECT_NE(F::OpenResourceStream("Torvel110-HR.ico"), nullptr);
+  EXPECT_NE(F::OpenResourceStream("Resources/Dir1.png"), nullptr);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_EQ(F::LoadBitmap("Dir" + std::to_string(i) + ".png").size(), QSize(34, 34)) << i;
+  }
+  EXPECT_FALSE(F::LoadBitmap("STOP_34.png").isNull());
+  EXPECT_EQ(F::OpenResourceStream("   "), nullptr);
+  EXPECT_EQ(F::OpenResourceStream(""), nullptr);
+  EXPECT_EQ(F::OpenResourceStream("Missing.png"), nullptr);
+  EXPECT_TRUE(F::LoadBitmap("Missing.png").isNull());
+  EXPECT_FALSE(Form::LoadWindowIcon().isNull());
+  for (const char* icon : {"Velsant Dome.ico", "Velsant Focuser with Rotator.ico", "Velsant Filter Wheel.ico"}) {
+    EXPECT_FALSE(F::LoadBitmap(icon).isNull()) << icon;
+  }
+}
+
+TEST(WindowHelpersTest, DarkTitleBarDecision) {
+  struct Case {
+    std::uintptr_t handle;
+    int major;
+    int build;
+    std::optional<int> attribute;
+  };
+  for (const Case& c : {Case{1, 10, 18363, 19}, Case{1, 10, 19041, 20}, Case{1, 10, 17134, std::nullopt},
+                        Case{1, 10, 17763, 19}, Case{1, 10, 18985, 20}, Case{0, 10, 19041, std::nullopt},
+                        Case{1, 6, 9600, std::nullopt}}) {
+    EXPECT_EQ(F::DarkTitleBarAttribute(c.handle, c.major, c.build), c.attribute) << c.build;
+  }
+  EXPECT_FALSE(F::SetDarkTitleBar(1, true));
+}
+
+// A control of the interface for the colour pass, without a kind of its own.
+class ProbeControl : public QWidget, public IAstrovaneControl {
+ public:
+  bool IsEnabled() const override { return isEnabled(); }
+  Color ForeColor() const override { return fore; }
+  void SetForeColor(const Color& c) override {
+    fore = c;
+    ++foreSets;
+  }
+  Color BackColor() const override { return back; }
+  void SetBackColor(const Color& c) override { back = c; }
+  Color fore = Color::Red();
+  Color back = Color::FromArgb(0xFF123456);
+  int foreSets = 0;
+};
+
+TEST(WindowHelpersTest, ThemeStepColoursTheFormAndTheControls) {
+  for (bool scheme : {true, false}) {
+    F::ColorScheme = scheme;
+    Form form;
+    auto* enabled = new ProbeControl;
+    enabled->setParent(&form);
+    auto* disabled = new ProbeControl;
+    disabled->setParent(&form);
+    disabled->setEnabled(false);
+    auto* plain = new QWidget(&form);  // not part of the interface; the theme step still reaches below it
+    auto* below = new ProbeControl;
+    below->setParent(plain);
+    ApplyFormTheme(form);
+    const Color fore = scheme ? Color::FromArgb(0xFFFF0000) : Color::FromArgb(0xFF00FF00);
+    const Color back = scheme ? Color::Black() : Color::FromArgb(0xFF400040);
+    EXPECT_EQ(F::ProgramForeColor(), fore);
+    EXPECT_EQ(F::ProgramBackColor(), back);
+    EXPECT_EQ(form.ForeColor(), fore);
+    EXPECT_EQ(form.BackColor(), back);
+    EXPECT_EQ(enabled->fore, fore);
+    EXPECT_EQ(disabled->fore, Color::Gray());
+    EXPECT_EQ(below->fore, fore);
+    EXPECT_EQ(enabled->back, Color::FromArgb(0xFF123456));  // a kind that keeps its background
+    // A second pass changes nothing and sets nothing.
+    const int sets = enabled->foreSets;
+    F::ApplyColors(&form);
+    EXPECT_EQ(enabled->foreSets, sets);
+    // The pass itself stops at a widget outside the interface.
+    below->fore = Color::Red();
+    F::ApplyColors(plain);
+    EXPECT_EQ(below->fore, Color::Red());
+    // The form paints its background colour.
+    const QImage image = testing::Grab(form);
+    EXPECT_EQ(image.pixelColor(2, 2).rgba(), back.ToArgb());
+  }
+  F::ColorScheme = false;
+}
+
+TEST(WindowHelpersTest, ColourPassOverTextControlsButtonsAndTabPages) {
+  F::SetProgramColors(Color::FromArgb(0xFF00FF00), Color::FromArgb(0xFF400040));
+  Form form;
+  auto* label = new Label(&form);
+  auto* dimmed = new Label(&form);
+  dimmed->setEnabled(false);
+  auto* text = new TextBox(&form);
+  auto* masked = new MaskedTextBox(&form);
+  auto* button = new Button(&form);
+  auto* tabs = new TabControl(&form);
+  auto first = std::make_shared<TabPage>(QStringLiteral("One"));
+  auto second = std::make_shared<TabPage>(QStringLiteral("Two"));
+  second->SetEnabled(false);
+  auto* inFirst = new Label;
+  auto* inSecond = new Label;  // on a page that is not shown
+  first->SetContent(*inFirst);
+  second->SetContent(*inSecond);
+  tabs->TabPages().Add(first);
+  tabs->TabPages().Add(second);
+  const Color blue = Color::FromArgb(0xFF0000FF);
+  for (IAstrovaneControl* c : std::initializer_list<IAstrovaneControl*>{label, dimmed, text, masked, button}) {
+    c->SetBackColor(blue);
+  }
+  F::ApplyColors(&form);
+  EXPECT_EQ(label->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(dimmed->ForeColor(), Color::Gray());
+  EXPECT_EQ(label->BackColor(), Color::Transparent());
+  EXPECT_EQ(dimmed->BackColor(), Color::Transparent());
+  EXPECT_EQ(text->BackColor(), Color::FromArgb(0xFF400040));
+  EXPECT_EQ(masked->BackColor(), Color::FromArgb(0xFF400040));  // derived from the text box
+  EXPECT_EQ(button->BackColor(), blue);                        // a button keeps its background
+  EXPECT_EQ(button->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(first->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(second->ForeColor(), Color::Gray());
+  EXPECT_EQ(inFirst->ForeColor(), Color::FromArgb(0xFF00FF00));
+  EXPECT_EQ(inSecond->ForeColor(), Color::FromArgb(0xFF00FF00));
+  if (!inSecond->parent()) delete inSecond;
+  if (!inFirst->parent()) delete inFirst;
+}
+
+TEST(WindowHelpersTest, DesignerTableBuildsNamedPlacedControls) {
+  static const DesignerControl kTable[] = {
+      Row<QLabel>("labelPort", 10, 12, 120, 24, "Port", "端口"),
+      Row<QWidget>("panelInner", 10, 40, 200, 100),
+      Row<QLabel>("labelInner", 5, 6, 80, 20, "Inner", "里面", "panelInner"),
+  };
+  Form form;
+  BuildDesignerLayout(form, kTable);
+  auto& label = FindControl<QLabel>(form, "labelPort");
+  EXPECT_EQ(label.geometry(), QRect(10, 12, 120, 24));
+  EXPECT_EQ(label.text(), QStringLiteral("Port"));
+  auto& inner = FindControl<QLabel>(form, "labelInner");
+  EXPECT_EQ(inner.parentWidget(), &FindControl<QWidget>(form, "panelInner"));
+  EXPECT_EQ(inner.pos(), QPoint(5, 6));
+  ApplyDesignerTexts(form, kTable, 1);
+  EXPECT_EQ(label.text(), QStringLiteral("端口"));
+  ApplyDesignerTexts(form, kTable, 0);
+  EXPECT_EQ(inner.text(), QStringLiteral("Inner"));
+  EXPECT_THROW(FindControl<QLabel>(form, "panelInner"), std::logic_error);
+
+  static const DesignerControl kBadTable[] = {Row<QLabel>("labelLost", 0, 0, 10, 10, "x", "x", "missing")};
+  Form other;
+  EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
+}
+
+}  // namespace
+}  // namespace astrovane::forms

@@ -1,0 +1,29 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+// The windows the gallery renders. Each window issue adds a file here with one registration per window:
+//
+//   static const bool registered = astrovane::gallery::RegisterWindow(
+//       "AlpacaPortSettings", [](int language) { return std::make_unique<AlpacaPortSettings>(); });
+//
+// The factory runs with Fundamentals::LanguageIndex already set to language (0 English, 1 Chinese) and
+// the colour-scheme flag set, as after start-up; it returns the window filled with sample values. A Form
+// is shown in its host window before the picture is taken; any other widget is shown as it is.
+namespace astrovane::gallery {
+
+using WindowFactory = std::function<std::unique_ptr<QWidget>(int language)>;
+
+struct GalleryWindow {
+  std::string name;  // file names: <name>.en.png and <name>.zh.png
+  WindowFactory make;
+};
+
+bool RegisterWindow(std::string name, WindowFactory make);
+const std::vector<GalleryWindow>& Windows();
+
+}  // namespace astrovane::gallery
