@@ -56,7 +56,7 @@ constexpr int Cell(int index) { return index * kGridStep; }
 const forms::DesignerControl kLayout[] = {
     Row<Label>("labelSystemStatus", 12, 6, 260, 24, "Tracking with PEC Enabled"),
     Row<Label>("labelMountModel", 12, 32, 96, 22, "Mount Model"),
-    Row<Label>("labelMountModelValue", 110, 32, 166, 22, "Nocturo EQ Mode"),
+    Row<Label>("labelMountModelValue", 104, 32, 172, 22, "Nocturo EQ Mode"),
     Row<Label>("labelGPS", 12, 56, 260, 22, "NO GPS module"),
     Row<Label>("labelTrackingRate", 12, 80, 260, 22, "Tracking Rate: Sidereal"),
 
@@ -117,8 +117,8 @@ const forms::DesignerControl kLayout[] = {
     Row<ComboBox>("comboBoxHemisphere", 10, 186, 286, 29, nullptr, nullptr, "groupBoxBasicInformation"),
     Row<CheckBox>("checkBoxTrackingEnabled", 10, 220, 286, 25, "Tracking Enabled", "启用自动跟踪", "groupBoxBasicInformation"),
     Row<CheckBox>("checkBoxDST", 10, 246, 286, 25, "Daylight Saving Time", "夏令时", "groupBoxBasicInformation"),
-    Row<Button>("buttonSetValues", 10, 276, 140, 29, "Set Values", nullptr, "groupBoxBasicInformation"),
-    Row<Button>("buttonSyncTime", 156, 276, 140, 29, "Sync from PC Time", nullptr, "groupBoxBasicInformation"),
+    Row<Button>("buttonSetValues", 10, 276, 112, 29, "Set Values", nullptr, "groupBoxBasicInformation"),
+    Row<Button>("buttonSyncTime", 128, 276, 168, 29, "Sync from PC Time", nullptr, "groupBoxBasicInformation"),
 
     Row<GroupBox>("groupBoxMiscellaneous", 532, 322, 306, 94, "Miscellaneous", "杂项"),
     Row<Button>("buttonCameraOpticsSettings", 10, 22, 140, 29, "Camera & Optics", "相机和望远镜参数", "groupBoxMiscellaneous"),
@@ -380,11 +380,12 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
   } else {
     SetText(QStringLiteral("Velsant Astrovane ") + version + QStringLiteral(" Mount Panel"));
   }
+  // Every row with a text of its own in each language; the others are written below or by the refresh.
+  for (const forms::DesignerControl& row : kLayout) {
+    if (!row.english || !row.chinese) continue;
+    if (QWidget* control = findChild<QWidget*>(Utf8(row.name))) row.setText(*control, Utf8(chinese ? row.chinese : row.english));
+  }
   labelMountModel->SetText(chinese ? Utf8(altAz ? "经纬仪型号" : "赤道仪型号") : QStringLiteral("Mount Model"));
-  // Every row with texts of its own in both languages.
-  forms::ApplyDesignerTexts(*this, kLayout, chinese ? 1 : 0);
-  labelMountModelValue->SetText(MountModelCaption(Fundamentals::MountModelCode.load()));
-  labelPier->SetText(QStringLiteral("Pier"));
   SetButtonText(*buttonSetValues, EditingBasicInformation ? Pick(chinese, "Apply to Mount", "保存更改")
                                                           : Pick(chinese, "Set Values", "修改参数"));
   SetButtonText(*buttonSyncTime, EditingBasicInformation ? Pick(chinese, "Discard Changes", "放弃更改")

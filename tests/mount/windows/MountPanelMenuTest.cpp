@@ -195,6 +195,7 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
   EXPECT_TRUE(boxes_->Shown().empty());
 
   boxes_->AnswerWith(ui::kAnswerCancel);
+  FreezeClock();
   MountPanel::ZeroSearchStart = CurrentJulianMilliseconds();
   SharedMountStatus().ZeroSearchPending = true;
   Refreshes();

@@ -55,7 +55,9 @@ TEST_P(MountPanelModels, CaptionsAndControlsFollowTheModelAndTheMount) {
   EXPECT_EQ(Control<Button>("buttonAdvancedModel").isEnabled(), c.proFeatures);
   auto& pec = Control<Button>("buttonPeriodicErrorCorrectionOrProFeatures");
   EXPECT_EQ(pec.isVisibleTo(panel_), std::string(c.pecOrPro) != "");
-  if (std::string(c.pecOrPro) != "") EXPECT_EQ(pec.GetText().toStdString(), c.pecOrPro);
+  if (std::string(c.pecOrPro) != "") {
+    EXPECT_EQ(pec.GetText().toStdString(), c.pecOrPro);
+  }
   EXPECT_EQ(panel_->Text().toStdString(), "Velsant Astrovane 10.00 Mount Panel");
 
   // The coordinates follow what the relay reads from the mount.
@@ -196,12 +198,14 @@ TEST_F(MountPanelTest, CenteringRateListSendsOnlyTheUsersChoiceAndFollowsTheMoun
   Refreshes();
   EXPECT_TRUE(SentAfterFlush().empty());  // the refresh's own selections send nothing
 
+  FreezeClock();
   PickItem(rates, 8);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":SR9#"}));
   // The mount reports another rate; the list keeps the choice while the guard lasts.
   auto state = sim_->As<sim::MountDevice>().GetState();
   state.centeringRate = 2;
   sim_->As<sim::MountDevice>().SetState(state);
+  MoveClock(200);
   ASSERT_TRUE(ProcessEventsUntil([] { return SharedMountStatus().CenteringRateIndex.load() == 1; }));
   Refreshes();
   EXPECT_EQ(rates.SelectedIndex(), 8);
@@ -232,12 +236,14 @@ TEST_F(MountPanelTest, LanguageRefreshesSendNoHemisphereAndTheUsersChoiceIsSentO
   EXPECT_EQ(hemisphere.itemText(0).toStdString(), "Southern Hemisphere");
   EXPECT_TRUE(SentAfterFlush().empty());
 
+  FreezeClock();
   PickItem(hemisphere, 0);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":SHE0#"}));
   // The mount stays northern; within the guard the refresh leaves the choice alone.
   auto state = sim_->As<sim::MountDevice>().GetState();
   state.northernHemisphere = true;
   sim_->As<sim::MountDevice>().SetState(state);
+  MoveClock(200);
   ASSERT_TRUE(ProcessEventsUntil([] { return SharedMountStatus().NorthernHemisphere.load(); }));
   Refreshes();
   EXPECT_EQ(hemisphere.SelectedIndex(), 0);
@@ -257,17 +263,21 @@ TEST_F(MountPanelTest, CheckBoxesSendOnceAndTheRefreshWaitsForTheGuard) {
   OpenPanel(26);
   auto& tracking = Control<CheckBox>("checkBoxTrackingEnabled");
   ASSERT_TRUE(ProcessEventsUntil([&] { return tracking.IsChecked(); }));
+  FreezeClock();
   QTest::mouseClick(&tracking, Qt::LeftButton);
   EXPECT_FALSE(tracking.IsChecked());
   auto& dst = Control<CheckBox>("checkBoxDST");
   QTest::mouseClick(&dst, Qt::LeftButton);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":ST0#", ":SDS1#"}));
-  // The live key says tracking again; the box keeps the click until the guard has passed.
+  // The mount keeps tracking and the live key says so; the box keeps the click until the guard has passed.
+  auto state = sim_->As<sim::MountDevice>().GetState();
+  state.tracking = true;
+  state.systemStatus = 1;
+  sim_->As<sim::MountDevice>().SetState(state);
   Fundamentals::SetSetting("MountTracking", "1");
   Refreshes();
   EXPECT_FALSE(tracking.IsChecked());
   MoveClock(2011);
-  Refreshes();
   EXPECT_TRUE(ProcessEventsUntil([&] { return tracking.IsChecked(); }));
   EXPECT_EQ(SentCount(":ST1#"), 0);
 }
@@ -333,6 +343,7 @@ TEST_F(MountPanelTest, TheCountdownParksOnceWhenItEnds) {
   OpenPanel(26);
   auto& s = SharedMountStatus();
   auto& timer = Control<Label>("labelParkingTimer");
+  FreezeClock();
   s.ParkCountdownEndMs = CurrentJulianMilliseconds() + 3600000 + 2 * 60000 + 5500;
   s.ParkCountdownActive = true;
   ASSERT_TRUE(ProcessEventsUntil([&] { return timer.isEnabled(); }));

@@ -25,7 +25,7 @@
 #include "mount/MountWindowOpeners.h"
 #include "platform/Clock.h"
 #include "tests/core/relay/sim/RelayTestSupport.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 
@@ -84,12 +84,16 @@ class MountPanelTest : public RelayTest {
     Fundamentals::LanguageIndex = 0;
     Fundamentals::ColorScheme = true;
     clockOffsetMs_ = 0;
+    frozenAtMs_ = 0;
     platform::SetUtcTicksSourceForTesting([this] {
-      const auto unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-      return (unixMs + clockOffsetMs_.load()) * 10000 + kTicksAtUnixEpoch;
+      const std::int64_t frozen = frozenAtMs_.load();
+      return ((frozen != 0 ? frozen : RealUnixMs()) + clockOffsetMs_.load()) * 10000 + kTicksAtUnixEpoch;
     });
+  }
+
+  static std::int64_t RealUnixMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
   }
 
   void TearDown() override {
@@ -190,12 +194,16 @@ class MountPanelTest : public RelayTest {
     return Sent();
   }
 
+  // The program clock stands still from here on (the guards then measure only what MoveClock adds; the
+  // relay's status polls, timed by the same clock, run once after each move).
+  void FreezeClock() { frozenAtMs_ = RealUnixMs(); }
   void MoveClock(std::int64_t ms) { clockOffsetMs_ += ms; }
 
   std::shared_ptr<AnsweringUiBridge> boxes_;
   QPointer<mount::MountPanel> panel_;
   sim::DeviceSimulator* sim_ = nullptr;
   std::atomic<std::int64_t> clockOffsetMs_{0};
+  std::atomic<std::int64_t> frozenAtMs_{0};
 };
 
 }  // namespace astrovane::testing
