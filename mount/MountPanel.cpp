@@ -262,6 +262,8 @@ void MountPanel::InitializeComponent() {
   labelParkingTimer->setEnabled(false);
   buttonCancelCountdown->setEnabled(false);
   labelParkCountdown->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  // Takes the focus from a list that has just closed, so the wheel cannot change it by accident.
+  labelMountModelValue->setFocusPolicy(Qt::ClickFocus);
 
   SetClientSize(844, 421);
   SetMaximizeBox(false);
