@@ -71,6 +71,7 @@ Form::Form(QWidget* parent) : QWidget(parent) {
 Form::~Form() {
   if (g_mainForm == this) g_mainForm = nullptr;
   QObject::disconnect(screenWatch_);
+  QObject::disconnect(screenDpiWatch_);
   if (host_) {
     // The form leaves its window before the window goes, so the window does not delete it again.
     FormHostWindow* host = host_;
@@ -296,11 +297,16 @@ void Form::OnAttachedToVisualTree() {
   QWindow* top = root ? root->windowHandle() : nullptr;
   if (top != watchedTopLevel_) {
     QObject::disconnect(screenWatch_);
+    QObject::disconnect(screenDpiWatch_);
     watchedTopLevel_ = top;
-    // Qt 6.4 tells nothing when the scale of a window's screen changes; a move to another screen is
-    // the change we can see.
+    // Qt 6.4 raises no event when a window's scale changes: watch the window moving to another screen,
+    // and the logical DPI of the screen it is on.
     if (top) {
-      screenWatch_ = QObject::connect(top, &QWindow::screenChanged, this, [this](QScreen*) { OnRenderScalingChanged(); });
+      screenWatch_ = QObject::connect(top, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        WatchScreenDpi(screen);
+        OnRenderScalingChanged();
+      });
+      WatchScreenDpi(top->screen());
     }
   }
   if (!loadDone_) {
@@ -314,8 +320,16 @@ void Form::OnAttachedToVisualTree() {
   }
 }
 
+void Form::WatchScreenDpi(QScreen* screen) {
+  QObject::disconnect(screenDpiWatch_);
+  if (!screen) return;
+  screenDpiWatch_ = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                     [this](qreal) { OnRenderScalingChanged(); });
+}
+
 void Form::OnDetachedFromVisualTree() {
   QObject::disconnect(screenWatch_);
+  QObject::disconnect(screenDpiWatch_);
   watchedTopLevel_ = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "forms/Event.h"
 #include "forms/IAstrovaneControl.h"
 
+class QScreen;
 class QWindow;
 
 namespace astrovane::forms {
@@ -178,12 +179,14 @@ class Form : public QWidget, public IAstrovaneControl {
   void OnDetachedFromVisualTree();
   // The watched window moved to another screen (the only scale change Qt 6.4 reports).
   void OnRenderScalingChanged();
+  void WatchScreenDpi(QScreen* screen);
   void CheckDpi();
   QWidget* RootWindow() const;
 
   QPointer<FormHostWindow> host_;
   QPointer<QWindow> watchedTopLevel_;
   QMetaObject::Connection screenWatch_;
+  QMetaObject::Connection screenDpiWatch_;
   QString text_{QStringLiteral("")};
   QPointer<QAbstractButton> acceptButton_;
   forms::DialogResult dialogResult_ = forms::DialogResult::None;

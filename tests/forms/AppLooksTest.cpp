@@ -3,7 +3,7 @@
 #include "forms/CheckBox.h"
 #include "forms/ChoiceButtonLook.h"
 #include "tests/forms/ShownWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

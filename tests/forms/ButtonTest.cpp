@@ -22,7 +22,7 @@
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

@@ -14,7 +14,7 @@
 #include "forms/RadioButton.h"
 #include "forms/WindowHelpers.h"
 #include "tests/forms/ShownWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "forms/ListView.h"
 #include "tests/forms/ShownWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

@@ -11,7 +11,7 @@
 #include "forms/App.h"
 #include "forms/AstrovaneControlStyle.h"
 #include "forms/Form.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

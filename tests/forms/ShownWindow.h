@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::testing {
 

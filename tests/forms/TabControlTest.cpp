@@ -10,7 +10,7 @@
 #include "forms/Form.h"
 #include "forms/TabControl.h"
 #include "tests/forms/ShownWindow.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

@@ -12,7 +12,7 @@
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TextBox.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

@@ -15,7 +15,7 @@
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "forms/WindowHelpers.h"
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
 namespace {

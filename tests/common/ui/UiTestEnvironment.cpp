@@ -1,4 +1,4 @@
-#include "tests/forms/UiTestEnvironment.h"
+#include "tests/common/ui/UiTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
