@@ -321,6 +321,16 @@ TEST_F(MountPanelTest, ApplyToMountSendsTheValidFieldsInOrderAndDiscardSendsNoth
   EXPECT_TRUE(SentAfterFlush().empty());
 }
 
+TEST_F(MountPanelTest, SyncFromPcTimeSendsTheComputersZoneAndClock) {
+  OpenPanel(26);
+  Control<Button>("buttonSyncTime").click();
+  const auto sent = SentAfterFlush();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_TRUE(sent[0] == ":SDS0#" || sent[0] == ":SDS1#") << sent[0];
+  EXPECT_EQ(sent[1].substr(0, 3), ":SG");
+  EXPECT_EQ(sent[2].substr(0, 4), ":SUT");
+}
+
 TEST_F(MountPanelTest, InvalidFieldsAreNamedInOneMessageAfterTheValidOnesWereSent) {
   OpenPanel(26);
   auto& set = Control<Button>("buttonSetValues");
@@ -385,6 +395,14 @@ TEST_F(MountPanelTest, CancelCountdownStopsTheParkAndAParkedMountIsUnparked) {
   Control<Button>("buttonPark").click();
   EXPECT_EQ(made, 0);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":MP0#"}));
+}
+
+TEST_F(MountPanelTest, ClosingTheTabSavesItsPositionAndStopsTheRefresh) {
+  OpenPanel(26);
+  ClosePanelForTest();
+  EXPECT_FALSE(MountPanel::IsOpen.load());
+  EXPECT_FALSE(Key("FormMountPanelX").empty());
+  EXPECT_FALSE(Key("FormMountPanelY").empty());
 }
 
 }  // namespace
