@@ -169,6 +169,7 @@ TEST_F(MountPanelTest, StopButtonStopsTheMotionOrElseTheTracking) {
   OpenPanel(26);
   // No polls from here: they would rewrite the live keys the button reads.
   RelayDurations().idlePollIntervalMs = 1000000;
+  FlushQueue();  // a poll already under way ends before this
   auto& stop = Control<Button>("buttonStop");
   struct Case {
     const char* slewing;
