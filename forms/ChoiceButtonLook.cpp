@@ -56,6 +56,8 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown, &drawn);
   if (button.hasFocus() && !shown.isEmpty()) {
     painter.setPen(QPen(text, 1, Qt::DotLine));
+    // The checked mark left its brush set; the focus frame is an outline only.
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(drawn.adjusted(-2, 0, 1, -1).intersected(all.adjusted(0, 0, -1, -1)));
   }
 }

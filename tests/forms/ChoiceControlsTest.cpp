@@ -133,6 +133,28 @@ TEST(ChoiceLooksTest, TextColourByStateAndNeverABackground) {
   }
 }
 
+TEST(ChoiceLooksTest, TheFocusFrameOfACheckedRadioButtonLeavesItsTextReadable) {
+  testing::ShownWindow window;
+  auto* radio = new RadioButton(window.Widget());
+  radio->setGeometry(10, 40, 200, 27);
+  radio->setText(QStringLiteral("iiiiiiii"));
+  radio->SetChecked(true);
+  auto* other = new RadioButton(window.Widget());
+  other->setGeometry(10, 80, 200, 27);
+  window.Show();
+  other->setFocus();
+  testing::ProcessPendingEvents();
+  ASSERT_FALSE(radio->hasFocus());
+  const int unfocused = CountPixels(testing::Grab(*radio), kRed);
+  radio->setFocus();
+  testing::ProcessPendingEvents();
+  ASSERT_TRUE(radio->hasFocus());
+  // Only the dotted outline round the text is added, never a filled box over it.
+  const QFontMetrics metrics(radio->font());
+  const int outline = 2 * (metrics.horizontalAdvance(radio->text()) + metrics.height()) + 8;
+  EXPECT_LT(CountPixels(testing::Grab(*radio), kRed) - unfocused, outline);
+}
+
 // A group box on a form, with a check box inside it.
 class GroupBoxTest : public ::testing::Test {
  protected:

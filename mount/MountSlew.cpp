@@ -1,0 +1,467 @@
+#include "mount/MountSlew.h"
+
+#include <chrono>
+#include <exception>
+
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/relay/MountAstronomy.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+#include "forms/ComboBox.h"
+#include "forms/DesignerLayout.h"
+#include "forms/FormHostWindow.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/RadioButton.h"
+#include "forms/TextBox.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane {
+
+int MountSlew::RememberedCatalog = 0;
+std::int32_t MountSlew::RememberedNumber = 0;
+std::atomic<int> MountSlew::PointingCheckTimeoutMs{2000};
+bool MountSlew::windowOpen_ = false;
+QPointer<MountSlew> MountSlew::openWindow_;
+
+namespace {
+
+using forms::Row;
+
+constexpr int kRefreshMs = 100;
+// The mount answers the pointing check with 0 (out of reach), 1 (normal pointing only) or 2 (both).
+constexpr int kPointingCheckPending = 9;
+constexpr int kLimitMessageMs = 10000;
+
+constexpr const char* kStarCatalogGroup = "groupBoxStarCatalog";
+constexpr const char* kCustomGroup = "groupBoxCustomCoordinates";
+constexpr const char* kPointingGroup = "groupBoxPointing";
+constexpr const char* kChooseTypeGroup = "groupBoxChooseType";
+
+// The window's design. Rows with a Chinese text are captions that follow the language; the value labels
+// carry only their design text, which the display replaces.
+const forms::DesignerControl kLayout[] = {
+    Row<forms::GroupBox>(kChooseTypeGroup, 20, 20, 230, 100, "Choose Type", "选择类型"),
+    Row<forms::RadioButton>("radioButtonStarCatalog", 10, 30, 112, 25, "Star Catalog", "星表", kChooseTypeGroup),
+    Row<forms::RadioButton>("radioButtonCustom", 10, 60, 170, 25, "Custom Coordinates", "自定义坐标",
+                            kChooseTypeGroup),
+    Row<forms::GroupBox>(kCustomGroup, 20, 140, 230, 100, "Custom Coordinates (as-is)", "自定义坐标 (无转换)"),
+    Row<forms::Label>("labelTargetRA", 20, 28, 90, 21, "Target RA", "目标赤经", kCustomGroup),
+    Row<forms::MaskedTextBox>("maskedTextBoxTargetRA", 120, 24, 91, 29, nullptr, nullptr, kCustomGroup),
+    Row<forms::Label>("labelTargetDec", 20, 62, 90, 21, "Target Dec", "目标赤纬", kCustomGroup),
+    Row<forms::MaskedTextBox>("maskedTextBoxTargetDec", 120, 58, 91, 29, nullptr, nullptr, kCustomGroup),
+    Row<forms::GroupBox>(kPointingGroup, 20, 260, 230, 100, "Pointing State", "选择姿态"),
+    Row<forms::RadioButton>("radioButtonNormalPointing", 10, 30, 142, 25, "Normal Pointing", "正常姿态",
+                            kPointingGroup),
+    Row<forms::RadioButton>("radioButtonCounterWeightUp", 10, 60, 216, 25, "Counterweight Up Pointing", "重锤朝上",
+                            kPointingGroup),
+    Row<forms::Button>("buttonSlew", 30, 390, 200, 32, "Confirm Slew", "确认寻星"),
+    Row<forms::GroupBox>(kStarCatalogGroup, 270, 20, 380, 410, "Star Catalog", "星表"),
+    Row<forms::Label>("labelCatalogName", 20, 40, 109, 21, "Catalog Name", "星表名称", kStarCatalogGroup),
+    Row<forms::ComboBox>("comboBoxCatalogName", 150, 37, 210, 29, nullptr, nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelCatalogNumber", 20, 90, 125, 21, "Catalog Number", "编号", kStarCatalogGroup),
+    Row<forms::TextBox>("textBoxCatalogNumber", 150, 88, 82, 29, "1", nullptr, kStarCatalogGroup),
+    Row<forms::Button>("buttonCatalogNumberPlus", 270, 80, 40, 40, "+", nullptr, kStarCatalogGroup),
+    Row<forms::Button>("buttonCatalogNumberMinus", 320, 80, 40, 40, "-", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelObjectName", 20, 130, 101, 21, "Object Name", "星体名称", kStarCatalogGroup),
+    Row<forms::Label>("labelObjectNameValue", 180, 130, 190, 21, "No Name", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelMagnitude", 20, 170, 155, 21, "Magnitude", "星等", kStarCatalogGroup),
+    Row<forms::Label>("labelMagnitudeValue", 180, 170, 190, 21, "99.99", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelRightAscension", 20, 210, 155, 21, "Right Ascension", "赤经", kStarCatalogGroup),
+    Row<forms::Label>("labelRightAscensionValue", 180, 210, 190, 21, "00h00m00.0s", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelDeclination", 20, 250, 155, 21, "Declination", "赤纬", kStarCatalogGroup),
+    Row<forms::Label>("labelDeclinationValue", 180, 250, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelAltitude", 20, 290, 155, 21, "Altitude", "高度", kStarCatalogGroup),
+    Row<forms::Label>("labelAltitudeValue", 180, 290, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelAzimuth", 20, 330, 155, 21, "Azimuth", "方位", kStarCatalogGroup),
+    Row<forms::Label>("labelAzimuthValue", 180, 330, 190, 21, "000°00’00”", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelMultiFunction", 20, 370, 155, 21, "Distance", "距离", kStarCatalogGroup),
+    Row<forms::Label>("labelMultiFunctionValue", 180, 370, 190, 21, "000000.00 ly", nullptr, kStarCatalogGroup),
+};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string ByLanguage(bool chinese, const char* english, const char* chineseText) {
+  return chinese ? chineseText : english;
+}
+
+std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Message", "错误信息"); }
+
+}  // namespace
+
+MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std::move(catalogPath)) {
+  // 1. Controls from the design, the list of catalogues, size and title.
+  forms::BuildDesignerLayout(*this, kLayout);
+  groupBoxChooseType_ = &forms::FindControl<forms::GroupBox>(*this, kChooseTypeGroup);
+  radioButtonStarCatalog_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonStarCatalog");
+  radioButtonCustom_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonCustom");
+  groupBoxStarCatalog_ = &forms::FindControl<forms::GroupBox>(*this, kStarCatalogGroup);
+  comboBoxCatalogName_ = &forms::FindControl<forms::ComboBox>(*this, "comboBoxCatalogName");
+  textBoxCatalogNumber_ = &forms::FindControl<forms::TextBox>(*this, "textBoxCatalogNumber");
+  buttonCatalogNumberMinus_ = &forms::FindControl<forms::Button>(*this, "buttonCatalogNumberMinus");
+  buttonCatalogNumberPlus_ = &forms::FindControl<forms::Button>(*this, "buttonCatalogNumberPlus");
+  labelObjectNameValue_ = &forms::FindControl<forms::Label>(*this, "labelObjectNameValue");
+  labelMagnitude_ = &forms::FindControl<forms::Label>(*this, "labelMagnitude");
+  labelMagnitudeValue_ = &forms::FindControl<forms::Label>(*this, "labelMagnitudeValue");
+  labelMultiFunction_ = &forms::FindControl<forms::Label>(*this, "labelMultiFunction");
+  labelMultiFunctionValue_ = &forms::FindControl<forms::Label>(*this, "labelMultiFunctionValue");
+  labelRightAscensionValue_ = &forms::FindControl<forms::Label>(*this, "labelRightAscensionValue");
+  labelDeclinationValue_ = &forms::FindControl<forms::Label>(*this, "labelDeclinationValue");
+  labelAltitudeValue_ = &forms::FindControl<forms::Label>(*this, "labelAltitudeValue");
+  labelAzimuthValue_ = &forms::FindControl<forms::Label>(*this, "labelAzimuthValue");
+  groupBoxCustomCoordinates_ = &forms::FindControl<forms::GroupBox>(*this, kCustomGroup);
+  maskedTextBoxTargetRA_ = &forms::FindControl<forms::MaskedTextBox>(*this, "maskedTextBoxTargetRA");
+  maskedTextBoxTargetDec_ = &forms::FindControl<forms::MaskedTextBox>(*this, "maskedTextBoxTargetDec");
+  groupBoxPointing_ = &forms::FindControl<forms::GroupBox>(*this, kPointingGroup);
+  radioButtonNormalPointing_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonNormalPointing");
+  radioButtonCounterWeightUp_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonCounterWeightUp");
+  buttonSlew_ = &forms::FindControl<forms::Button>(*this, "buttonSlew");
+
+  radioButtonStarCatalog_->SetChecked(true);
+  radioButtonNormalPointing_->SetChecked(true);
+  groupBoxCustomCoordinates_->hide();
+  groupBoxPointing_->hide();
+  for (const char* name : catalog::CatalogNames) comboBoxCatalogName_->Items().Add(QVariant(QString::fromUtf8(name)));
+  WireHandlers();
+  SetClientSize(664, 451);
+  SetMaximizeBox(false);
+  setObjectName(QStringLiteral("MountSlew"));
+  SetText(QStringLiteral("Slew"));
+
+  // 2. Theme; 3. refresh state.
+  forms::ApplyFormTheme(*this);
+  refreshEnabled_ = true;
+  languageMarker_ = 99;
+
+  // 4. The coordinate boxes and the display's texts.
+  maskedTextBoxTargetRA_->SetMask(QStringLiteral("00h00m00s"));
+  maskedTextBoxTargetRA_->SetMaskMode(1);
+  maskedTextBoxTargetRA_->SetText(QStringLiteral("00h00m00s"));
+  maskedTextBoxTargetDec_->SetMask(QStringLiteral("#00°00’00”"));
+  maskedTextBoxTargetDec_->SetMaskMode(1);
+  maskedTextBoxTargetDec_->SetText(QStringLiteral("+00°00’00”"));
+  texts_ = catalog::DisplayTexts{};
+
+  // 5. What the last window had chosen.
+  RestoreCatalogSelection();
+
+  // 6., 7. The catalogue file.
+  catalog_.CatalogLoaded = false;
+  if (!OpenCatalog()) ReportCatalogFileFailure();
+
+  // 8. The refresh timer: one shot, re-armed after each tick.
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(kRefreshMs);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
+  refreshTimer_.start();
+}
+
+MountSlew::~MountSlew() {
+  refreshTimer_.stop();
+  if (openWindow_ == this) {
+    openWindow_ = nullptr;
+    windowOpen_ = false;
+  }
+}
+
+MountSlew& MountSlew::Open() {
+  if (windowOpen_ && openWindow_) {
+    MountSlew& window = *openWindow_;
+    if (forms::FormHostWindow* host = window.HostWindow()) {
+      host->setWindowState(host->windowState() & ~Qt::WindowMinimized);
+      host->show();
+      host->raise();
+      host->activateWindow();
+    }
+    return window;
+  }
+  windowOpen_ = true;
+  auto* window = new MountSlew();
+  openWindow_ = window;
+  // The window frees itself after its window life; the gallery and the tests own theirs.
+  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
+  window->EnsureHostWindow();
+  window->HostWindow()->show();
+  return *window;
+}
+
+void MountSlew::WireHandlers() {
+  QObject::connect(buttonSlew_, &QPushButton::clicked, this, [this] { SlewToTarget(); });
+  QObject::connect(buttonCatalogNumberPlus_, &QPushButton::clicked, this, [this] { CatalogNumberStep(true); });
+  QObject::connect(buttonCatalogNumberMinus_, &QPushButton::clicked, this, [this] { CatalogNumberStep(false); });
+  comboBoxCatalogName_->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) {
+    languageMarker_ = 99;
+  });
+  radioButtonStarCatalog_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
+    if (button.IsChecked()) OnStarCatalogChecked();
+  });
+  radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
+    if (button.IsChecked()) OnCustomChecked();
+  });
+  radioButtonNormalPointing_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
+    if (button.IsChecked()) radioButtonCounterWeightUp_->SetChecked(false);
+  });
+  radioButtonCounterWeightUp_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
+    if (button.IsChecked()) radioButtonNormalPointing_->SetChecked(false);
+  });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) {
+    Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
+  });
+  AddFormClosing([this](forms::Form&, forms::FormClosingEventArgs& e) {
+    if (!e.Cancel) CloseWindow();
+  });
+  // A form closed without its window (disposed) gets no FormClosing.
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { CloseWindow(); });
+}
+
+void MountSlew::RestoreCatalogSelection() {
+  int catalog = RememberedCatalog;
+  if (catalog < 0 || catalog >= catalog::kCatalogCount) catalog = 0;
+  comboBoxCatalogName_->SetSelectedIndex(catalog);
+  std::int32_t number = RememberedNumber;
+  const std::int32_t largest = catalog::CatalogMaximumNumber(catalog);
+  if (number < 1) number = 1;
+  if (number > largest) number = largest;
+  textBoxCatalogNumber_->SetText(QString::number(number));
+}
+
+void MountSlew::StoreCatalogSelection() {
+  RememberedCatalog = catalog::RememberedCatalogOf(comboBoxCatalogName_->SelectedIndex());
+  RememberedNumber = catalog::RememberedNumberOf(RememberedCatalog, textBoxCatalogNumber_->GetText().toStdString());
+}
+
+bool MountSlew::OpenCatalog() {
+  try {
+    if (catalogPath_) {
+      catalog_.OpenPath(*catalogPath_);
+    } else {
+      catalog_.OpenCatalogFile();
+    }
+    catalog_.CatalogLoaded = true;
+  } catch (const std::exception&) {
+    catalog_.CatalogLoaded = false;
+  }
+  return catalog_.CatalogLoaded;
+}
+
+void MountSlew::ReportCatalogFileFailure() {
+  catalog_.CatalogLoaded = false;
+  groupBoxStarCatalog_->hide();
+  forms::ApplyFormTheme(*this);
+  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Failed to load catalog file!", "无法载入星表文件！"));
+}
+
+void MountSlew::OnRefreshTimerElapsed() {
+  try {
+    RefreshWindow();
+  } catch (...) {
+    // A failed tick changes nothing; the next one tries again.
+  }
+  if (refreshEnabled_) refreshTimer_.start();
+}
+
+void MountSlew::RefreshWindow() {
+  try {
+    const int language = Fundamentals::LanguageIndex.load();
+    if (language != languageMarker_) {
+      languageMarker_ = language;
+      ApplyCaptions();
+      return;
+    }
+    if (!catalog_.CatalogLoaded) return;
+    const std::string text = textBoxCatalogNumber_->GetText().toStdString();
+    if (text.empty()) return;
+    const int catalog = comboBoxCatalogName_->SelectedIndex();
+    const auto typed = catalog::ParseCatalogNumber(text);
+    const auto number = catalog::RefreshCatalogNumber(catalog, text);
+    if (!number) return;
+    if (typed && *typed != *number) textBoxCatalogNumber_->SetText(QString::number(*number));
+    ShowCatalogObject();
+  } catch (...) {
+    // Dropped: the display keeps what it showed.
+  }
+}
+
+void MountSlew::ApplyCaptions() {
+  const int language = languageMarker_;
+  const bool chinese = language == 1;
+  SetText(chinese ? QStringLiteral("自动寻星") : QStringLiteral("Slew"));
+  for (const forms::DesignerControl& row : kLayout) {
+    if (!row.chinese) continue;
+    if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
+      row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
+    }
+  }
+  const catalog::CatalogCaptions captions = catalog::CatalogCaptionsFor(comboBoxCatalogName_->SelectedIndex(), language);
+  labelMagnitude_->SetText(Q(captions.Magnitude));
+  labelMultiFunction_->SetText(Q(captions.MultiFunction));
+  if (captions.ClearMultiFunctionValue) labelMultiFunctionValue_->SetText(QString());
+  catalog::ApplyCaptions(captions, texts_);
+  SetSlewButtonCaption();
+}
+
+void MountSlew::SetSlewButtonCaption() {
+  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  if (groupBoxPointing_->isHidden()) {
+    buttonSlew_->SetText(Q(ByLanguage(chinese, "Confirm Slew", "确认寻星")));
+  } else {
+    buttonSlew_->SetText(Q(ByLanguage(chinese, "Confirm Pointing & Slew", "确认指向，然后寻星")));
+  }
+}
+
+void MountSlew::ShowCatalogObject() {
+  const catalog::CatalogObjectDisplay display = catalog::ShowCatalogObject(
+      catalog_, comboBoxCatalogName_->SelectedIndex(), textBoxCatalogNumber_->GetText().toStdString(), texts_,
+      Fundamentals::CurrentAstronomyInputs(), astronomy_);
+  auto put = [](forms::Label* label, const std::optional<std::string>& text) {
+    if (text) label->SetText(Q(*text));
+  };
+  put(labelObjectNameValue_, display.Name);
+  put(labelMagnitudeValue_, display.Magnitude);
+  put(labelMultiFunctionValue_, display.MultiFunction);
+  put(labelRightAscensionValue_, display.RightAscension);
+  put(labelDeclinationValue_, display.Declination);
+  put(labelAltitudeValue_, display.Altitude);
+  put(labelAzimuthValue_, display.Azimuth);
+  targetPlace_.Update(display);
+}
+
+void MountSlew::CatalogNumberStep(bool up) {
+  const std::string text = textBoxCatalogNumber_->GetText().toStdString();
+  const auto next = up ? catalog::IncrementCatalogNumber(comboBoxCatalogName_->SelectedIndex(), text)
+                       : catalog::DecrementCatalogNumber(text);
+  if (next) textBoxCatalogNumber_->SetText(Q(*next));
+}
+
+void MountSlew::OnStarCatalogChecked() {
+  radioButtonCustom_->SetChecked(false);
+  if (!catalog_.CatalogLoaded && !OpenCatalog()) {
+    ReportCatalogFileFailure();
+    return;
+  }
+  groupBoxStarCatalog_->show();
+  groupBoxCustomCoordinates_->hide();
+  forms::ApplyFormTheme(*this);
+}
+
+void MountSlew::OnCustomChecked() {
+  radioButtonStarCatalog_->SetChecked(false);
+  groupBoxStarCatalog_->hide();
+  groupBoxCustomCoordinates_->show();
+  forms::ApplyFormTheme(*this);
+}
+
+bool MountSlew::BuildCustomCommands() {
+  rightAscensionCommand_.clear();
+  declinationCommand_.clear();
+  const catalog::CustomCoordinate ra =
+      catalog::ParseCustomRightAscension(maskedTextBoxTargetRA_->GetText().toStdU16String());
+  const catalog::CustomCoordinate dec =
+      catalog::ParseCustomDeclination(maskedTextBoxTargetDec_->GetText().toStdU16String());
+  if (ra.Text) maskedTextBoxTargetRA_->SetText(QString::fromStdU16String(*ra.Text));
+  if (dec.Text) maskedTextBoxTargetDec_->SetText(QString::fromStdU16String(*dec.Text));
+  if (ra.Command) rightAscensionCommand_ = *ra.Command;
+  if (dec.Command) declinationCommand_ = *dec.Command;
+  if (ra.Command && dec.Command) return true;
+  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  std::string message;
+  if (!ra.Command && !dec.Command) {
+    message = ByLanguage(chinese, "Invalid right ascension and declination coordinate!", "非法的赤经赤纬坐标！");
+  } else if (!ra.Command) {
+    message = ByLanguage(chinese, "Invalid right ascension coordinate!", "非法的赤经坐标！");
+  } else {
+    message = ByLanguage(chinese, "Invalid declination coordinate!", "非法的赤纬坐标！");
+  }
+  Fundamentals::ShowMessage(ErrorCaption(chinese), message);
+  return false;
+}
+
+void MountSlew::QueueTargetCommands() {
+  MountDomeRelay::QueueMountCommand(rightAscensionCommand_, 1);
+  MountDomeRelay::QueueMountCommand(declinationCommand_, 1);
+}
+
+void MountSlew::SlewToTarget() {
+  // The second press after the mount offered both pointing states: the first press's target, then the
+  // chosen slew.
+  if (!groupBoxPointing_->isHidden()) {
+    QueueTargetCommands();
+    MountDomeRelay::QueueMountCommand(radioButtonNormalPointing_->IsChecked() ? ":MS1#" : ":MS2#", 1);
+    groupBoxPointing_->hide();
+    SetSlewButtonCaption();
+    return;
+  }
+
+  if (radioButtonCustom_->IsChecked()) {
+    if (!BuildCustomCommands()) return;
+  } else {
+    // Only the place computed for the object on display is sent; without one (no refresh yet for this
+    // catalogue and number, or "No Data") there is nothing to slew to.
+    const int catalog = comboBoxCatalogName_->SelectedIndex();
+    const auto number = catalog::ParseCatalogNumber(textBoxCatalogNumber_->GetText().toStdString());
+    const auto target = number ? targetPlace_.TargetFor(catalog, *number) : std::nullopt;
+    if (!target) return;
+    rightAscensionCommand_ = catalog::RightAscensionCommand(target->RightAscension);
+    declinationCommand_ = catalog::DeclinationCommand(target->Declination);
+  }
+  QueueTargetCommands();
+
+  auto& status = SharedMountStatus();
+  status.PointingQueryResult.store(kPointingCheckPending);
+  MountDomeRelay::QueueMountCommand(":QAP#", 2);
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(PointingCheckTimeoutMs.load());
+  while (status.PointingQueryResult.load() == kPointingCheckPending &&
+         std::chrono::steady_clock::now() - start < limit) {
+    Fundamentals::WaitMilliseconds(1);
+  }
+  int answer = status.PointingQueryResult.load();
+  if (answer == kPointingCheckPending) answer = 0;
+
+  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  switch (answer) {
+    case 0:
+      Fundamentals::ShowMessage(ErrorCaption(chinese),
+                                ByLanguage(chinese, "Slew failed. Target exceeds the limit!",
+                                     "无法运动到指定位置, 目标已超出限位！"),
+                                kLimitMessageMs);
+      break;
+    case 1:
+      QueueTargetCommands();
+      MountDomeRelay::QueueMountCommand(":MS1#", 1);
+      break;
+    case 2:
+      groupBoxPointing_->show();
+      break;
+    default:
+      break;
+  }
+  SetSlewButtonCaption();
+}
+
+void MountSlew::CloseWindow() {
+  if (closed_) return;
+  closed_ = true;
+  refreshEnabled_ = false;
+  try {
+    StoreCatalogSelection();
+    Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
+  } catch (...) {
+  }
+  if (openWindow_ == this) {
+    windowOpen_ = false;
+    openWindow_ = nullptr;
+  }
+  try {
+    refreshTimer_.stop();
+    if (catalog_.CatalogLoaded) catalog_.Close();
+  } catch (...) {
+  }
+}
+
+}  // namespace astrovane

@@ -1,0 +1,117 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "astronomy/Astronomy.h"
+#include "forms/Form.h"
+#include "mount/catalog/CatalogDisplay.h"
+#include "mount/catalog/CatalogFile.h"
+
+namespace astrovane::forms {
+class Button;
+class ComboBox;
+class GroupBox;
+class Label;
+class MaskedTextBox;
+class RadioButton;
+class TextBox;
+}  // namespace astrovane::forms
+
+namespace astrovane {
+
+// The "Slew" window: points the mount at an object of one of the sky catalogues, or at coordinates
+// typed as they are. Modeless, one at a time; the Mount tab opens it with MountSlew::Open.
+class MountSlew : public forms::Form {
+ public:
+  // catalogPath: a fixed catalogue file instead of the folder search (the gallery's sample windows).
+  explicit MountSlew(std::optional<std::string> catalogPath = std::nullopt);
+  ~MountSlew() override;
+
+  // The Mount tab's slew button: shows a new window when none is open, otherwise brings the open one
+  // back from the task bar and to the front. The window deletes itself once closed.
+  static MountSlew& Open();
+  // The single-instance mark: set by Open, cleared when the window closes.
+  static bool SlewWindowOpen() { return windowOpen_; }
+  // The open window, or null.
+  static MountSlew* OpenWindow() { return openWindow_.data(); }
+
+  // What the last closed window had chosen (catalogue index and number); kept for the program's run.
+  static int RememberedCatalog;
+  static std::int32_t RememberedNumber;
+  // How long a goto waits for the mount's answer to the pointing check (tests lengthen it).
+  static std::atomic<int> PointingCheckTimeoutMs;
+
+  // One refresh tick's work: the captions when the language changed, otherwise the object on display.
+  void RefreshWindow();
+  // The slew button.
+  void SlewToTarget();
+
+  bool CatalogLoaded() const { return catalog_.CatalogLoaded; }
+  // The goto target of the object on display, if any.
+  const catalog::TargetPlace& CurrentTargetPlace() const { return targetPlace_; }
+
+ private:
+  void WireHandlers();
+  void RestoreCatalogSelection();
+  void StoreCatalogSelection();
+  bool OpenCatalog();
+  void ReportCatalogFileFailure();
+  void ApplyCaptions();
+  void ShowCatalogObject();
+  void SetSlewButtonCaption();
+  void OnRefreshTimerElapsed();
+  void CatalogNumberStep(bool up);
+  void OnStarCatalogChecked();
+  void OnCustomChecked();
+  // Builds the two target commands of custom mode; false (after the message) when a value is invalid.
+  bool BuildCustomCommands();
+  void QueueTargetCommands();
+  void CloseWindow();
+
+  forms::GroupBox* groupBoxChooseType_ = nullptr;
+  forms::RadioButton* radioButtonStarCatalog_ = nullptr;
+  forms::RadioButton* radioButtonCustom_ = nullptr;
+  forms::GroupBox* groupBoxStarCatalog_ = nullptr;
+  forms::ComboBox* comboBoxCatalogName_ = nullptr;
+  forms::TextBox* textBoxCatalogNumber_ = nullptr;
+  forms::Button* buttonCatalogNumberMinus_ = nullptr;
+  forms::Button* buttonCatalogNumberPlus_ = nullptr;
+  forms::Label* labelObjectNameValue_ = nullptr;
+  forms::Label* labelMagnitude_ = nullptr;
+  forms::Label* labelMagnitudeValue_ = nullptr;
+  forms::Label* labelMultiFunction_ = nullptr;
+  forms::Label* labelMultiFunctionValue_ = nullptr;
+  forms::Label* labelRightAscensionValue_ = nullptr;
+  forms::Label* labelDeclinationValue_ = nullptr;
+  forms::Label* labelAltitudeValue_ = nullptr;
+  forms::Label* labelAzimuthValue_ = nullptr;
+  forms::GroupBox* groupBoxCustomCoordinates_ = nullptr;
+  forms::MaskedTextBox* maskedTextBoxTargetRA_ = nullptr;
+  forms::MaskedTextBox* maskedTextBoxTargetDec_ = nullptr;
+  forms::GroupBox* groupBoxPointing_ = nullptr;
+  forms::RadioButton* radioButtonNormalPointing_ = nullptr;
+  forms::RadioButton* radioButtonCounterWeightUp_ = nullptr;
+  forms::Button* buttonSlew_ = nullptr;
+
+  std::optional<std::string> catalogPath_;
+  catalog::CatalogFile catalog_;
+  catalog::DisplayTexts texts_;
+  catalog::TargetPlace targetPlace_;
+  Fundamentals::AstronomyState astronomy_;
+  std::string rightAscensionCommand_;
+  std::string declinationCommand_;
+  int languageMarker_ = 99;
+  bool refreshEnabled_ = false;
+  bool closed_ = false;
+  QTimer refreshTimer_;
+
+  static bool windowOpen_;
+  static QPointer<MountSlew> openWindow_;
+};
+
+}  // namespace astrovane

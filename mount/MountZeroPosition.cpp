@@ -1,0 +1,136 @@
+#include "mount/MountZeroPosition.h"
+
+#include "core/ProgramState.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/FormHostWindow.h"
+#include "forms/WindowHelpers.h"
+#include "platform/Clock.h"
+
+namespace astrovane {
+
+std::atomic<bool> MountZeroPosition::IsOpen{false};
+std::atomic<std::int64_t> MountZeroPosition::ZeroSearchStartTime{0};
+bool MountZeroPosition::windowOpen_ = false;
+QPointer<MountZeroPosition> MountZeroPosition::openWindow_;
+
+namespace {
+
+using forms::Row;
+
+constexpr int kRefreshMs = 100;
+
+const forms::DesignerControl kLayout[] = {
+    Row<forms::Button>("buttonGoto", 10, 20, 280, 32, "Goto Zero Position", "返回零位"),
+    Row<forms::Button>("buttonSetCurrent", 10, 70, 280, 32, "Set Current Position as Zero Position",
+                       "设置当前位置为零点"),
+    Row<forms::Button>("buttonSearchZero", 10, 120, 280, 32, "Search Zero Position", "自动搜索零位"),
+};
+
+}  // namespace
+
+MountZeroPosition::MountZeroPosition() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
+  buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
+  buttonSearchZero_ = &forms::FindControl<forms::Button>(*this, "buttonSearchZero");
+  SetClientSize(304, 171);
+  SetMaximizeBox(false);
+  setObjectName(QStringLiteral("MountZeroPosition"));
+  SetText(QStringLiteral("ZeroPosition"));
+  QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(":MH#"); });
+  QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(":SZP#"); });
+  QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
+    MountDomeRelay::QueueMountCommand(":MSH#", 1);
+    ZeroSearchStartTime.store(CurrentJulianMilliseconds());
+    SharedMountStatus().ZeroSearchPending.store(true);
+    Close();
+  });
+  FormClosed.Add([this](forms::Form&, const forms::FormClosedEventArgs&) { OnFormClosed(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) {
+    Fundamentals::RestoreFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
+  });
+
+  forms::ApplyFormTheme(*this);
+  IsOpen.store(true);
+  appliedLanguage_ = 99;
+  // Decided once: a mount identified later does not change this window.
+  buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
+
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(kRefreshMs);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
+  refreshTimer_.start();
+}
+
+MountZeroPosition::~MountZeroPosition() {
+  refreshTimer_.stop();
+  if (openWindow_ == this) {
+    openWindow_ = nullptr;
+    windowOpen_ = false;
+  }
+}
+
+MountZeroPosition& MountZeroPosition::Open() {
+  if (windowOpen_ && openWindow_) {
+    MountZeroPosition& window = *openWindow_;
+    if (forms::FormHostWindow* host = window.HostWindow()) {
+      host->setWindowState(host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+      host->show();
+      host->raise();
+      host->activateWindow();
+    }
+    return window;
+  }
+  windowOpen_ = true;
+  auto* window = new MountZeroPosition();
+  openWindow_ = window;
+  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
+  window->EnsureHostWindow();
+  window->HostWindow()->show();
+  return *window;
+}
+
+void MountZeroPosition::RefreshTexts() {
+  try {
+    const int language = Fundamentals::LanguageIndex.load();
+    if (language == appliedLanguage_) return;
+    appliedLanguage_ = language;
+    const bool chinese = language == 1;
+    SetText(chinese ? QStringLiteral("零位") : QStringLiteral("Zero Position"));
+    for (const forms::DesignerControl& row : kLayout) {
+      if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
+        row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
+      }
+    }
+  } catch (...) {
+    // Texts stay as they were; the next language change tries again.
+  }
+}
+
+void MountZeroPosition::OnRefreshTimerTick() {
+  RefreshTexts();
+  if (IsOpen.load()) refreshTimer_.start();
+}
+
+void MountZeroPosition::QueueAndClose(const char* command) {
+  MountDomeRelay::QueueMountCommand(command, 1);
+  Close();
+}
+
+void MountZeroPosition::OnFormClosed() {
+  try {
+    IsOpen.store(false);
+    Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
+    if (openWindow_ == this) {
+      windowOpen_ = false;
+      openWindow_ = nullptr;
+    }
+    refreshTimer_.stop();
+  } catch (...) {
+  }
+}
+
+}  // namespace astrovane

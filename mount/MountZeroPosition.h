@@ -1,0 +1,54 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "forms/Form.h"
+
+namespace astrovane::forms {
+class Button;
+}
+
+namespace astrovane {
+
+// The "Zero Position" window: slew to the mount's zero position, take the current position as zero, or
+// let the mount search it. Each button queues one command and closes the window. Modeless, one at a
+// time; the Mount tab opens it with MountZeroPosition::Open.
+class MountZeroPosition : public forms::Form {
+ public:
+  MountZeroPosition();
+  ~MountZeroPosition() override;
+
+  // The Mount tab's zero-position button: a new window when none is open, otherwise the open one
+  // back to its normal state and to the front. The window deletes itself once closed.
+  static MountZeroPosition& Open();
+  // The single-instance mark: set by Open, cleared when the window closes.
+  static bool ZeroPositionWindowOpen() { return windowOpen_; }
+  static MountZeroPosition* OpenWindow() { return openWindow_.data(); }
+  // True from construction until the window has closed.
+  static std::atomic<bool> IsOpen;
+  // When the zero search was asked for (program clock, ms); the Mount tab offers the mechanical zero
+  // correction once the mount reports its zero position more than 2010 ms after it.
+  static std::atomic<std::int64_t> ZeroSearchStartTime;
+
+  // Texts of the current language, when it changed since the last time.
+  void RefreshTexts();
+
+ private:
+  void OnRefreshTimerTick();
+  void QueueAndClose(const char* command);
+  void OnFormClosed();
+
+  forms::Button* buttonGoto_ = nullptr;
+  forms::Button* buttonSetCurrent_ = nullptr;
+  forms::Button* buttonSearchZero_ = nullptr;
+  int appliedLanguage_ = 99;
+  QTimer refreshTimer_;
+
+  static bool windowOpen_;
+  static QPointer<MountZeroPosition> openWindow_;
+};
+
+}  // namespace astrovane
