@@ -1,5 +1,6 @@
 #include "mount/MountPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -27,6 +28,7 @@
 #include "forms/TextBox.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
+#include "mount/MountZeroPosition.h"
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -533,7 +535,9 @@ void MountPanel::UpdateParkCountdown(std::int64_t now) {
 
 void MountPanel::CheckMechanicalZeroPrompt(std::int64_t now) {
   MountStatus& s = SharedMountStatus();
-  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - ZeroSearchStart.load() < kFollowGuardMs) return;
+  // The zero-position window records its search in its own static; the later of the two counts.
+  const std::int64_t searchStart = std::max(ZeroSearchStart.load(), MountZeroPosition::ZeroSearchStartTime.load());
+  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - searchStart < kFollowGuardMs) return;
   s.ZeroSearchPending.store(false);
   // The question runs after this pass, so the pass itself never waits for the user.
   QPointer<MountPanel> self(this);
@@ -642,6 +646,22 @@ void ShowModeless(forms::Form& window, std::function<void()> onClosed) {
 void MountPanel::OpenOrActivate(MountWindowKind kind) {
   const auto index = static_cast<std::size_t>(kind);
   bool& guard = GuardOf(kind);
+  if (const SelfManagedMountWindow self = GetSelfManagedMountWindow(kind); self.show) {
+    // The window keeps itself single; the tab only follows it, to close it with the tab.
+    self.show();
+    forms::Form* window = self.current ? self.current() : nullptr;
+    if (window && windowSlots_[index].data() != window) {
+      windowSlots_[index] = window;
+      window->FormClosed.Add([kind, window](forms::Form&, const forms::FormClosedEventArgs&) {
+        const auto slot = static_cast<std::size_t>(kind);
+        if (windowSlots_[slot].data() != window) return;
+        windowSlots_[slot] = nullptr;
+        GuardOf(kind) = false;
+      });
+    }
+    guard = window != nullptr;
+    return;
+  }
   if (guard) {
     if (forms::Form* open = windowSlots_[index].data()) BringForward(*open);
     return;

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "forms/Form.h"
+#include "mount/MountSlew.h"
+#include "mount/MountZeroPosition.h"
 
 namespace astrovane::mount {
 namespace {
@@ -12,30 +14,55 @@ std::array<MountWindowFactory, kMountWindowKindCount>& SetFactories() {
   return factories;
 }
 
-// The windows of this folder that exist so far; the others are added here as they arrive.
-MountWindowFactory BuiltInFactory(MountWindowKind kind) {
-  switch (kind) {
-    default:
-      return {};
-  }
+std::array<SelfManagedMountWindow, kMountWindowKindCount>& SetSelfManaged() {
+  static std::array<SelfManagedMountWindow, kMountWindowKindCount> windows;
+  return windows;
 }
+
+// The windows of this folder that make themselves single (the slew and zero-position windows).
+SelfManagedMountWindow BuiltInSelfManaged(MountWindowKind kind) {
+  if (kind == MountWindowKind::Slew) {
+    return {[] { MountSlew::Open(); }, []() -> forms::Form* { return MountSlew::OpenWindow(); }};
+  }
+  if (kind == MountWindowKind::ZeroPosition) {
+    return {[] { MountZeroPosition::Open(); }, []() -> forms::Form* { return MountZeroPosition::OpenWindow(); }};
+  }
+  return {};
+}
+
+// The windows of this folder that the tab makes and keeps single itself; the others are added here as
+// they arrive.
+MountWindowFactory BuiltInFactory(MountWindowKind) { return {}; }
+
+std::size_t IndexOf(MountWindowKind kind) { return static_cast<std::size_t>(kind); }
 
 }  // namespace
 
 void SetMountWindowFactory(MountWindowKind kind, MountWindowFactory factory) {
-  const auto index = static_cast<std::size_t>(kind);
-  if (index < SetFactories().size()) SetFactories()[index] = std::move(factory);
+  if (IndexOf(kind) < SetFactories().size()) SetFactories()[IndexOf(kind)] = std::move(factory);
 }
 
 MountWindowFactory GetMountWindowFactory(MountWindowKind kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  if (index >= SetFactories().size()) return {};
-  if (SetFactories()[index]) return SetFactories()[index];
+  if (IndexOf(kind) >= SetFactories().size()) return {};
+  if (SetFactories()[IndexOf(kind)]) return SetFactories()[IndexOf(kind)];
   return BuiltInFactory(kind);
+}
+
+void SetSelfManagedMountWindow(MountWindowKind kind, SelfManagedMountWindow window) {
+  if (IndexOf(kind) < SetSelfManaged().size()) SetSelfManaged()[IndexOf(kind)] = std::move(window);
+}
+
+SelfManagedMountWindow GetSelfManagedMountWindow(MountWindowKind kind) {
+  if (IndexOf(kind) >= SetSelfManaged().size()) return {};
+  // A factory set for a kind (tests, other folders) takes the place of the built-in window.
+  if (SetFactories()[IndexOf(kind)]) return {};
+  if (SetSelfManaged()[IndexOf(kind)].show) return SetSelfManaged()[IndexOf(kind)];
+  return BuiltInSelfManaged(kind);
 }
 
 void ResetMountWindowFactories() {
   for (auto& factory : SetFactories()) factory = {};
+  for (auto& window : SetSelfManaged()) window = {};
 }
 
 }  // namespace astrovane::mount

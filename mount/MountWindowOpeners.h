@@ -32,7 +32,19 @@ using MountWindowFactory = std::function<forms::Form*()>;
 void SetMountWindowFactory(MountWindowKind kind, MountWindowFactory factory);
 // The factory of a kind: the one set, else the built-in one of mount/, else empty.
 MountWindowFactory GetMountWindowFactory(MountWindowKind kind);
-// Forgets every factory that was set (tests).
+// A window that keeps its own single-instance mark: show opens it or brings the open one forward,
+// current gives the open one (null when none). The tab still closes it when the tab closes.
+struct SelfManagedMountWindow {
+  std::function<void()> show;
+  std::function<forms::Form*()> current;
+};
+// Replaces how a kind shows itself (an empty show removes it). A kind with a show uses it instead of a
+// factory. UI thread only.
+void SetSelfManagedMountWindow(MountWindowKind kind, SelfManagedMountWindow window);
+// The one set, else the built-in one of mount/; show is empty when the kind has none.
+SelfManagedMountWindow GetSelfManagedMountWindow(MountWindowKind kind);
+
+// Forgets every factory and show that was set (tests).
 void ResetMountWindowFactories();
 
 }  // namespace astrovane::mount

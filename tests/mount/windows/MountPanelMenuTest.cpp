@@ -59,8 +59,10 @@ TEST_F(MountPanelTest, TheAdvancedFeaturesButtonOpensThePecWindowForAPecModel) {
 
 TEST_F(MountPanelTest, AKindWithoutAWindowOpensNothingAndLeavesItsGuardClear) {
   OpenPanel(12);
-  Control<Button>("buttonMenuSlew").click();
-  EXPECT_FALSE(MountPanel::SlewWindowOpen);
+  mount::SetMountWindowFactory(MountWindowKind::PoleStar, [] { return nullptr; });
+  Control<Button>("buttonPoleStar").click();
+  EXPECT_FALSE(MountPanel::PoleStarWindowOpen);
+  EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::PoleStar), nullptr);
   // A model with neither PEC nor pro features: the hidden button does nothing even when clicked.
   int made = 0;
   mount::SetMountWindowFactory(MountWindowKind::ProFeatures, [&made] { return new StandInWindow(&made); });
@@ -130,6 +132,44 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
   EXPECT_TRUE(ProcessEventsUntil([&] {
     return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w.isNull(); });
   }));
+}
+
+TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheTab) {
+  OpenPanel(26, [](sim::MountState& s) { s.systemStatus = 7; });
+  Control<Button>("buttonMenuSlew").click();
+  forms::Form* slew = MountPanel::OpenWindow(MountWindowKind::Slew);
+  ASSERT_NE(slew, nullptr);
+  Control<Button>("buttonMenuSlew").click();
+  EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::Slew), slew);
+  EXPECT_TRUE(MountPanel::SlewWindowOpen);
+  ProcessPendingEvents();
+  boxes_->ClearShown();  // the slew window's own report of a missing sky catalogue
+
+  // The zero search from its window: the tab offers the correction 2011 ms later.
+  FreezeClock();
+  Control<Button>("buttonZeroPosition").click();
+  forms::Form* zero = MountPanel::OpenWindow(MountWindowKind::ZeroPosition);
+  ASSERT_NE(zero, nullptr);
+  EXPECT_TRUE(MountPanel::ZeroPositionWindowOpen);
+  boxes_->AnswerWith(ui::kAnswerCancel);
+  forms::FindControl<Button>(*zero, "buttonSearchZero").click();
+  ProcessPendingEvents();
+  EXPECT_FALSE(MountPanel::ZeroPositionWindowOpen);
+  EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":MSH#"}));
+  // The relay's polls run on the program clock: nudge it until the mount reports its zero position.
+  ASSERT_TRUE(ProcessEventsUntil([this] {
+    MoveClock(1);
+    return SharedMountStatus().MountState.load() == 7;
+  }));
+  Refreshes();
+  EXPECT_TRUE(boxes_->Shown().empty());
+  MoveClock(2011);
+  EXPECT_TRUE(ProcessEventsUntil([this] { return boxes_->Shown().size() == 1; }));
+
+  QPointer<forms::Form> watched(slew);
+  ClosePanel();
+  EXPECT_FALSE(MountPanel::SlewWindowOpen);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return watched.isNull(); }));
 }
 
 // ---------------------------------------------------------------- Sync to Target
