@@ -133,7 +133,7 @@ const forms::DesignerControl kLayout[] = {
 };
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
-QString Pick(bool chinese, const char* english, const char* chinese_text) {
+QString ByLanguage(bool chinese, const char* english, const char* chinese_text) {
   return QString::fromUtf8(chinese ? chinese_text : english);
 }
 
@@ -141,7 +141,7 @@ void Queue(const std::string& command, int replyLength) { MountDomeRelay::QueueM
 
 std::int64_t Now() { return CurrentJulianMilliseconds(); }
 
-bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
+bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
 
 }  // namespace
 
@@ -400,18 +400,18 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
     if (QWidget* control = findChild<QWidget*>(Utf8(row.name))) row.setText(*control, Utf8(chinese ? row.chinese : row.english));
   }
   labelMountModel->SetText(chinese ? Utf8(altAz ? "经纬仪型号" : "赤道仪型号") : QStringLiteral("Mount Model"));
-  SetButtonText(*buttonSetValues, EditingBasicInformation ? Pick(chinese, "Apply to Mount", "保存更改")
-                                                          : Pick(chinese, "Set Values", "修改参数"));
-  SetButtonText(*buttonSyncTime, EditingBasicInformation ? Pick(chinese, "Discard Changes", "放弃更改")
-                                                         : Pick(chinese, "Sync from PC Time", "从PC同步时间"));
+  SetButtonText(*buttonSetValues, EditingBasicInformation ? ByLanguage(chinese, "Apply to Mount", "保存更改")
+                                                          : ByLanguage(chinese, "Set Values", "修改参数"));
+  SetButtonText(*buttonSyncTime, EditingBasicInformation ? ByLanguage(chinese, "Discard Changes", "放弃更改")
+                                                         : ByLanguage(chinese, "Sync from PC Time", "从PC同步时间"));
   SetButtonText(*buttonMountSettings, chinese ? Utf8(altAz ? "经纬仪设置" : "赤道仪设置") : QStringLiteral("Mount Settings"));
 
   // Refilling the list clears its selection; neither step is the user's choice.
   const int selected = comboBoxHemisphere->SelectedIndex();
   HemisphereSelectionLive = false;
   comboBoxHemisphere->Items().Clear();
-  comboBoxHemisphere->Items().AddRange({QVariant(Pick(chinese, "Southern Hemisphere", "南半球")),
-                                        QVariant(Pick(chinese, "Northern Hemisphere", "北半球"))});
+  comboBoxHemisphere->Items().AddRange({QVariant(ByLanguage(chinese, "Southern Hemisphere", "南半球")),
+                                        QVariant(ByLanguage(chinese, "Northern Hemisphere", "北半球"))});
   if (selected >= 0) comboBoxHemisphere->SetSelectedIndex(selected);
   HemisphereSelectionLive = true;
 
@@ -468,7 +468,7 @@ void MountPanel::RefreshWindow() {
   bool guiding = false;
   if ((state == 1 || state == 3 || state == 5) && InProcessPulseGuiding::TryIsGuiding(CurrentUtcTicks(), guiding) &&
       guiding) {
-    showLabel(*labelSystemStatus, Pick(language == 1, "Auto-Guiding", "正在自动导星"));
+    showLabel(*labelSystemStatus, ByLanguage(language == 1, "Auto-Guiding", "正在自动导星"));
   } else {
     showLabel(*labelSystemStatus, display(2));
   }
@@ -553,7 +553,7 @@ void MountPanel::CheckMechanicalZeroPrompt(std::int64_t now) {
   QPointer<MountPanel> self(this);
   Form::BeginInvoke(
       [self] {
-        const bool chinese = IsChinese();
+        const bool chinese = ChineseNow();
         auto question = Fundamentals::AskQuestion(
             chinese ? "确认" : "Confirm",
             chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
@@ -569,11 +569,11 @@ void MountPanel::UpdatePecOrProFeaturesButton() {
   if (s.HasRaEncoder.load()) {
     button.setEnabled(true);
     button.setVisible(true);
-    SetButtonText(button, Pick(chinese, "Pro Features", "专业功能"));
+    SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
   } else if (s.HasPeriodicErrorCorrection.load()) {
     button.setEnabled(true);
     button.setVisible(true);
-    SetButtonText(button, Pick(chinese, "Periodic Error Correction", "周期误差修正"));
+    SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
   } else {
     button.setEnabled(false);
     button.setVisible(false);
@@ -766,7 +766,7 @@ void MountPanel::buttonPark_Click() {
 void MountPanel::buttonCancelCountdown_Click() { SharedMountStatus().ParkCountdownActive.store(false); }
 
 void MountPanel::buttonMountSync_Click() {
-  const bool chinese = IsChinese();
+  const bool chinese = ChineseNow();
   auto target = ParseSyncTarget(Fundamentals::GetSetting("MountTargetRightAscension"),
                                 Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {
@@ -914,10 +914,10 @@ void MountPanel::checkBoxDST_Click() {
 }
 
 void MountPanel::SetEditMode(bool editing) {
-  const bool chinese = IsChinese();
-  SetButtonText(*buttonSetValues, editing ? Pick(chinese, "Apply to Mount", "保存更改") : Pick(chinese, "Set Values", "修改参数"));
+  const bool chinese = ChineseNow();
+  SetButtonText(*buttonSetValues, editing ? ByLanguage(chinese, "Apply to Mount", "保存更改") : ByLanguage(chinese, "Set Values", "修改参数"));
   SetButtonText(*buttonSyncTime,
-                editing ? Pick(chinese, "Discard Changes", "放弃更改") : Pick(chinese, "Sync from PC Time", "从PC同步时间"));
+                editing ? ByLanguage(chinese, "Discard Changes", "放弃更改") : ByLanguage(chinese, "Sync from PC Time", "从PC同步时间"));
   EditingBasicInformation = editing;
   SharedMountStatus().RefreshBasicInformation.store(!editing);
 }
@@ -961,7 +961,7 @@ void MountPanel::buttonSetValues_Click() {
     invalid.push_back(4);
   }
   if (!invalid.empty()) {
-    const bool chinese = IsChinese();
+    const bool chinese = ChineseNow();
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
   }
   SetEditMode(false);
