@@ -25,6 +25,7 @@ using relay::Text;
 // The queue of the relay that exists now, for QueueMountCommand from any thread.
 std::mutex g_currentQueueLock;
 std::shared_ptr<IpcCommandQueue> g_currentQueue;
+MountDomeRelay* g_currentRelay = nullptr;  // under g_currentQueueLock
 
 std::shared_ptr<IpcCommandQueue> CurrentQueue() {
   std::lock_guard lock(g_currentQueueLock);
@@ -90,6 +91,7 @@ MountDomeRelay::MountDomeRelay(MountDomeRelayHooks hooks)
   pulse_->Reset();
   std::lock_guard lock(g_currentQueueLock);
   g_currentQueue = queue_;
+  g_currentRelay = this;
 }
 
 MountDomeRelay::~MountDomeRelay() { Shutdown(); }
@@ -182,6 +184,7 @@ void MountDomeRelay::Shutdown() {
   {
     std::lock_guard lock(g_currentQueueLock);
     if (g_currentQueue == queue_) g_currentQueue.reset();
+    if (g_currentRelay == this) g_currentRelay = nullptr;
   }
   queue_->Dispose();
   pulseSignal_->Close();
@@ -191,6 +194,11 @@ void MountDomeRelay::EnableRestartTimer() {
   restartDueNs_.store(SteadyNowNs() + static_cast<std::int64_t>(RelayDurations().restartDelayMs.load()) * 1000000);
   restartArmed_.store(true);
   wakeup_->Notify();
+}
+
+void MountDomeRelay::EnableCurrentRestartTimer() {
+  std::lock_guard lock(g_currentQueueLock);
+  if (g_currentRelay) g_currentRelay->EnableRestartTimer();
 }
 
 std::shared_ptr<ui::Question> MountDomeRelay::OpenQuestion() const {

@@ -59,6 +59,8 @@ class MountDomeRelay {
   void Shutdown();
   // The mount-mode switch's restart: one restart tick after the restart delay.
   void EnableRestartTimer();
+  // The same for the relay that exists now (the mount settings window's mode switch); nothing without one.
+  static void EnableCurrentRestartTimer();
 
   // One guarded pass; returns whether the timer was re-armed.
   bool OnRelayTimerElapsed(bool rearmTimer);

@@ -191,6 +191,40 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   if (command.rfind(":SDS", 0) == 0 || command.rfind(":SG", 0) == 0 || command.rfind(":SUT", 0) == 0 ||
       command == ":SOM#")
     return "1";
+  // The mount windows' settings: read back by the matching queries.
+  if (command.size() == 9 && command.rfind(":RR", 0) == 0) {
+    s.customTrackingRate = std::atoi(command.substr(3, 5).c_str());
+    return "1";
+  }
+  if (command.size() == 8 && command.rfind(":SAL", 0) == 0) {
+    s.altitudeLimit = std::atoi(command.substr(4, 3).c_str());
+    return "1";
+  }
+  if (command.size() == 8 && command.rfind(":SMT", 0) == 0) {
+    s.meridianTreatment = std::atoi(command.substr(4, 3).c_str());
+    return "1";
+  }
+  if (command.size() == 6 && command.rfind(":MSR", 0) == 0) {
+    s.maximumSlewRate = command[4] - '0';
+    return "1";
+  }
+  if (command == ":SGF0#" || command == ":SGF1#") {
+    s.guidingFilter = command[4] - '0';
+    return "1";
+  }
+  if (command == ":RT4#" || command == ":RT5#") {
+    s.trackingRate = command[3] - '0';
+    return "1";
+  }
+  if (command == ":SMM+000000099#") {
+    for (auto& term : s.pointingModel) term.clear();
+    return "1";
+  }
+  // Accepted without a state of their own: zero position, encoder calibration, PEC record and playback,
+  // reset of the settings.
+  if (command == ":SZC#" || command == ":SZP#" || command == ":ECP1#" || command == ":ECP2#" || command == ":SPR1#" ||
+      command == ":SPR0#" || command == ":SPP1#" || command == ":SPP0#" || command == ":RAS#")
+    return "1";
   if (command.size() == 7 && command.rfind(":GMM", 0) == 0) {
     const int index = std::atoi(command.substr(4, 2).c_str());
     if (index < 0 || index > 12) return std::nullopt;
@@ -201,7 +235,10 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
   if (command == ":GGF#") return Digits(s.guidingFilter, 1);
   if (command == ":GPE#") return Digits(s.pecIntegrity, 1) + "#";
   if (command == ":GPR#") return Digits(s.pecRecordState, 1) + "#";
-  if (command == ":GPC#") return Digits(s.parkAltitude, 7, true) + Digits(s.parkAzimuth, 9) + "#";
+  // Eight characters of altitude: the digits alone, or a minus sign and seven digits.
+  if (command == ":GPC#")
+    return (s.parkAltitude < 0 ? Digits(s.parkAltitude, 7, true) : Digits(s.parkAltitude, 8)) +
+           Digits(s.parkAzimuth, 9) + "#";
   if (command == ":GMT#") return Digits(s.meridianTreatment, 3) + "#";
   if (command == ":GSR#") return Digits(s.maximumSlewRate, 1) + "#";
   if (command == ":GTR#") return Digits(s.customTrackingRate, 5) + "#";

@@ -1,0 +1,68 @@
+#pragma once
+#include <atomic>
+#include <optional>
+
+#include "mount/MountWindowSupport.h"
+
+namespace astrovane::forms {
+class Button;
+class MaskedTextBox;
+class RadioButton;
+}  // namespace astrovane::forms
+
+namespace astrovane::mount {
+
+// The park window: reads the park position stored in the mount, lets the user pick a preset, the
+// current position or typed coordinates, stores it, and parks now or after a countdown that the Mount
+// tab carries out.
+class MountPark : public MountWindow {
+ public:
+  MountPark();
+
+  // The Mount tab's park button makes the window with this (the tab shows it, modeless).
+  static forms::Form* Open() { return new MountPark(); }
+
+  static inline std::atomic<bool> IsOpen{false};
+  static inline int CaptionLanguage = 99;
+  static inline bool DelayedPark = false;
+  static inline int CountdownHours = 0;
+  static inline int CountdownMinutes = 0;
+  static inline int CountdownSeconds = 0;
+
+  // A countdown text "hhhmmmsss" as the window accepts it: nine characters, three numbers, minutes and
+  // seconds below 60; the total in seconds, else nothing.
+  static std::optional<int> ParseCountdown(const QString& text);
+  // An angle as the boxes show it: degrees (two or three digits), minutes, seconds.
+  static QString FormatAngle(double degrees, bool threeDigitDegrees);
+
+  // Validates the chosen position and queues ":SPA" and ":SPH"; false after a message.
+  bool ValidateAndSaveParkPosition();
+
+ protected:
+  void WriteLanguageTexts(bool chinese) override;
+  void OnWindowClosed() override;
+
+ private:
+  void ReadParkPosition();
+  void SelectChoice(forms::RadioButton& choice);
+  void OnChoiceChanged(forms::RadioButton& sender);
+  void maskedTextBoxCountdown_TextChanged();
+  void buttonSave_Click();
+  void buttonConfirm_Click();
+  void UpdateConfirmCaption();
+  void ShowError(const char* english, const char* chinese);
+
+  forms::Button* buttonConfirm = nullptr;
+  forms::Button* buttonSave = nullptr;
+  forms::MaskedTextBox* maskedTextBoxAltitude = nullptr;
+  forms::MaskedTextBox* maskedTextBoxAzimuth = nullptr;
+  forms::MaskedTextBox* maskedTextBoxCountdown = nullptr;
+  forms::RadioButton* radioButtonHorizon1 = nullptr;
+  forms::RadioButton* radioButtonHorizon2 = nullptr;
+  forms::RadioButton* radioButtonZenith1 = nullptr;
+  forms::RadioButton* radioButtonZenith2 = nullptr;
+  forms::RadioButton* radioButtonCurrentPosition = nullptr;
+  forms::RadioButton* radioButtonUserDefined = nullptr;
+};
+
+}  // namespace astrovane::mount

@@ -1,0 +1,170 @@
+#include "mount/MountPeriodicErrorCorrection.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/RadioButton.h"
+#include "platform/Clock.h"
+
+namespace astrovane::mount {
+namespace {
+
+using forms::Row;
+
+// clang-format off
+const forms::DesignerControl kLayout[] = {
+    Row<forms::Label>("labelPeriodicErrorDataIntegrity", 12, 14, 222, 24, "Periodic Error Data Integrity:", "周期误差数据完整性:"),
+    Row<forms::Label>("labelPeriodicErrorDataIntegrityValue", 236, 14, 100, 24, "Incomplete.", "不完整."),
+    Row<forms::GroupBox>("groupBoxPeriodicErrorCorrectionDataPlayback", 12, 48, 320, 140, "Periodic Error Correction Playback", "周期误差校正回放"),
+    Row<forms::RadioButton>("radioButtonPlaybackDisabled", 14, 28, 290, 27, "Playback Disabled", "禁用回放", "groupBoxPeriodicErrorCorrectionDataPlayback"),
+    Row<forms::RadioButton>("radioButtonPlaybackEnabled", 14, 60, 290, 27, "Playback Enabled", "启用回放", "groupBoxPeriodicErrorCorrectionDataPlayback"),
+    Row<forms::Button>("buttonConfirm", 14, 96, 292, 34, "Confirm", "确认", "groupBoxPeriodicErrorCorrectionDataPlayback"),
+    Row<forms::GroupBox>("groupBoxRecordPeriodicError", 12, 198, 320, 172, "Record Periodic Error Data", "录制周期误差数据"),
+    Row<forms::Button>("buttonStartRecord", 14, 28, 292, 34, "Start Record Periodic Error", "开始录制周期误差数据", "groupBoxRecordPeriodicError"),
+    Row<forms::Button>("buttonStopRecord", 14, 70, 292, 34, "Stop Record Periodic Error", "停止录制周期误差数据", "groupBoxRecordPeriodicError"),
+    Row<forms::Label>("labelElapsed", 30, 112, 260, 24, "Periodic Error Data Record Elapsed:", "录制周期误差数据已经历:", "groupBoxRecordPeriodicError"),
+    Row<forms::Label>("labelElapsedValue", 110, 138, 100, 24, "0 s", "0 秒", "groupBoxRecordPeriodicError"),
+};
+// clang-format on
+
+constexpr std::int64_t kNoRecording = std::numeric_limits<std::int64_t>::max();
+
+}  // namespace
+
+MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
+    : MountWindow("MountPeriodicErrorCorrection", kLayout, IsOpen, CaptionLanguage) {
+  labelPeriodicErrorDataIntegrityValue = &Control<forms::Label>("labelPeriodicErrorDataIntegrityValue");
+  groupBoxPeriodicErrorCorrectionDataPlayback = &Control<forms::GroupBox>("groupBoxPeriodicErrorCorrectionDataPlayback");
+  groupBoxRecordPeriodicError = &Control<forms::GroupBox>("groupBoxRecordPeriodicError");
+  radioButtonPlaybackDisabled = &Control<forms::RadioButton>("radioButtonPlaybackDisabled");
+  radioButtonPlaybackEnabled = &Control<forms::RadioButton>("radioButtonPlaybackEnabled");
+  buttonConfirm = &Control<forms::Button>("buttonConfirm");
+  buttonStartRecord = &Control<forms::Button>("buttonStartRecord");
+  buttonStopRecord = &Control<forms::Button>("buttonStopRecord");
+  labelElapsed = &Control<forms::Label>("labelElapsed");
+  labelElapsedValue = &Control<forms::Label>("labelElapsedValue");
+  labelElapsed->setAlignment(Qt::AlignCenter);
+  labelElapsedValue->setAlignment(Qt::AlignCenter);
+  SetClientSize(344, 381);
+  SetText(QStringLiteral("Periodic Error Correction"));
+
+  QObject::connect(buttonStartRecord, &QPushButton::clicked, this, [this] { buttonStartRecord_Click(); });
+  QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
+  QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
+  radioButtonPlaybackEnabled->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonPlaybackDisabled->SetChecked(false);
+  });
+  radioButtonPlaybackDisabled->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonPlaybackEnabled->SetChecked(false);
+  });
+
+  IsOpen.store(true);
+  CaptionLanguage = 99;
+  RecordTimeoutSeconds = static_cast<int>(std::ceil(SharedMountStatus().WormPeriodSeconds.load() * 1.05));
+  ApplyTheme();
+  ReadDataIntegrity();
+  StartRefresh();
+}
+
+void MountPeriodicErrorCorrection::ReadDataIntegrity() {
+  MountStatus& s = SharedMountStatus();
+  s.PecDataIntegrity.store(-1);
+  QueryWithWait(":GPE#", 1, [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
+}
+
+void MountPeriodicErrorCorrection::WriteLanguageTexts(bool chinese) {
+  MountWindow::WriteLanguageTexts(chinese);
+  SetText(Pick(chinese, "Periodic Error Correction", "周期误差校正"));
+  ApplyToHost();
+  // The value follows its caption, whose width depends on the language.
+  auto& caption = Control<forms::Label>("labelPeriodicErrorDataIntegrity");
+  labelPeriodicErrorDataIntegrityValue->move(caption.x() + caption.sizeHint().width() + 8,
+                                             labelPeriodicErrorDataIntegrityValue->y());
+  for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
+}
+
+void MountPeriodicErrorCorrection::CenterInRecordGroup(forms::Label& label) {
+  label.move((groupBoxRecordPeriodicError->width() - label.width()) / 2, label.y());
+}
+
+void MountPeriodicErrorCorrection::WriteLiveTexts() {
+  MountStatus& s = SharedMountStatus();
+  const bool chinese = IsChinese();
+  CenterInRecordGroup(*labelElapsed);
+  const int status = s.MountState.load();
+  const bool recording = s.PecRecording.load();
+  buttonConfirm->setEnabled(s.PecDataIntegrity.load() == 1);
+  groupBoxPeriodicErrorCorrectionDataPlayback->setEnabled(status == 1 || status == 5);
+  buttonStartRecord->setEnabled((status == 1 || status == 3 || status == 5) && !recording);
+  labelElapsed->setEnabled(recording);
+  labelElapsedValue->setEnabled(recording);
+  buttonStopRecord->setEnabled(recording);
+  labelPeriodicErrorDataIntegrityValue->SetText(s.PecDataIntegrity.load() == 1 ? Pick(chinese, "Complete.", "完整.")
+                                                                              : Pick(chinese, "Incomplete.", "不完整."));
+  if (recording) {
+    std::int64_t elapsed = (CurrentJulianMilliseconds() - s.PecRecordStartMs.load()) / 1000;
+    if (elapsed < 0) elapsed = 0;
+    buttonStopRecord->setEnabled(elapsed >= 1);
+    if (static_cast<double>(elapsed) > s.WormPeriodSeconds.load()) {
+      s.PecRecordState.store(-1);
+      QueryWithWait(":GPR#", 1, [&s] { return s.PecRecordState.load() != -1; }, QueryTimeouts().queryMs.load());
+      if (s.PecRecordState.load() == 1) {
+        s.PecRecording.store(false);
+        s.PecRecordStartMs.store(kNoRecording);
+        s.PecDataIntegrity.store(1);
+        labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+        CenterInRecordGroup(*labelElapsedValue);
+        Fundamentals::ShowMessage(Pick(chinese, "Hint", "提示信息").toStdString(),
+                                  Pick(chinese, "Record periodic error data succeed!", "录制周期误差数据成功!").toStdString());
+        ApplyTheme();
+        return;
+      }
+      if (elapsed > RecordTimeoutSeconds) {
+        s.PecRecording.store(false);
+        s.PecRecordStartMs.store(kNoRecording);
+        QueueMountCommand(":SPR0#", 1);
+        s.PecDataIntegrity.store(0);
+        elapsed = RecordTimeoutSeconds;
+        labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+        CenterInRecordGroup(*labelElapsedValue);
+        Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
+                                  Pick(chinese, "Record periodic error data failed!", "录制周期误差数据失败!").toStdString());
+        ApplyTheme();
+        return;
+      }
+    }
+    labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+    CenterInRecordGroup(*labelElapsedValue);
+  }
+  ApplyTheme();
+}
+
+void MountPeriodicErrorCorrection::buttonStartRecord_Click() {
+  MountStatus& s = SharedMountStatus();
+  QueueMountCommand(":SPR1#", 1);
+  s.PecRecordStartMs.store(CurrentJulianMilliseconds());
+  s.PecRecording.store(true);
+}
+
+void MountPeriodicErrorCorrection::buttonStopRecord_Click() {
+  MountStatus& s = SharedMountStatus();
+  s.PecRecording.store(false);
+  s.PecRecordStartMs.store(kNoRecording);
+  QueueMountCommand(":SPR0#", 1);
+  s.PecDataIntegrity.store(0);
+}
+
+void MountPeriodicErrorCorrection::buttonConfirm_Click() {
+  if (radioButtonPlaybackEnabled->IsChecked()) {
+    QueueMountCommand(":SPP1#", 1);
+  } else if (radioButtonPlaybackDisabled->IsChecked()) {
+    QueueMountCommand(":SPP0#", 1);
+  }
+}
+
+}  // namespace astrovane::mount

@@ -1,0 +1,52 @@
+#pragma once
+#include <atomic>
+
+#include "mount/MountWindowSupport.h"
+
+namespace astrovane::forms {
+class Button;
+class GroupBox;
+class Label;
+class RadioButton;
+}  // namespace astrovane::forms
+
+namespace astrovane::mount {
+
+// The periodic error correction window: whether the mount's periodic-error data are complete, playback
+// on or off, and a recording over one worm turn watched until the mount reports it complete or it
+// times out. The recording state lives in the shared mount status, so it outlives the window.
+class MountPeriodicErrorCorrection : public MountWindow {
+ public:
+  MountPeriodicErrorCorrection();
+
+  // The Mount tab's PEC / pro features button makes the window with this for models with PEC.
+  static forms::Form* Open() { return new MountPeriodicErrorCorrection(); }
+
+  static inline std::atomic<bool> IsOpen{false};
+  static inline int CaptionLanguage = 99;
+  static inline int RecordTimeoutSeconds = 0;
+
+ protected:
+  void WriteLanguageTexts(bool chinese) override;
+  void WriteLiveTexts() override;
+
+ private:
+  void ReadDataIntegrity();
+  void buttonStartRecord_Click();
+  void buttonStopRecord_Click();
+  void buttonConfirm_Click();
+  void CenterInRecordGroup(forms::Label& label);
+
+  forms::Label* labelPeriodicErrorDataIntegrityValue = nullptr;
+  forms::GroupBox* groupBoxPeriodicErrorCorrectionDataPlayback = nullptr;
+  forms::GroupBox* groupBoxRecordPeriodicError = nullptr;
+  forms::RadioButton* radioButtonPlaybackDisabled = nullptr;
+  forms::RadioButton* radioButtonPlaybackEnabled = nullptr;
+  forms::Button* buttonConfirm = nullptr;
+  forms::Button* buttonStartRecord = nullptr;
+  forms::Button* buttonStopRecord = nullptr;
+  forms::Label* labelElapsed = nullptr;
+  forms::Label* labelElapsedValue = nullptr;
+};
+
+}  // namespace astrovane::mount

@@ -1,0 +1,40 @@
+#pragma once
+#include <atomic>
+#include <vector>
+
+#include "mount/MountWindowSupport.h"
+
+namespace astrovane::forms {
+class Button;
+}
+
+namespace astrovane::mount {
+
+// The pointing model window: clears the mount's pointing model and reads its thirteen terms back. The
+// read-out of the terms is part of the window but stays hidden.
+class MountPointingModelMenu : public MountWindow {
+ public:
+  MountPointingModelMenu();
+
+  // The Mount tab's advanced model button makes the window with this.
+  static forms::Form* Open() { return new MountPointingModelMenu(); }
+
+  static inline std::atomic<bool> IsOpen{false};
+  static inline int CaptionLanguage = 99;
+  // The sentinel of term 12 while the read-back runs.
+  static constexpr double kPendingTerm = -999999999.0;
+
+  // Reads the terms back into the read-out; false (after the error message) when term 12 did not come.
+  bool DisplayModel();
+
+ protected:
+  void WriteLanguageTexts(bool chinese) override;
+
+ private:
+  void buttonClearModel_Click();
+
+  forms::Button* buttonClearModel = nullptr;
+  forms::Button* buttonDisplayModel = nullptr;
+};
+
+}  // namespace astrovane::mount

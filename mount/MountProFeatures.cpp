@@ -1,0 +1,62 @@
+#include "mount/MountProFeatures.h"
+
+#include "core/link/LinkState.h"
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+
+namespace astrovane::mount {
+namespace {
+
+using forms::Row;
+
+const forms::DesignerControl kLayout[] = {
+    Row<forms::Button>("buttonCalibrateRAEncoder", 14, 14, 236, 42, "Calibrate Encoder of RA axis", "校准RA轴的码盘"),
+    Row<forms::Button>("buttonCalibrateDecEncoder", 14, 66, 236, 42, "Calibrate Encoder of Dec axis", "校准Dec轴的码盘"),
+};
+
+}  // namespace
+
+MountProFeatures::MountProFeatures() : MountWindow("MountProFeatures", kLayout, IsOpen, CaptionLanguage) {
+  auto& ra = Control<forms::Button>("buttonCalibrateRAEncoder");
+  auto& dec = Control<forms::Button>("buttonCalibrateDecEncoder");
+  SetClientSize(264, 121);
+  SetText(QStringLiteral("Pro Features"));
+  QObject::connect(&ra, &QPushButton::clicked, this, [this] { buttonCalibrateRAEncoder_Click(); });
+  QObject::connect(&dec, &QPushButton::clicked, this, [this] { buttonCalibrateDecEncoder_Click(); });
+  IsOpen.store(true);
+  CaptionLanguage = 99;
+  // Read once: the buttons keep their state for the life of the window.
+  ra.setEnabled(SharedMountStatus().HasRaEncoder.load());
+  dec.setEnabled(SharedMountStatus().HasDecEncoder.load());
+  ApplyTheme();
+  StartRefresh();
+}
+
+void MountProFeatures::WriteLanguageTexts(bool chinese) {
+  MountWindow::WriteLanguageTexts(chinese);
+  SetText(Pick(chinese, "Pro Features", "专业功能"));
+  ApplyToHost();
+}
+
+void MountProFeatures::buttonCalibrateRAEncoder_Click() {
+  const int model = Fundamentals::MountModelCode.load();
+  if (model == 27 || model == 29) {
+    const bool chinese = IsChinese();
+    const int answer = AskOkCancel(Pick(chinese, "Confirm", "确认").toStdString(),
+                                   Pick(chinese, "Move your mount to zero position, then click Confirm.",
+                                        "请先将赤道仪移动到零位,再按下确认按钮")
+                                       .toStdString());
+    if (answer != ui::kAnswerOk) return;
+    QueueMountCommand(":SZP#", 1);
+  }
+  QueueMountCommand(":ECP1#", 1);
+  Close();
+}
+
+void MountProFeatures::buttonCalibrateDecEncoder_Click() {
+  QueueMountCommand(":ECP2#", 1);
+  Close();
+}
+
+}  // namespace astrovane::mount

@@ -1,0 +1,460 @@
+#include "mount/MountSettings.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/link/LinkState.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+#include "forms/CheckBox.h"
+#include "forms/ComboBox.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/RadioButton.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::mount {
+namespace {
+
+using forms::Row;
+
+// clang-format off
+const forms::DesignerControl kLayout[] = {
+    Row<forms::GroupBox>("groupBoxGuidingRate", 12, 8, 320, 172, "Guiding Rate", "导星速率"),
+    Row<forms::Label>("labelGuidingRateRA", 10, 30, 150, 24, "RA Guiding Rate", "赤经导星速率", "groupBoxGuidingRate"),
+    Row<forms::Label>("label2", 160, 30, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
+    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA", 182, 27, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<forms::Label>("labelxSidereal2", 230, 30, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
+    Row<forms::Label>("labelGuidingRateDec", 10, 66, 150, 24, "Dec Guiding Rate", "赤纬导星速率", "groupBoxGuidingRate"),
+    Row<forms::Label>("label1", 160, 66, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
+    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec", 182, 63, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<forms::Label>("labelxSidereal1", 230, 66, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
+    Row<forms::CheckBox>("checkBoxGuidingRateSame", 10, 104, 304, 52, "Using the same rate for both axes", "对赤经赤纬采用相同的导星速率", "groupBoxGuidingRate"),
+    Row<forms::GroupBox>("groupBoxTrackingRate", 344, 8, 308, 172, "Tracking Rate", "跟踪速率"),
+    Row<forms::Label>("labelTrackingRate", 10, 30, 118, 24, "Tracking Rate", "跟踪速率", "groupBoxTrackingRate"),
+    Row<forms::RadioButton>("radioButtonTrackingRatePreset", 130, 28, 170, 27, "Auto", "自动", "groupBoxTrackingRate"),
+    Row<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf", 130, 60, 170, 27, "Custom", "自定义", "groupBoxTrackingRate"),
+    Row<forms::Label>("labelCustomRate", 10, 106, 118, 24, "Custom Rate", "自定义速率", "groupBoxTrackingRate"),
+    Row<forms::MaskedTextBox>("maskedTextBoxCustomRate", 130, 103, 80, 28, nullptr, nullptr, "groupBoxTrackingRate"),
+    Row<forms::Label>("labelxSidereal3", 214, 106, 88, 24, "x Sidereal", "x 恒星速", "groupBoxTrackingRate"),
+    Row<forms::GroupBox>("groupBoxAltitudeLimit", 12, 188, 320, 74, "Altitude Limit", "高度限位"),
+    Row<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit", 10, 32, 52, 28, nullptr, nullptr, "groupBoxAltitudeLimit"),
+    Row<forms::Label>("labelAboveHorizon", 68, 34, 244, 24, "Degree(s) Above Horizon", "度高于地平线", "groupBoxAltitudeLimit"),
+    Row<forms::GroupBox>("groupBoxMeridianBehavior", 344, 188, 308, 130, "Meridian Behavior", "中天翻转行为"),
+    Row<forms::RadioButton>("radioButtonStop", 10, 28, 290, 27, "Stop at Following Position", "停止在以下位置", "groupBoxMeridianBehavior"),
+    Row<forms::RadioButton>("radioButtonFlip", 10, 58, 290, 27, "Flip at Following Position", "在以下位置翻转", "groupBoxMeridianBehavior"),
+    Row<forms::MaskedTextBox>("maskedTextBoxMeridian", 10, 92, 44, 28, nullptr, nullptr, "groupBoxMeridianBehavior"),
+    Row<forms::Label>("labelDegree", 60, 94, 240, 24, "Degree(s) Past Meridian", "度过中天", "groupBoxMeridianBehavior"),
+    Row<forms::Label>("labelMaxRate", 22, 276, 130, 24, "Maximum Rate", "最大速率"),
+    Row<forms::ComboBox>("comboBoxMaxRate", 156, 272, 176, 30),
+    Row<forms::GroupBox>("groupBoxGuidingFilter", 12, 314, 320, 74, "Auto-Guiding Filter of RA axis", "赤经导星开关"),
+    Row<forms::CheckBox>("checkBoxAllowGuiding", 10, 34, 300, 27, "Enable auto-guiding of RA axis", "允许赤经导星信号", "groupBoxGuidingFilter"),
+    Row<forms::GroupBox>("groupBoxDisplaySunWarning", 344, 326, 308, 62, "Display Warning about Sun", "显示太阳相关的警告"),
+    Row<forms::CheckBox>("checkBoxSunWarningOnce", 10, 28, 290, 27, "Only Prompt Once in this Session", "仅在本次会话提示一次", "groupBoxDisplaySunWarning"),
+    Row<forms::Button>("buttonApply", 12, 400, 200, 38, "Apply Settings", "应用设置"),
+    Row<forms::Button>("buttonResetAll", 222, 400, 226, 38, "Reset All Settings to Default", "重置所有设置至默认值"),
+    Row<forms::Button>("buttonSwitchMode", 458, 400, 194, 38, "Switch to AA Mode", "切换至地平模式"),
+};
+// clang-format on
+
+MountStatus& Status() { return SharedMountStatus(); }
+int ModelCode() { return Fundamentals::MountModelCode.load(); }
+bool HalfSiderealModel() { return ModelCode() == 10 || ModelCode() == 11; }
+bool HasMeridianTreatment() { return !Status().AltAzimuthMount.load() && !Status().PolarMount.load(); }
+
+std::optional<int> ParseInt(const QString& text) { return num::ParseInt32(text.toStdString()); }
+
+const char* FieldName(MountSettings::Field field, bool chinese) {
+  switch (field) {
+    case MountSettings::GuidingRate: return chinese ? "导星速率" : "Guiding Rate";
+    case MountSettings::CustomRate: return chinese ? "自定义跟踪速率" : "Custom tracking rate";
+    case MountSettings::AltitudeLimit: return chinese ? "高度限位" : "Altitude limit";
+    case MountSettings::Meridian: return chinese ? "中天翻转限位" : "Meridian limit";
+    case MountSettings::MaximumRate: return chinese ? "最大速率" : "Maximum Rate";
+    case MountSettings::GuidingFilter: return chinese ? "赤经导星开关" : "Auto-Guiding Filter of RA axis";
+    case MountSettings::FieldCount: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+int MountSettings::ClampMeridianDegrees(int degrees, int modelCode) {
+  int limit = 9;
+  switch (modelCode) {
+    case 10: case 12: case 14: case 15: case 16: case 26: case 27: case 43: case 44:
+      limit = 20;
+      break;
+    case 17: case 18: case 25: case 28: case 29: case 30: case 31: case 32: case 36: case 37: case 42: case 45:
+    case 46: case 47: case 48: case 49: case 53: case 54: case 57: case 58: case 62: case 63: case 66: case 67:
+    case 124:
+      limit = 89;
+      break;
+    case 40: case 41: case 120: case 121: case 122:
+      limit = 14;
+      break;
+    case 70: case 71: case 72:
+      limit = 10;
+      break;
+    default:
+      break;
+  }
+  return degrees > limit ? limit : degrees;
+}
+
+bool MountSettings::HasModeSwitch(int code) {
+  return (code >= 10 && code <= 14) || (code >= 17 && code <= 20) || code == 22 || (code >= 36 && code <= 39) ||
+         (code >= 53 && code <= 60) || (code >= 66 && code <= 69) || code == 124 || code == 125;
+}
+
+MountSettings::MountSettings() : MountWindow("MountSettings", kLayout, IsOpen, CaptionLanguage) {
+  groupBoxGuidingRate = &Control<forms::GroupBox>("groupBoxGuidingRate");
+  groupBoxMeridianBehavior = &Control<forms::GroupBox>("groupBoxMeridianBehavior");
+  groupBoxGuidingFilter = &Control<forms::GroupBox>("groupBoxGuidingFilter");
+  maskedTextBoxGuidingRateRA = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA");
+  maskedTextBoxGuidingRateDec = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec");
+  maskedTextBoxCustomRate = &Control<forms::MaskedTextBox>("maskedTextBoxCustomRate");
+  maskedTextBoxAltitudeLimit = &Control<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit");
+  maskedTextBoxMeridian = &Control<forms::MaskedTextBox>("maskedTextBoxMeridian");
+  checkBoxGuidingRateSame = &Control<forms::CheckBox>("checkBoxGuidingRateSame");
+  checkBoxAllowGuiding = &Control<forms::CheckBox>("checkBoxAllowGuiding");
+  checkBoxSunWarningOnce = &Control<forms::CheckBox>("checkBoxSunWarningOnce");
+  radioButtonTrackingRatePreset = &Control<forms::RadioButton>("radioButtonTrackingRatePreset");
+  radioButtonTrackingRateCustomOrHalf = &Control<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf");
+  radioButtonStop = &Control<forms::RadioButton>("radioButtonStop");
+  radioButtonFlip = &Control<forms::RadioButton>("radioButtonFlip");
+  comboBoxMaxRate = &Control<forms::ComboBox>("comboBoxMaxRate");
+  buttonApply = &Control<forms::Button>("buttonApply");
+  buttonResetAll = &Control<forms::Button>("buttonResetAll");
+  buttonSwitchMode = &Control<forms::Button>("buttonSwitchMode");
+  comboBoxMaxRate->Items().AddRange({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("Full Speed")});
+  maskedTextBoxCustomRate->setEnabled(false);
+  SetClientSize(664, 448);
+  SetText(QStringLiteral("Mount Settings"));
+
+  QObject::connect(buttonApply, &QPushButton::clicked, this, [this] { buttonApply_Click(); });
+  QObject::connect(buttonResetAll, &QPushButton::clicked, this, [this] { buttonResetAll_Click(); });
+  QObject::connect(buttonSwitchMode, &QPushButton::clicked, this, [this] { buttonSwitchMode_Click(); });
+  radioButtonStop->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonFlip->SetChecked(false);
+    Touch(Meridian);
+  });
+  radioButtonFlip->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonStop->SetChecked(false);
+    Touch(Meridian);
+  });
+  radioButtonTrackingRatePreset->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonTrackingRateCustomOrHalf->SetChecked(false);
+  });
+  radioButtonTrackingRateCustomOrHalf->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) radioButtonTrackingRatePreset->SetChecked(false);
+    maskedTextBoxCustomRate->setEnabled(b.IsChecked() && !HalfSiderealModel());
+    ApplyFormTheme();
+  });
+  checkBoxGuidingRateSame->CheckedChanged.Add([this](forms::CheckBox& b, const forms::EventArgs&) {
+    maskedTextBoxGuidingRateRA->setEnabled(!b.IsChecked());
+    if (b.IsChecked()) maskedTextBoxGuidingRateRA->SetText(maskedTextBoxGuidingRateDec->GetText());
+    ApplyFormTheme();
+  });
+  maskedTextBoxGuidingRateDec->TextChanged.Add([this](forms::TextBox&, const forms::EventArgs&) {
+    if (checkBoxGuidingRateSame->IsChecked()) maskedTextBoxGuidingRateRA->SetText(maskedTextBoxGuidingRateDec->GetText());
+    Touch(GuidingRate);
+  });
+  maskedTextBoxGuidingRateRA->TextChanged.Add([this](forms::TextBox&, const forms::EventArgs&) { Touch(GuidingRate); });
+  maskedTextBoxCustomRate->TextChanged.Add([this](forms::TextBox&, const forms::EventArgs&) { Touch(CustomRate); });
+  maskedTextBoxAltitudeLimit->TextChanged.Add([this](forms::TextBox&, const forms::EventArgs&) { Touch(AltitudeLimit); });
+  maskedTextBoxMeridian->TextChanged.Add([this](forms::TextBox&, const forms::EventArgs&) { Touch(Meridian); });
+  comboBoxMaxRate->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) { Touch(MaximumRate); });
+  checkBoxAllowGuiding->CheckedChanged.Add([this](forms::CheckBox&, const forms::EventArgs&) { Touch(GuidingFilter); });
+
+  IsOpen.store(true);
+  const std::pair<forms::MaskedTextBox*, const char*> masks[] = {
+      {maskedTextBoxMeridian, "00"}, {maskedTextBoxGuidingRateDec, "00"}, {maskedTextBoxAltitudeLimit, "#00"},
+      {maskedTextBoxGuidingRateRA, "00"}, {maskedTextBoxCustomRate, "0.0000"}};
+  for (const auto& [box, mask] : masks) {
+    box->SetMask(QString::fromUtf8(mask));
+    box->SetMaskMode(1);
+  }
+  CaptionLanguage = 99;
+  const std::string failed = ReadSettings();
+  buttonSwitchMode->setVisible(HasModeSwitch(ModelCode()));
+  StartRefresh();
+  // Said once the window is up, so the user sees which values came from the mount.
+  if (!failed.empty()) {
+    QPointer<MountSettings> self(this);
+    forms::Form::BeginInvoke([self, failed] {
+      if (self && !self->IsClosed()) self->ReportFailedRead(failed);
+    }, this);
+  }
+}
+
+void MountSettings::Touch(Field field) {
+  if (!populating_) touched_[field] = true;
+}
+
+void MountSettings::ApplyFormTheme() {
+  ApplyTheme();
+  buttonResetAll->SetForeColor(buttonResetAll->isEnabled() ? forms::Color::FromArgb(0xFF00FFFF) : forms::Color::Gray());
+  buttonResetAll->UpdateColors();
+}
+
+std::string MountSettings::ReadSettings() {
+  MountStatus& s = Status();
+  const bool altAz = s.AltAzimuthMount.load();
+  const int timeout = QueryTimeouts().queryMs.load();
+  populating_ = true;
+  read_ = {};
+  touched_ = {};
+  groupBoxGuidingRate->setEnabled(!altAz);
+  groupBoxMeridianBehavior->setEnabled(HasMeridianTreatment());
+  ApplyFormTheme();
+
+  if (!altAz) {
+    s.RaGuidingRate.store(-1);
+    s.DecGuidingRate.store(-1);
+    read_[GuidingRate] = QueryWithWait(
+        ":AG#", 5, [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
+    int ra = s.RaGuidingRate.load(), dec = s.DecGuidingRate.load();
+    if (ra < 1 || ra > 90) ra = 50;
+    if (dec < 10 || dec > 99) dec = 50;
+    maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", ra)));
+    maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", dec)));
+  }
+  if (s.PresetTrackingRate.load()) {
+    radioButtonTrackingRatePreset->SetChecked(true);
+  } else {
+    radioButtonTrackingRateCustomOrHalf->SetChecked(true);
+  }
+
+  s.CustomTrackingRate.store(0);
+  read_[CustomRate] = QueryWithWait(":GTR#", 6, [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
+  int rate = s.CustomTrackingRate.load();
+  if (rate == 0) rate = 10000;
+  if (rate < 1000) rate = 1000;
+  if (rate > 19000) rate = 19000;
+  maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
+
+  s.AltitudeLimit.store(-99);
+  read_[AltitudeLimit] = QueryWithWait(":GAL#", 4, [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
+  int limit = s.AltitudeLimit.load();
+  if (limit < -89 || limit > 89) limit = 0;
+  maskedTextBoxAltitudeLimit->SetText(
+      QString::fromStdString(fmt::format("{}{:02}", limit < 0 ? '-' : '+', limit < 0 ? -limit : limit)));
+
+  if (HasMeridianTreatment()) {
+    s.MeridianTreatment.store(10000);
+    read_[Meridian] = QueryWithWait(":GMT#", 4, [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
+    int value = s.MeridianTreatment.load();
+    if (value == 10000) value = 0;
+    // A reply naming neither stopping nor flipping is as good as no reply.
+    if (value / 100 == 0) {
+      radioButtonStop->SetChecked(true);
+    } else if (value / 100 == 1) {
+      radioButtonFlip->SetChecked(true);
+    } else {
+      read_[Meridian] = false;
+    }
+    int degrees = value % 100;
+    MeridianDegrees = degrees < 0 ? 0 : ClampMeridianDegrees(degrees, ModelCode());
+    maskedTextBoxMeridian->SetText(QString::fromStdString(fmt::format("{:02}", MeridianDegrees)));
+  }
+
+  s.MaximumSlewRate.store(10);
+  read_[MaximumRate] = QueryWithWait(":GSR#", 2, [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
+  int maximum = s.MaximumSlewRate.load();
+  if (maximum < 7 || maximum > 9) maximum = 9;
+  comboBoxMaxRate->SetSelectedIndex(maximum - 7);
+
+  const bool pro = s.HasRaEncoder.load();
+  groupBoxGuidingFilter->setEnabled(pro);
+  ApplyFormTheme();
+  if (pro) {
+    s.GuidingFilterEnabled.store(-1);
+    read_[GuidingFilter] = QueryWithWait(":GGF#", 1, [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
+    int filter = s.GuidingFilterEnabled.load();
+    if (filter == -1) filter = 1;
+    checkBoxAllowGuiding->SetChecked(filter != 0);
+  }
+  checkBoxSunWarningOnce->SetChecked(s.SunWarningOnce.load());
+  populating_ = false;
+
+  // The reads that this model has and that failed.
+  const bool chinese = IsChinese();
+  std::string failed;
+  auto note = [&](Field field, bool asked) {
+    if (!asked || read_[field]) return;
+    if (!failed.empty()) failed += chinese ? "、" : ", ";
+    failed += FieldName(field, chinese);
+  };
+  note(GuidingRate, !altAz);
+  note(CustomRate, true);
+  note(AltitudeLimit, true);
+  note(Meridian, HasMeridianTreatment());
+  note(MaximumRate, true);
+  note(GuidingFilter, pro);
+  return failed;
+}
+
+void MountSettings::ReportFailedRead(const std::string& names) {
+  const bool chinese = IsChinese();
+  Fundamentals::ShowMessage(
+      Pick(chinese, "Error Message", "错误信息").toStdString(),
+      chinese ? "无法从赤道仪读取以下设置: " + names + "。应用设置时只会发送已读取或已修改的值。"
+              : "Could not read these settings from the mount: " + names +
+                    ". Apply Settings sends only the values that were read or that you changed.");
+}
+
+void MountSettings::WriteLanguageTexts(bool chinese) {
+  MountWindow::WriteLanguageTexts(chinese);
+  const bool altAz = Status().AltAzimuthMount.load();
+  SetText(chinese ? (altAz ? QStringLiteral("经纬仪设置") : QStringLiteral("赤道仪设置")) : QStringLiteral("Mount Settings"));
+  ApplyToHost();
+  radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? Pick(chinese, "1/2 Sidereal", "1/2恒星速")
+                                                                   : Pick(chinese, "Custom", "自定义"));
+  buttonSwitchMode->SetText(altAz ? Pick(chinese, "Switch to EQ Mode", "切换至赤道模式")
+                                  : Pick(chinese, "Switch to AA Mode", "切换至地平模式"));
+  for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
+  for (auto* button : findChildren<forms::Button*>()) button->UpdateContent();
+  ApplyFormTheme();
+  // Only with the captions: on every tick it would undo the user's choice of the other rate.
+  ShowTrackingRateKind();
+}
+
+void MountSettings::ShowTrackingRateKind() {
+  if (Status().PresetTrackingRate.load()) {
+    radioButtonTrackingRatePreset->SetChecked(true);
+  } else {
+    radioButtonTrackingRateCustomOrHalf->SetChecked(true);
+  }
+}
+
+void MountSettings::buttonApply_Click() {
+  MountStatus& s = Status();
+  const int model = ModelCode();
+  std::array<bool, 4> valid{};  // guiding rate, meridian limit, altitude limit, custom tracking rate
+
+  // 1. Guiding rates.
+  if (s.AltAzimuthMount.load() || !Applies(GuidingRate)) {
+    valid[0] = true;
+  } else {
+    const auto ra = ParseInt(maskedTextBoxGuidingRateRA->GetText());
+    if (ra && *ra >= 1 && *ra <= 90) {
+      maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", *ra)));
+      const auto dec = ParseInt(maskedTextBoxGuidingRateDec->GetText());
+      if (dec && *dec >= 10 && *dec <= 99) {
+        maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
+        QueueMountCommand(fmt::format(":RG{:02}{:02}#", *ra, *dec), 1);
+        valid[0] = true;
+      }
+    }
+  }
+  // 2. Meridian limit.
+  if (!HasMeridianTreatment() || !Applies(Meridian)) {
+    valid[1] = true;
+  } else {
+    const int base = radioButtonStop->IsChecked() ? 0 : 100;
+    const auto degrees = ParseInt(maskedTextBoxMeridian->GetText());
+    if (degrees && *degrees >= 0) {
+      MeridianDegrees = ClampMeridianDegrees(*degrees, model);
+      QueueMountCommand(fmt::format(":SMT{:03}#", base + MeridianDegrees), 1);
+      valid[1] = true;
+    }
+  }
+  // 3. Tracking rate.
+  if (radioButtonTrackingRatePreset->IsChecked()) {
+    QueueMountCommand(fmt::format(":RT{}#", s.TrackingRateCode.load()), 1);
+  } else if (radioButtonTrackingRateCustomOrHalf->IsChecked()) {
+    QueueMountCommand(HalfSiderealModel() ? ":RT5#" : ":RT4#", 1);
+  }
+  // 4. Custom tracking rate.
+  if (!Applies(CustomRate)) {
+    valid[3] = true;
+  } else if (const auto rate = num::ParseFiniteDouble(maskedTextBoxCustomRate->GetText().toStdString())) {
+    const double scaled = std::nearbyint(*rate * 10000.0);
+    if (scaled >= 1000 && scaled <= 19000) {
+      QueueMountCommand(fmt::format(":RR{:05}#", static_cast<int>(scaled)), 1);
+      valid[3] = true;
+    }
+  }
+  // 5. Altitude limit.
+  if (!Applies(AltitudeLimit)) {
+    valid[2] = true;
+  } else if (const auto limit = ParseInt(maskedTextBoxAltitudeLimit->GetText()); limit && *limit > -90 && *limit < 90) {
+    bool send = true;
+    if (*limit < 0) {
+      const bool chinese = IsChinese();
+      const int answer = AskOkCancel(
+          Pick(chinese, "Warning", "警告").toStdString(),
+          Pick(chinese,
+               "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
+               "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。")
+              .toStdString());
+      send = answer == ui::kAnswerOk;
+    }
+    if (send) {
+      QueueMountCommand(fmt::format(":SAL{}{:02}#", *limit < 0 ? '-' : '+', *limit < 0 ? -*limit : *limit), 1);
+    }
+    valid[2] = true;
+  }
+  // 6. Maximum rate.
+  if (Applies(MaximumRate) && comboBoxMaxRate->SelectedIndex() >= 0) {
+    QueueMountCommand(fmt::format(":MSR{}#", comboBoxMaxRate->SelectedIndex() + 7), 1);
+  }
+  // 7. RA guiding filter.
+  if (s.HasRaEncoder.load() && Applies(GuidingFilter)) {
+    QueueMountCommand(checkBoxAllowGuiding->IsChecked() ? ":SGF1#" : ":SGF0#", 1);
+  }
+  // 8. The Sun warning.
+  s.SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
+
+  // 9, 10. The invalid fields, in a fixed order.
+  const bool chinese = IsChinese();
+  const char* english[] = {"Guiding Rate", "Meridian limit", "Altitude limit", "Custom tracking rate"};
+  const char* chineseNames[] = {"导星速率", "中天翻转限位", "高度限位", "自定义跟踪速率"};
+  const char* chineseSeparators[] = {"", " 、", " 、", ", "};
+  std::string list;
+  for (int i = 0; i < 4; ++i) {
+    if (valid[i]) continue;
+    if (!list.empty()) list += chinese ? chineseSeparators[i] : ", ";
+    list += chinese ? chineseNames[i] : english[i];
+  }
+  if (list.empty()) {
+    Close();
+    return;
+  }
+  Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
+                            chinese ? "非法的" + list + "！" : "Invalid " + list + "!");
+  const std::string failed = ReadSettings();
+  if (!failed.empty()) ReportFailedRead(failed);
+}
+
+void MountSettings::buttonResetAll_Click() {
+  const bool chinese = CaptionLanguage == 1;
+  const int answer = AskOkCancel(
+      Pick(chinese, "Confirm Reset", "确认重置").toStdString(),
+      Pick(chinese,
+           "Confirm reset all settings to default? Time zone, Daylight-Saving Time, date and time will be preserved.",
+           "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留.")
+          .toStdString());
+  if (answer != ui::kAnswerOk) return;
+  QueueMountCommand(":RAS#", 1);
+  Close();
+}
+
+void MountSettings::buttonSwitchMode_Click() {
+  QueueMountCommand(":SOM#", 1);
+  MountDomeRelay::EnableCurrentRestartTimer();
+  const bool chinese = IsChinese();
+  Fundamentals::ShowMessage(Pick(chinese, "Info", "提示").toStdString(),
+                            Pick(chinese, "Velsant Astrovane will restart to finish mode switch.",
+                                 "维岚星舵将会重启以完成模式切换.")
+                                .toStdString(),
+                            3000);
+  Close();
+}
+
+}  // namespace astrovane::mount

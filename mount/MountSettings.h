@@ -1,0 +1,82 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "mount/MountWindowSupport.h"
+
+namespace astrovane::forms {
+class Button;
+class CheckBox;
+class ComboBox;
+class GroupBox;
+class MaskedTextBox;
+class RadioButton;
+}  // namespace astrovane::forms
+
+namespace astrovane::mount {
+
+// The mount settings window: reads the guiding rates, custom tracking rate, altitude limit, meridian
+// treatment, maximum slew rate and RA guiding filter from the mount, and applies what the user set;
+// also resets the mount's settings and switches a dual-mode mount between EQ and AA mode.
+class MountSettings : public MountWindow {
+ public:
+  MountSettings();
+
+  // The Mount tab's settings button makes the window with this (the tab shows it, modeless).
+  static forms::Form* Open() { return new MountSettings(); }
+
+  static inline std::atomic<bool> IsOpen{false};
+  static inline int CaptionLanguage = 99;
+  static inline int MeridianDegrees = 0;
+
+  // The largest number of degrees past the meridian that a model accepts.
+  static int ClampMeridianDegrees(int degrees, int modelCode);
+  // Whether a model can switch between EQ and AA mode.
+  static bool HasModeSwitch(int modelCode);
+
+  // The settings that a read fills; a field whose read failed is applied only after the user changed it.
+  enum Field { GuidingRate, CustomRate, AltitudeLimit, Meridian, MaximumRate, GuidingFilter, FieldCount };
+  bool WasRead(Field field) const { return read_[field]; }
+
+ protected:
+  void WriteLanguageTexts(bool chinese) override;
+
+ private:
+  // Reads every setting the model has; returns the names of the reads that failed (empty when none).
+  std::string ReadSettings();
+  void ReportFailedRead(const std::string& names);
+  void ShowTrackingRateKind();
+  void buttonApply_Click();
+  void buttonResetAll_Click();
+  void buttonSwitchMode_Click();
+  void ApplyFormTheme();
+  void Touch(Field field);
+  bool Applies(Field field) const { return read_[field] || touched_[field]; }
+
+  forms::GroupBox* groupBoxGuidingRate = nullptr;
+  forms::GroupBox* groupBoxMeridianBehavior = nullptr;
+  forms::GroupBox* groupBoxGuidingFilter = nullptr;
+  forms::MaskedTextBox* maskedTextBoxGuidingRateRA = nullptr;
+  forms::MaskedTextBox* maskedTextBoxGuidingRateDec = nullptr;
+  forms::MaskedTextBox* maskedTextBoxCustomRate = nullptr;
+  forms::MaskedTextBox* maskedTextBoxAltitudeLimit = nullptr;
+  forms::MaskedTextBox* maskedTextBoxMeridian = nullptr;
+  forms::CheckBox* checkBoxGuidingRateSame = nullptr;
+  forms::CheckBox* checkBoxAllowGuiding = nullptr;
+  forms::CheckBox* checkBoxSunWarningOnce = nullptr;
+  forms::RadioButton* radioButtonTrackingRatePreset = nullptr;
+  forms::RadioButton* radioButtonTrackingRateCustomOrHalf = nullptr;
+  forms::RadioButton* radioButtonStop = nullptr;
+  forms::RadioButton* radioButtonFlip = nullptr;
+  forms::ComboBox* comboBoxMaxRate = nullptr;
+  forms::Button* buttonApply = nullptr;
+  forms::Button* buttonResetAll = nullptr;
+  forms::Button* buttonSwitchMode = nullptr;
+
+  std::array<bool, FieldCount> read_{};
+  std::array<bool, FieldCount> touched_{};
+  bool populating_ = false;
+};
+
+}  // namespace astrovane::mount

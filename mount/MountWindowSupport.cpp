@@ -1,0 +1,108 @@
+#include "mount/MountWindowSupport.h"
+
+#include <chrono>
+
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/ui/UiBridge.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::mount {
+
+MountQueryTimeouts& QueryTimeouts() {
+  static MountQueryTimeouts timeouts;
+  return timeouts;
+}
+
+void QueueMountCommand(const std::string& command, int replyLength) {
+  if (CommandSinkForTesting) {
+    CommandSinkForTesting(command, replyLength);
+    return;
+  }
+  MountDomeRelay::QueueMountCommand(command, replyLength);
+}
+
+bool QueryWithWait(const std::string& command, int replyLength, const std::function<bool()>& filled,
+                   int timeoutMs) {
+  if (!command.empty()) QueueMountCommand(command, replyLength);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (filled()) return true;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return false;
+    Fundamentals::WaitMilliseconds(1);
+  }
+}
+
+int AskOkCancel(const std::string& caption, const std::string& text) {
+  auto question = Fundamentals::AskQuestion(caption, text);
+  return question ? question->TryGet().value_or(ui::kAnswerCancel) : ui::kAnswerCancel;
+}
+
+bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
+
+MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
+                         std::atomic<bool>& isOpen, int& captionLanguage)
+    : layout_(layout), name_(name), isOpen_(isOpen), captionLanguage_(captionLanguage) {
+  forms::BuildDesignerLayout(*this, layout_);
+  setObjectName(QString::fromUtf8(name));
+  SetShowIcon(true);
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) {
+    Fundamentals::RestoreFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
+  });
+  RefreshTimer.setSingleShot(true);
+  QObject::connect(&RefreshTimer, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
+}
+
+MountWindow::~MountWindow() {
+  RefreshTimer.stop();
+  // A window destroyed without closing still leaves its class closed.
+  if (!IsClosed()) isOpen_.store(false);
+}
+
+void MountWindow::StartRefresh() {
+  isOpen_.store(true);
+  captionLanguage_ = 99;
+  RefreshTimer.setInterval(QueryTimeouts().refreshMs.load());
+  RefreshTimer.start();
+}
+
+void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
+
+void MountWindow::RefreshWindow() {
+  const int language = Fundamentals::LanguageIndex.load();
+  if (language != captionLanguage_) {
+    captionLanguage_ = language;
+    WriteLanguageTexts(language == 1);
+  }
+  WriteLiveTexts();
+}
+
+void MountWindow::WriteLanguageTexts(bool chinese) {
+  forms::ApplyDesignerTexts(*this, layout_, chinese ? 1 : 0);
+}
+
+void MountWindow::OnRefreshTimerElapsed() {
+  try {
+    RefreshWindow();
+  } catch (...) {
+    // A failed tick changes nothing; the next one tries again.
+  }
+  if (isOpen_.load()) RefreshTimer.start();
+}
+
+void MountWindow::WindowClosed() {
+  isOpen_.store(false);
+  try {
+    Fundamentals::SaveFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
+  } catch (...) {
+  }
+  try {
+    OnWindowClosed();
+  } catch (...) {
+  }
+  RefreshTimer.stop();
+}
+
+}  // namespace astrovane::mount

@@ -1,0 +1,90 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <span>
+#include <string>
+
+#include <QString>
+#include <QTimer>
+
+#include "forms/DesignerLayout.h"
+#include "forms/Form.h"
+
+// What the mount windows opened from the Mount tab share: the query with wait on the shared mount
+// status, the texts of the current language, and the frame of a window (layout, refresh tick, position
+// memory, closing).
+namespace astrovane::mount {
+
+// How long a query waits for the relay to fill its field; tests shorten them.
+struct MountQueryTimeouts {
+  std::atomic<int> queryMs{2000};
+  std::atomic<int> pointingModelMs{5000};
+  std::atomic<int> refreshMs{100};  // the windows' refresh tick
+};
+MountQueryTimeouts& QueryTimeouts();
+
+// Queues a command of a window for the relay (no reply comes back).
+void QueueMountCommand(const std::string& command, int replyLength);
+// A stand-in for the relay (the gallery answers the windows' queries with it); empty in the program.
+inline std::function<void(const std::string& command, int replyLength)> CommandSinkForTesting;
+
+// The query with wait: the caller has put its sentinels into the fields; this queues the command (none
+// when empty: the caller queued its own) and
+// waits in 1 ms steps until filled() holds or timeoutMs have passed. True when filled in time. It
+// blocks the calling (UI) thread, as the windows' reads do.
+bool QueryWithWait(const std::string& command, int replyLength, const std::function<bool()>& filled,
+                   int timeoutMs);
+
+// Asks with OK and Cancel on the UI thread and returns the answer (Cancel when no box could be shown).
+int AskOkCancel(const std::string& caption, const std::string& text);
+
+// The current language (1 Chinese, else English) and a text in it.
+bool IsChinese();
+inline QString Pick(bool chinese, const char* english, const char* chinese_text) {
+  return QString::fromUtf8(chinese ? chinese_text : english);
+}
+
+// The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
+// after each tick while the window is open, the position restored on Load and saved when it closes.
+// isOpen and captionLanguage are the statics of the concrete class.
+class MountWindow : public forms::Form {
+ public:
+  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, std::atomic<bool>& isOpen,
+              int& captionLanguage);
+  ~MountWindow() override;
+
+  // Runs one refresh tick now (the gallery's pictures are taken before the first tick).
+  void RefreshNow() { RefreshWindow(); }
+
+ protected:
+  // Marks the window open and starts the refresh timer; the constructor of the concrete class calls it
+  // when its own start-up work is done.
+  void StartRefresh();
+  // One tick: language texts when the language changed, then the live texts.
+  virtual void RefreshWindow();
+  // The language texts (every control of the design table); the windows add their title and more.
+  virtual void WriteLanguageTexts(bool chinese);
+  virtual void WriteLiveTexts() {}
+  // After the frame's own closing work (open flag, position, timer).
+  virtual void OnWindowClosed() {}
+  // The window's theme step and its colour pass.
+  void ApplyTheme();
+
+  template <typename T>
+  T& Control(const char* name) {
+    return forms::FindControl<T>(*this, name);
+  }
+
+  std::span<const forms::DesignerControl> layout_;
+
+ private:
+  void OnRefreshTimerElapsed();
+  void WindowClosed();
+
+  std::string name_;
+  std::atomic<bool>& isOpen_;
+  int& captionLanguage_;
+  QTimer RefreshTimer;
+};
+
+}  // namespace astrovane::mount
