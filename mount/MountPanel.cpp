@@ -29,10 +29,7 @@
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "mount/MountZeroPosition.h"
-#if __has_include("mount/MountMechanicalZeroPositionCorrection.h")
 #include "mount/MountMechanicalZeroPositionCorrection.h"
-#define AV_HAS_MECHANICAL_ZERO_WINDOW 1
-#endif
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -177,12 +174,10 @@ MountPanel::MountPanel() {
   PointingModelWindowOpen = PreferencesWindowOpen = PecOrProFeaturesWindowOpen = MechanicalZeroWindowOpen = false;
   for (auto& slot : windowSlots_) slot = nullptr;
   KeepMovingOnRelease = false;
-#ifdef AV_HAS_MECHANICAL_ZERO_WINDOW
   // The correction window moves the mount with this tab's handlers and state.
   MountMechanicalZeroPositionCorrection::Motion = {
       [](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
       [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
-#endif
   EditingBasicInformation = false;
   HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
 

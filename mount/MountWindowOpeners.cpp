@@ -5,27 +5,13 @@
 #include "forms/Form.h"
 #include "mount/MountSlew.h"
 #include "mount/MountZeroPosition.h"
-#if __has_include("mount/MountPark.h")
 #include "mount/MountPark.h"
-#endif
-#if __has_include("mount/MountSettings.h")
 #include "mount/MountSettings.h"
-#endif
-#if __has_include("mount/MountPoleStarPosition.h")
 #include "mount/MountPoleStarPosition.h"
-#endif
-#if __has_include("mount/MountPointingModelMenu.h")
 #include "mount/MountPointingModelMenu.h"
-#endif
-#if __has_include("mount/MountPeriodicErrorCorrection.h")
 #include "mount/MountPeriodicErrorCorrection.h"
-#endif
-#if __has_include("mount/MountProFeatures.h")
 #include "mount/MountProFeatures.h"
-#endif
-#if __has_include("mount/MountMechanicalZeroPositionCorrection.h")
 #include "mount/MountMechanicalZeroPositionCorrection.h"
-#endif
 
 namespace astrovane::mount {
 namespace {
@@ -51,31 +37,16 @@ SelfManagedMountWindow BuiltInSelfManaged(MountWindowKind kind) {
   return {};
 }
 
-// The windows of this folder that the tab makes and keeps single itself, each wired once its window
-// is part of the folder.
+// The windows of this folder that the tab makes and keeps single itself.
 MountWindowFactory BuiltInFactory(MountWindowKind kind) {
   switch (kind) {
-#if __has_include("mount/MountPark.h")
     case MountWindowKind::Park: return &MountPark::Open;
-#endif
-#if __has_include("mount/MountSettings.h")
     case MountWindowKind::Settings: return &MountSettings::Open;
-#endif
-#if __has_include("mount/MountPoleStarPosition.h")
     case MountWindowKind::PoleStar: return &MountPoleStarPosition::Open;
-#endif
-#if __has_include("mount/MountPointingModelMenu.h")
     case MountWindowKind::PointingModel: return &MountPointingModelMenu::Open;
-#endif
-#if __has_include("mount/MountPeriodicErrorCorrection.h")
     case MountWindowKind::PeriodicErrorCorrection: return &MountPeriodicErrorCorrection::Open;
-#endif
-#if __has_include("mount/MountProFeatures.h")
     case MountWindowKind::ProFeatures: return &MountProFeatures::Open;
-#endif
-#if __has_include("mount/MountMechanicalZeroPositionCorrection.h")
     case MountWindowKind::MechanicalZero: return &MountMechanicalZeroPositionCorrection::Open;
-#endif
     default: return {};
   }
 }

@@ -259,3 +259,42 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
 
 }  // namespace
 }  // namespace astrovane::testing
+
+namespace astrovane::testing {
+namespace {
+
+TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab) {
+  OpenPanel(26, [](sim::MountState& s) { s.systemStatus = 7; });
+  Fundamentals::SetSetting("MountParked", "0");
+  auto& park = Control<forms::Button>("buttonPark");
+  park.click();
+  forms::Form* parkWindow = MountPanel::OpenWindow(mount::MountWindowKind::Park);
+  ASSERT_NE(parkWindow, nullptr);
+  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::ParkWindowState.load() == 2; }));
+  EXPECT_TRUE(park.isEnabled());
+
+  // The correction window, offered after a zero search, moves the mount with the tab's handlers.
+  ASSERT_TRUE(ProcessEventsUntil([] { return SharedMountStatus().MountState.load() == 7; }));
+  boxes_->AnswerWith(ui::kAnswerOk);
+  FreezeClock();
+  MountPanel::ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
+  SharedMountStatus().ZeroSearchPending = true;
+  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::MechanicalZeroWindowOpen; }));
+  forms::Form* correction = MountPanel::OpenWindow(mount::MountWindowKind::MechanicalZero);
+  ASSERT_NE(correction, nullptr);
+  ProcessPendingEvents();
+  sim_->ClearReceived();
+  auto& up = forms::FindControl<forms::Button>(*correction, "buttonUp");
+  QTest::mousePress(&up, Qt::LeftButton);
+  QTest::mouseRelease(&up, Qt::LeftButton);
+  EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":mn#", ":Q#"}));
+
+  QPointer<forms::Form> watchedPark(parkWindow), watchedCorrection(correction);
+  ClosePanel();
+  EXPECT_EQ(MountPanel::ParkWindowState.load(), 0);
+  EXPECT_FALSE(MountPanel::MechanicalZeroWindowOpen);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return watchedPark.isNull() && watchedCorrection.isNull(); }));
+}
+
+}  // namespace
+}  // namespace astrovane::testing

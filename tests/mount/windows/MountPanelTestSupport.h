@@ -23,6 +23,7 @@
 #include "forms/TextBox.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
+#include "mount/MountZeroPosition.h"
 #include "platform/Clock.h"
 #include "tests/core/relay/sim/RelayTestSupport.h"
 #include "tests/common/ui/UiTestEnvironment.h"
@@ -81,6 +82,7 @@ class MountPanelTest : public RelayTest {
     RelayDurations().idlePollIntervalMs = 150;
     mount::MountPanel::RefreshIntervalMs = 20;
     mount::ResetMountWindowFactories();
+    MountZeroPosition::ZeroSearchStartTime = 0;
     Fundamentals::LanguageIndex = 0;
     Fundamentals::ColorScheme = true;
     clockOffsetMs_ = 0;
