@@ -59,7 +59,7 @@ constexpr int Cell(int index) { return index * kGridStep; }
 const forms::DesignerControl kLayout[] = {
     Row<Label>("labelSystemStatus", 12, 6, 260, 24, "Tracking with PEC Enabled"),
     Row<Label>("labelMountModel", 12, 32, 96, 22, "Mount Model"),
-    Row<Label>("labelMountModelValue", 104, 32, 172, 22, "Nocturo EQ Mode"),
+    Row<Label>("labelMountModelValue", 110, 32, 168, 22, "Nocturo EQ Mode"),
     Row<Label>("labelGPS", 12, 56, 260, 22, "NO GPS module"),
     Row<Label>("labelTrackingRate", 12, 80, 260, 22, "Tracking Rate: Sidereal"),
 
