@@ -1,27 +1,34 @@
 #include "core/BackgroundTasks.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <list>
-#include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "core/Log.h"
+#include "core/link/Links.h"
+#include "platform/Numbers.h"
 
 namespace astrovane::Fundamentals {
 namespace {
 struct Task {
   std::thread thread;
-  std::atomic<bool> done{false};
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
 };
 std::mutex g_tasksMutex;
 // Each thread holds its own reference, so dropping an entry never frees what a running body touches.
 std::list<std::shared_ptr<Task>> g_tasks;
 
+// Shut-down state; a change is announced on g_shutdownChanged.
+std::mutex g_shutdownMutex;
+std::condition_variable g_shutdownChanged;
+bool g_shutdownBegun = false;  // guarded by g_shutdownMutex; mirrored in g_shutdownFlag for cheap reads
+std::atomic<bool> g_shutdownFlag{false};
+
 // Joins and drops tasks that have ended, so a long run does not collect threads.
 void ReapFinishedLocked() {
   for (auto it = g_tasks.begin(); it != g_tasks.end();) {
-    if ((*it)->done.load() && (*it)->thread.joinable()) {
+    if ((*it)->done->load() && (*it)->thread.joinable()) {
       (*it)->thread.join();
       it = g_tasks.erase(it);
     } else {
@@ -29,6 +36,46 @@ void ReapFinishedLocked() {
     }
   }
 }
+
+// Joins every task that ends before the deadline; false when one was still running then.
+bool JoinTasksUntil(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    std::shared_ptr<Task> next;
+    {
+      std::lock_guard lock(g_tasksMutex);
+      ReapFinishedLocked();
+      for (auto it = g_tasks.begin(); it != g_tasks.end();) {
+        if (!(*it)->thread.joinable()) {
+          it = g_tasks.erase(it);
+        } else {
+          next = *it;
+          break;
+        }
+      }
+    }
+    if (!next) return true;
+    // Joining blocks without a limit, so wait for the end flag first.
+    while (!next->done->load()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+
+}  // namespace
+
+struct ShutdownRegistration::Entry {
+  std::string name;
+  std::function<void()> stop;
+  // Held while the step runs; the registration's end waits for it. Recursive, because an owner that
+  // ends inside its own stop step must not wait for itself.
+  std::recursive_mutex running;
+  bool removed = false;  // guarded by running
+};
+
+namespace {
+std::mutex g_registryMutex;
+std::list<std::weak_ptr<ShutdownRegistration::Entry>> g_registry;
 }  // namespace
 
 void RunReported(const std::function<void()>& body) {
@@ -39,15 +86,17 @@ void RunReported(const std::function<void()>& body) {
   }
 }
 
-void StartBackgroundTask(std::function<void()> body) {
+bool StartBackgroundTask(std::function<void()> body) {
   std::lock_guard lock(g_tasksMutex);
+  if (ShutdownBegun()) return false;
   ReapFinishedLocked();
   auto task = std::make_shared<Task>();
   g_tasks.push_back(task);
-  task->thread = std::thread([task, body = std::move(body)] {
+  task->thread = std::thread([done = task->done, body = std::move(body)] {
     RunReported(body);
-    task->done.store(true);
+    done->store(true);
   });
+  return true;
 }
 
 void JoinBackgroundTasks() {
@@ -62,8 +111,137 @@ void JoinBackgroundTasks() {
       t = std::move((*it)->thread);
       g_tasks.erase(it);
     }
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();  // never happens for a task set's own thread; kept harmless
+      continue;
+    }
     t.join();
   }
+}
+
+void HandOverThread(std::thread thread, std::shared_ptr<std::atomic<bool>> ended) {
+  if (!thread.joinable()) return;
+  auto task = std::make_shared<Task>();
+  task->thread = std::move(thread);
+  task->done = std::move(ended);
+  std::lock_guard lock(g_tasksMutex);
+  g_tasks.push_back(std::move(task));
+}
+
+bool ShutdownBegun() { return g_shutdownFlag.load(); }
+
+bool PauseUnlessShuttingDown(std::chrono::milliseconds duration) {
+  std::unique_lock lock(g_shutdownMutex);
+  return !g_shutdownChanged.wait_for(lock, duration, [] { return g_shutdownBegun; });
+}
+
+ShutdownRegistration::ShutdownRegistration(std::string name, std::function<void()> stop)
+    : entry_(std::make_shared<Entry>()) {
+  entry_->name = std::move(name);
+  entry_->stop = std::move(stop);
+  std::lock_guard lock(g_registryMutex);
+  g_registry.push_back(entry_);
+}
+
+ShutdownRegistration::~ShutdownRegistration() { Reset(); }
+
+ShutdownRegistration& ShutdownRegistration::operator=(ShutdownRegistration&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    entry_ = std::move(other.entry_);
+  }
+  return *this;
+}
+
+void ShutdownRegistration::Reset() {
+  if (!entry_) return;
+  {
+    std::lock_guard running(entry_->running);
+    entry_->removed = true;
+  }
+  {
+    std::lock_guard lock(g_registryMutex);
+    g_registry.remove_if([&](const std::weak_ptr<Entry>& w) {
+      auto e = w.lock();
+      return !e || e == entry_;
+    });
+  }
+  entry_.reset();
+}
+
+bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  {
+    std::lock_guard tasksLock(g_tasksMutex);
+    std::lock_guard lock(g_shutdownMutex);
+    g_shutdownBegun = true;
+    g_shutdownFlag.store(true);
+  }
+  g_shutdownChanged.notify_all();
+
+  // The steps can block (a relay in the middle of an exchange), so they run on a helper thread and
+  // this one waits for them at most until the deadline.
+  struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    std::string step;
+  };
+  auto progress = std::make_shared<Progress>();
+  auto setStep = [progress](std::string step) {
+    std::lock_guard lock(progress->mutex);
+    progress->step = std::move(step);
+  };
+  std::thread helper([progress, setStep, deadline] {
+    RunReported([&] {
+      std::vector<std::shared_ptr<ShutdownRegistration::Entry>> entries;
+      {
+        std::lock_guard lock(g_registryMutex);
+        for (auto& w : g_registry)
+          if (auto e = w.lock()) entries.push_back(std::move(e));
+      }
+      for (auto& e : entries) {
+        std::lock_guard running(e->running);
+        if (e->removed) continue;
+        setStep("stopping the " + e->name);
+        RunReported(e->stop);
+      }
+      setStep("stopping the link recovery");
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      StopLinkBackgroundWork(static_cast<int>(std::max<long long>(left.count(), 0)));
+      setStep("joining the background tasks");
+      if (!JoinTasksUntil(deadline)) return;
+      std::lock_guard lock(progress->mutex);
+      progress->finished = true;
+    });
+    std::lock_guard lock(progress->mutex);
+    progress->changed.notify_all();
+  });
+
+  std::unique_lock lock(progress->mutex);
+  const bool finished = progress->changed.wait_until(lock, deadline, [&] { return progress->finished; });
+  const std::string step = progress->step;
+  lock.unlock();
+  if (finished) {
+    helper.join();
+    return true;
+  }
+  // The process ends without the helper; it holds only shared state.
+  helper.detach();
+  WriteLog("ERROR: Shut-down did not end within " + num::FormatInt(static_cast<std::int64_t>(limit.count())) +
+           " ms (" + step + ").");
+  return false;
+}
+
+void ResumeAfterShutdownForTesting() {
+  JoinBackgroundTasks();
+  {
+    std::lock_guard tasksLock(g_tasksMutex);
+    std::lock_guard lock(g_shutdownMutex);
+    g_shutdownBegun = false;
+    g_shutdownFlag.store(false);
+  }
+  ResumeLinkBackgroundWork();
 }
 
 }  // namespace astrovane::Fundamentals

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <stop_token>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -39,11 +40,13 @@ void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std:
 // A binary semaphore with a timed wait (one permit, shared by focuser and rotator moves).
 class MoveGate {
  public:
-  bool TryAcquireFor(int ms) {
+  MoveGateResult TryAcquireFor(int ms, std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return free_; })) return false;
+    // The wait ends early when the stop fires; the predicate then reads false.
+    if (!cv_.wait_for(lock, stop, std::chrono::milliseconds(ms), [this] { return free_; }))
+      return stop.stop_requested() ? MoveGateResult::Stopped : MoveGateResult::Busy;
     free_ = false;
-    return true;
+    return MoveGateResult::Ran;
   }
   void Release() {
     {
@@ -55,7 +58,7 @@ class MoveGate {
 
  private:
   std::mutex mutex_;
-  std::condition_variable cv_;
+  std::condition_variable_any cv_;
   bool free_ = true;
 };
 
@@ -153,8 +156,10 @@ bool IsInMotion(bool focuser) {
   return CurrentJulianMilliseconds() < *expire;
 }
 
-bool RunExclusiveMove(bool focuser, const std::function<void()>& action) {
-  if (!Gate().TryAcquireFor(Durations().moveGateWaitMs.load())) return false;
+MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& action, std::stop_token stop) {
+  if (stop.stop_requested()) return MoveGateResult::Stopped;
+  const MoveGateResult gate = Gate().TryAcquireFor(Durations().moveGateWaitMs.load(), stop);
+  if (gate != MoveGateResult::Ran) return gate;
   try {
     action();
     StartMoveGateRelease(focuser);
@@ -162,18 +167,21 @@ bool RunExclusiveMove(bool focuser, const std::function<void()>& action) {
     Gate().Release();
     throw;
   }
-  return true;
+  return MoveGateResult::Ran;
 }
 
 void StartMoveGateRelease(bool focuser) {
-  StartBackgroundTask([focuser] {
+  const bool started = StartBackgroundTask([focuser] {
     struct ReleaseAtEnd {
       ~ReleaseAtEnd() { Gate().Release(); }
     } release;
-    const std::int64_t start = CurrentJulianMilliseconds();
-    while (CurrentJulianMilliseconds() < start + Durations().moveGateReleaseMaxMs.load() && IsInMotion(focuser))
-      WaitMilliseconds(Durations().moveGatePollMs.load());
+    // An interval: the steady clock, so a step of the system clock neither holds nor frees the gate.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Durations().moveGateReleaseMaxMs.load());
+    while (std::chrono::steady_clock::now() < end && IsInMotion(focuser))
+      if (!PauseUnlessShuttingDown(std::chrono::milliseconds(Durations().moveGatePollMs.load()))) return;
   });
+  // Shut-down has begun: nobody will move again, the gate is simply freed.
+  if (!started) Gate().Release();
 }
 
 }  // namespace astrovane::Fundamentals

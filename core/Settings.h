@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "core/ProfileSettingsStore.h"
@@ -57,9 +58,11 @@ void SetRotatorReversed(bool reversed);
 // "FocuserInMotion" (focuser) or "RotatorInMotion" is "1", or its companion lies in the future.
 bool IsInMotion(bool focuser);
 
-// Runs an Alpaca focuser or rotator move under the one-permit move gate. Returns false when the gate
-// could not be had in time and the action did not run.
-bool RunExclusiveMove(bool focuser, const std::function<void()>& action);
+// What became of a move under the gate: it ran, the gate stayed taken for the whole wait, or the wait
+// ended because stop fired (the host is stopping). Only Ran ran the action.
+enum class MoveGateResult { Ran, Busy, Stopped };
+// Runs an Alpaca focuser or rotator move under the one-permit move gate.
+MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& action, std::stop_token stop = {});
 // Hands the held permit to a background task that frees it once the device has stopped moving.
 void StartMoveGateRelease(bool focuser);
 

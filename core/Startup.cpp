@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <locale>
 #include <mutex>
 
+#include "core/BackgroundTasks.h"
 #include "core/Log.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
@@ -167,6 +169,12 @@ void InitializeAtStartup() {
 
 void ReleaseSingleInstance() { InstanceLock().Release(); }
 
+int FinishProgram(int exitCode) {
+  if (ShutDownBackgroundWork(std::chrono::milliseconds(kShutdownLimitMs))) return exitCode;
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
 int Main(const std::vector<std::string>& arguments) {
   InstallExceptionHandlers();
   // The UI toolkit's drawing and shaping libraries are system libraries here: nothing to extract.
@@ -180,7 +188,13 @@ int Main(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "The Alpaca server is not available in this build.\n");
       return 1;
     }
-    hooks.runAlpacaServerAlone(RemoveAlpacaSwitches(arguments));
+    try {
+      hooks.runAlpacaServerAlone(RemoveAlpacaSwitches(arguments));
+    } catch (...) {
+      // The report an uncaught error would write; the process then ends with 1 instead of an abort.
+      ReportUnhandledException(kUnhandledExceptionSource, std::current_exception(), true);
+      return 1;
+    }
     return 0;
   }
   DetachConsole();

@@ -17,8 +17,16 @@ struct StartupHooks {
 };
 void SetStartupHooks(StartupHooks hooks);
 
-// The entry: returns the process exit code.
+// The entry: returns the process exit code. A server alone that cannot run (its port taken) is
+// reported like an uncaught error and gives 1.
 int Main(const std::vector<std::string>& arguments);
+
+// How long the end of the program waits for relays, link recovery and background tasks.
+inline constexpr int kShutdownLimitMs = 10000;
+// The last step of every exit path: stops and joins the program's background work (at most
+// kShutdownLimitMs) and returns exitCode. Work that does not end in time is logged, and the process
+// ends at once with exitCode rather than returning into the destruction of objects still in use.
+int FinishProgram(int exitCode);
 
 void InstallExceptionHandlers();
 bool IsAlpacaSwitch(const std::string& argument);

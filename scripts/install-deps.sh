@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git ccache
-  libfmt-dev nlohmann-json3-dev libserialport-dev libcpp-httplib-dev libasio-dev
+  libfmt-dev nlohmann-json3-dev libserialport-dev libboost-dev
   libcurl4-openssl-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine (missing packages), builds the program and runs it.
-# Without arguments it runs the Alpaca server alone (headless mode); other arguments go to the program.
+# Without arguments it opens the main window (a display is needed: DISPLAY, e.g. Xvfb); --alpaca runs the
+# Alpaca server alone (headless). Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,5 +18,4 @@ if [ ! -e "$catalog" ] && [ ! -L "$catalog" ]; then
   cp --no-clobber Resources/CatalogData.bin "$catalog"
 fi
 
-if [ $# -eq 0 ]; then set -- --alpaca; fi
 exec ./build/astrovane "$@"

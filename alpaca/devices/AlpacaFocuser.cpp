@@ -20,8 +20,9 @@ double ReadFinite(AlpacaDeviceCommon& common, const std::string& key, const char
 
 }  // namespace
 
-AlpacaFocuser::AlpacaFocuser()
-    : AlpacaCommonMembers(FocuserDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
+AlpacaFocuser::AlpacaFocuser(std::stop_token stopping)
+    : AlpacaCommonMembers(FocuserDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }),
+      stopping_(std::move(stopping)) {}
 
 std::string AlpacaFocuser::Action(const std::string& name, const std::string&) {
   ThrowActionNotSupported(name, "is not supported by this focuser.");
@@ -55,14 +56,17 @@ void AlpacaFocuser::Move(std::int32_t position) {
   if (position < 0 || position > maxStep)
     throw AlpacaException::InvalidValue(fmt::format("Position value {} is outside 0 to {}.", position, maxStep));
   common_.EnsureServerReady("Move");
-  const bool ran = Fundamentals::RunExclusiveMove(true, [&] {
+  const auto result = Fundamentals::RunExclusiveMove(true, [&] {
     std::string reply;
     // Without the focuser/rotator relay nobody executes the move: no position is predicted then.
     if (!common_.TrySendCommand(fmt::format(":FM{:+07}#", position), 1, reply))
       throw AlpacaException::InvalidOperation("Move failed: the focuser is not available.");
     common_.SetSettingConfirmed("FocuserPosition", num::FormatInt(position));
-  });
-  if (!ran) throw AlpacaException::InvalidOperation("Move failed: the previous focuser or rotator move has not ended.");
+  }, stopping_);
+  if (result == Fundamentals::MoveGateResult::Stopped)
+    throw AlpacaException::InvalidOperation("Move failed: the Alpaca server is stopping.");
+  if (result != Fundamentals::MoveGateResult::Ran)
+    throw AlpacaException::InvalidOperation("Move failed: the previous focuser or rotator move has not ended.");
 }
 
 void AlpacaFocuser::RecordMotion(bool moving) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace astrovane::alpaca {
 // focuser/rotator move gate.
 class AlpacaFocuser : public AlpacaCommonMembers {
  public:
-  AlpacaFocuser();
+  // stopping: the host's stop, which ends a wait for the move gate.
+  explicit AlpacaFocuser(std::stop_token stopping = {});
 
   // ---- common members ----
   std::string Action(const std::string& name, const std::string& parameters);
@@ -41,6 +43,8 @@ class AlpacaFocuser : public AlpacaCommonMembers {
 
  private:
   void RecordMotion(bool moving);
+
+  std::stop_token stopping_;
 };
 
 }  // namespace astrovane::alpaca

@@ -47,8 +47,9 @@ std::int32_t WrapCentiArcseconds(std::int32_t units) {
   return r;
 }
 
-AlpacaRotator::AlpacaRotator()
-    : AlpacaCommonMembers(RotatorDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }) {}
+AlpacaRotator::AlpacaRotator(std::stop_token stopping)
+    : AlpacaCommonMembers(RotatorDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }),
+      stopping_(std::move(stopping)) {}
 
 std::string AlpacaRotator::Action(const std::string& name, const std::string&) {
   ThrowActionNotSupported(name, "is not supported by this Rotator.");
@@ -100,14 +101,16 @@ std::int32_t AlpacaRotator::Normalize(float degrees) {
 }
 
 void AlpacaRotator::RunMove(std::string_view member, std::int32_t units) {
-  const bool ran = Fundamentals::RunExclusiveMove(false, [&] {
+  const auto result = Fundamentals::RunExclusiveMove(false, [&] {
     std::string reply;
     // Without the focuser/rotator relay nobody executes the move: no position is predicted then.
     if (!common_.TrySendCommand(":RM" + NineDigits(units) + "#", 1, reply))
       throw AlpacaException::InvalidOperation(std::string(member) + " failed: the rotator is not available.");
     common_.SetSettingConfirmed("RotatorPosition", num::FormatInt(units));
-  });
-  if (!ran)
+  }, stopping_);
+  if (result == Fundamentals::MoveGateResult::Stopped)
+    throw AlpacaException::InvalidOperation(std::string(member) + " failed: the Alpaca server is stopping.");
+  if (result != Fundamentals::MoveGateResult::Ran)
     throw AlpacaException::InvalidOperation(std::string(member) +
                                             " failed: the previous focuser or rotator move has not ended.");
 }

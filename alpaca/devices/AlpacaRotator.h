@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ std::int32_t WrapCentiArcseconds(std::int32_t units);
 // the focuser/rotator move gate.
 class AlpacaRotator : public AlpacaCommonMembers {
  public:
-  AlpacaRotator();
+  // stopping: the host's stop, which ends a wait for the move gate.
+  explicit AlpacaRotator(std::stop_token stopping = {});
 
   // ---- common members ----
   std::string Action(const std::string& name, const std::string& parameters);
@@ -53,6 +55,7 @@ class AlpacaRotator : public AlpacaCommonMembers {
   void RecordState(const std::string& key, bool on);
 
   std::atomic<float> targetPosition_{0.0f};
+  std::stop_token stopping_;
 };
 
 }  // namespace astrovane::alpaca

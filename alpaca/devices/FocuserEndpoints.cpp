@@ -5,7 +5,8 @@
 namespace astrovane::alpaca {
 
 void FocuserEndpoints::Map(AlpacaApplication& application) {
-  auto& service = application.AddSingleton<AlpacaFocuser>();
+  auto& service = application.AddSingleton<AlpacaFocuser>(
+      [&application] { return std::make_unique<AlpacaFocuser>(application.Stopping()); });
   auto group = application.MapGroup(DeviceRouteGroupPattern(AlpacaDeviceKind::Focuser), service);
   MapCommonEndpoints<Handlers>(group);
   MapFocuserProperties(group);

@@ -9,7 +9,8 @@ float ReadAngle(const AlpacaRequest& request) { return static_cast<float>(reques
 }  // namespace
 
 void RotatorEndpoints::Map(AlpacaApplication& application) {
-  auto& service = application.AddSingleton<AlpacaRotator>();
+  auto& service = application.AddSingleton<AlpacaRotator>(
+      [&application] { return std::make_unique<AlpacaRotator>(application.Stopping()); });
   auto group = application.MapGroup(DeviceRouteGroupPattern(AlpacaDeviceKind::Rotator), service);
   MapCommonEndpoints<Handlers>(group);
   MapRotatorProperties(group);

@@ -25,10 +25,6 @@ struct AlpacaHostSetup {
 
 namespace Program {
 
-// Worker threads of the HTTP server: each open connection holds one, and a request may wait minutes
-// (a park), so the pool is wide.
-inline constexpr int kHttpWorkerThreads = 64;
-
 struct ListenAddress {
   std::string Host;  // "0.0.0.0", "127.0.0.1", "::", ...
   int Port = 0;

@@ -22,9 +22,4 @@ const std::string& AlpacaHttpContext::Body() {
   return *body_;
 }
 
-std::vector<AlpacaHttpContext::FormPart> AlpacaHttpContext::ReadMultipart() {
-  multipartRead_ = true;
-  return MultipartReader();
-}
-
 }  // namespace astrovane::alpaca

@@ -22,29 +22,19 @@ class AlpacaHttpContext {
   std::vector<std::pair<std::string, std::string>> RouteValues;
   // Fires when the host stops: long waits of a handler end early on it.
   std::stop_token Stopping;
-  // Reads the whole body; throws when it cannot be read. Empty function: no body.
+  // Gives the whole body; throws when it could not be read (too large). Empty function: no body.
   std::function<std::string()> BodyReader;
-  // Reads a multipart form body as its parts, when the HTTP server parses those itself; throws when it
-  // cannot be read. Empty function: the raw body is parsed instead.
-  struct FormPart {
-    std::string Name;
-    std::string Value;
-    bool IsFile = false;
-  };
-  std::function<std::vector<FormPart>()> MultipartReader;
 
   // The first header of that name, compared without regard to letter case.
   std::optional<std::string> Header(std::string_view name) const;
   std::optional<std::string> RouteValue(std::string_view name) const;
   // The body, read on the first call; later calls answer the same text.
   const std::string& Body();
-  // The body (or the multipart form) was read.
-  bool HasReadBody() const { return body_.has_value() || multipartRead_; }
-  std::vector<FormPart> ReadMultipart();
+  // The body was asked for.
+  bool HasReadBody() const { return body_.has_value(); }
 
  private:
   std::optional<std::string> body_;
-  bool multipartRead_ = false;
 };
 
 // What a handler answers; the host writes it. An empty content type writes the body without one.

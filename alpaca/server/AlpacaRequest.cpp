@@ -191,17 +191,36 @@ std::int64_t CalendarTicks(int y, int mo, int d, int h, int mi, int s, std::int6
 
 }  // namespace
 
+namespace {
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = platform::AsciiLower(c);
+  return out;
+}
+}  // namespace
+
 void AlpacaParameterCollection::Add(std::string key, std::string value) {
-  for (auto& entry : entries_) {
-    if (EqualsIgnoreAsciiCase(entry.Key, key)) {
-      entry.Values.push_back(std::move(value));
-      return;
-    }
+  ++valueCount_;
+  auto [it, added] = index_.try_emplace(LowerAscii(key), entries_.size());
+  if (!added) {
+    entries_[it->second].Values.push_back(std::move(value));
+    return;
   }
   entries_.push_back({std::move(key), {std::move(value)}});
 }
 
-AlpacaParameterCollection AlpacaParameterCollection::ParseUrlEncoded(std::string_view text) {
+const AlpacaParameterCollection::Entry* AlpacaParameterCollection::FindIgnoreCase(std::string_view name) const {
+  auto it = index_.find(LowerAscii(name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+const AlpacaParameterCollection::Entry* AlpacaParameterCollection::FindExact(std::string_view name) const {
+  // Keys that differ only in case share one entry, so the exact spelling is that entry's or none.
+  const Entry* entry = FindIgnoreCase(name);
+  return entry && entry->Key == name ? entry : nullptr;
+}
+
+AlpacaParameterCollection AlpacaParameterCollection::ParseUrlEncoded(std::string_view text, std::size_t valueLimit) {
   AlpacaParameterCollection out;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -212,8 +231,9 @@ AlpacaParameterCollection AlpacaParameterCollection::ParseUrlEncoded(std::string
     if (pair.empty()) continue;
     auto eq = pair.find('=');
     std::string key = DecodeComponent(pair.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : DecodeComponent(pair.substr(eq + 1));
     if (key.empty()) continue;
+    if (out.valueCount_ >= valueLimit) ThrowTooManyValues();
+    std::string value = eq == std::string_view::npos ? std::string() : DecodeComponent(pair.substr(eq + 1));
     out.Add(std::move(key), std::move(value));
   }
   return out;
@@ -229,23 +249,9 @@ AlpacaRequest AlpacaRequest::CreateAsync(AlpacaHttpContext& context) {
   auto contentType = context.Header("Content-Type");
   if (contentType && IsFormContentType(*contentType)) {
     if (EqualsIgnoreAsciiCase(MediaType(*contentType), "multipart/form-data")) {
-      if (context.MultipartReader) {
-        AlpacaParameterCollection form;
-        std::size_t values = 0;
-        for (auto& part : context.ReadMultipart()) {
-          if (part.IsFile || part.Name.empty()) continue;
-          if (++values > kFormValueCountLimit) ThrowTooManyValues();
-          form.Add(std::move(part.Name), std::move(part.Value));
-        }
-        request.Form = std::move(form);
-      } else {
-        request.Form = ParseMultipart(context.Body(), *contentType);
-      }
+      request.Form = ParseMultipart(context.Body(), *contentType);
     } else {
-      request.Form = AlpacaParameterCollection::ParseUrlEncoded(context.Body());
-      std::size_t values = 0;
-      for (const auto& entry : request.Form->Entries()) values += entry.Values.size();
-      if (values > kFormValueCountLimit) ThrowTooManyValues();
+      request.Form = AlpacaParameterCollection::ParseUrlEncoded(context.Body(), kFormValueCountLimit);
     }
   }
   request.Query = AlpacaParameterCollection::ParseUrlEncoded(context.QueryString);
@@ -256,30 +262,12 @@ AlpacaRequest AlpacaRequest::CreateAsync(AlpacaHttpContext& context) {
 }
 
 bool AlpacaRequest::TryGetValue(std::string_view name, std::string& value) const {
-  for (const auto& entry : Query.Entries()) {
-    if (entry.Key == name) {
-      value = entry.Values.front();
-      return true;
-    }
-  }
-  if (Form) {
-    const bool anyCase = name == "ClientID";
-    for (const auto& entry : Form->Entries()) {
-      if (anyCase ? EqualsIgnoreAsciiCase(entry.Key, name) : entry.Key == name) {
-        value = entry.Values.front();
-        return true;
-      }
-    }
-  }
-  if (IsGet) {
-    for (const auto& entry : Query.Entries()) {
-      if (EqualsIgnoreAsciiCase(entry.Key, name)) {
-        value = entry.Values.front();
-        return true;
-      }
-    }
-  }
-  return false;
+  const AlpacaParameterCollection::Entry* entry = Query.FindExact(name);
+  if (!entry && Form) entry = name == "ClientID" ? Form->FindIgnoreCase(name) : Form->FindExact(name);
+  if (!entry && IsGet) entry = Query.FindIgnoreCase(name);
+  if (!entry) return false;
+  value = entry->Values.front();
+  return true;
 }
 
 std::optional<std::string> AlpacaRequest::GetOptionalString(std::string_view name) const {

@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "alpaca/server/AlpacaHttp.h"
@@ -11,7 +13,8 @@
 namespace astrovane::alpaca {
 
 // Parameters of a query string or a form: keys that differ only in letter case are one key, spelled as
-// first given, holding all its values in the order given.
+// first given, holding all its values in the order given. Keys are indexed by their lower-case form, so
+// adding and finding take constant time whatever the number of keys.
 class AlpacaParameterCollection {
  public:
   struct Entry {
@@ -22,12 +25,21 @@ class AlpacaParameterCollection {
   void Add(std::string key, std::string value);
   const std::vector<Entry>& Entries() const { return entries_; }
   std::size_t Count() const { return entries_.size(); }
+  std::size_t ValueCount() const { return valueCount_; }
 
-  // "a=1&b=2" with "+" as a blank and %XX escapes; a key without "=" has the empty value.
-  static AlpacaParameterCollection ParseUrlEncoded(std::string_view text);
+  // The key that equals name in any ASCII letter case, or nullptr.
+  const Entry* FindIgnoreCase(std::string_view name) const;
+  // The key spelled exactly as name, or nullptr.
+  const Entry* FindExact(std::string_view name) const;
+
+  // "a=1&b=2" with "+" as a blank and %XX escapes; a key without "=" has the empty value. Parsing stops
+  // with an error as soon as more than valueLimit values have been read.
+  static AlpacaParameterCollection ParseUrlEncoded(std::string_view text, std::size_t valueLimit = SIZE_MAX);
 
  private:
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;  // lower-case key -> entry
+  std::size_t valueCount_ = 0;
 };
 
 // The most values a form may carry, and the largest body a form is read from.

@@ -25,6 +25,12 @@ bool Pause(int ms) {
   return !g_workChanged.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [] { return g_stopped; });
 }
 
+void TaskFinished() {
+  std::lock_guard lock(g_workMutex);
+  --g_running;
+  g_workChanged.notify_all();
+}
+
 // Starts body as a background task that StopLinkBackgroundWork waits for; false once stopped.
 bool StartLinkTask(std::function<void()> body) {
   {
@@ -32,17 +38,15 @@ bool StartLinkTask(std::function<void()> body) {
     if (g_stopped) return false;
     ++g_running;
   }
-  StartBackgroundTask([body = std::move(body)] {
+  const bool started = StartBackgroundTask([body = std::move(body)] {
     struct Done {
-      ~Done() {
-        std::lock_guard lock(g_workMutex);
-        --g_running;
-        g_workChanged.notify_all();
-      }
+      ~Done() { TaskFinished(); }
     } done;
     body();
   });
-  return true;
+  // Nothing starts once the program shuts down.
+  if (!started) TaskFinished();
+  return started;
 }
 
 bool SerialPortStillListed(CommunicationChannel& channel) {

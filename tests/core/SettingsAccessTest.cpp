@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "core/BackgroundTasks.h"
@@ -135,10 +136,11 @@ TEST_F(SettingsFixture, ExclusiveMovesWaitForTheDeviceToStop) {
   std::atomic<int> order{0};
   int firstRan = -1;
   int secondRan = -1;
-  ASSERT_TRUE(RunExclusiveMove(true, [&] {
+  using R = MoveGateResult;
+  ASSERT_EQ(RunExclusiveMove(true, [&] {
     firstRan = order++;
     SetFocuserSetting("FocuserInMotion", "1");
-  }));
+  }), R::Ran);
   std::thread second([&] { RunExclusiveMove(false, [&] { secondRan = order++; }); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(secondRan, -1);  // still waiting: the focuser moves
@@ -150,10 +152,10 @@ TEST_F(SettingsFixture, ExclusiveMovesWaitForTheDeviceToStop) {
 
   // A gate that cannot be had in time: the move does not run and the caller learns it.
   SetFocuserSetting("FocuserInMotion", "1");
-  ASSERT_TRUE(RunExclusiveMove(true, [] {}));
+  ASSERT_EQ(RunExclusiveMove(true, [] {}), R::Ran);
   Durations().moveGateWaitMs = 50;
   bool ran = false;
-  EXPECT_FALSE(RunExclusiveMove(true, [&] { ran = true; }));
+  EXPECT_EQ(RunExclusiveMove(true, [&] { ran = true; }), R::Busy);
   EXPECT_FALSE(ran);
   SetFocuserSetting("FocuserInMotion", "0");
   JoinBackgroundTasks();
@@ -162,8 +164,49 @@ TEST_F(SettingsFixture, ExclusiveMovesWaitForTheDeviceToStop) {
 
   // An action that throws frees the gate at once.
   EXPECT_THROW(RunExclusiveMove(true, [] { throw std::runtime_error("x"); }), std::runtime_error);
-  EXPECT_TRUE(RunExclusiveMove(true, [] {}));
+  EXPECT_EQ(RunExclusiveMove(true, [] {}), R::Ran);
   JoinBackgroundTasks();
+}
+
+// A move waiting for the gate gives up as soon as the host stops, not after the full wait.
+TEST_F(SettingsFixture, AStoppingHostEndsTheWaitForTheMoveGate) {
+  platform::SetUtcTicksSourceForTesting(nullptr);
+  Durations().moveGatePollMs = 5;
+  SetFocuserSetting("FocuserInMotion", "1");
+  ASSERT_EQ(RunExclusiveMove(true, [] {}), MoveGateResult::Ran);  // the gate stays taken: the focuser moves
+  std::stop_source host;
+  std::promise<MoveGateResult> waiting;
+  bool ran = false;
+  std::thread mover([&] { waiting.set_value(RunExclusiveMove(false, [&] { ran = true; }, host.get_token())); });
+  auto result = waiting.get_future();
+  // The wait is up to 240 s; whatever it has reached, a stop ends it.
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  host.request_stop();
+  EXPECT_EQ(result.get(), MoveGateResult::Stopped);
+  mover.join();
+  EXPECT_FALSE(ran);
+  // A stop that came before the call refuses at once too.
+  EXPECT_EQ(RunExclusiveMove(true, [&] { ran = true; }, host.get_token()), MoveGateResult::Stopped);
+  EXPECT_FALSE(ran);
+  SetFocuserSetting("FocuserInMotion", "0");
+  JoinBackgroundTasks();
+  Durations().moveGatePollMs = 100;
+}
+
+// Shut-down frees the gate of a move still turning and starts no new release.
+TEST_F(SettingsFixture, ShutdownEndsTheMoveGateRelease) {
+  platform::SetUtcTicksSourceForTesting(nullptr);
+  SetFocuserSetting("FocuserInMotion", "1");
+  ASSERT_EQ(RunExclusiveMove(true, [] {}), MoveGateResult::Ran);
+  EXPECT_TRUE(ShutDownBackgroundWork(std::chrono::seconds(60)));
+  EXPECT_FALSE(StartBackgroundTask([] {}));
+  // The gate is free again although the focuser still reads moving.
+  Durations().moveGateWaitMs = 60000;
+  EXPECT_EQ(RunExclusiveMove(true, [] {}), MoveGateResult::Ran);  // its release is not started: freed at once
+  EXPECT_EQ(RunExclusiveMove(true, [] {}), MoveGateResult::Ran);
+  ResumeAfterShutdownForTesting();
+  Durations().moveGateWaitMs = 240000;
+  SetFocuserSetting("FocuserInMotion", "0");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Case {
   Keys before;          // store values set first
   std::string verb;     // "GET" or "PUT"
   std::string path;     // below /api/v1/
-  httplib::Params form;
+  FormParams form;
   int error = 0;        // Alpaca error number (-400: HTTP 400)
   std::string message;  // checked when not empty
   nlohmann::json value; // checked when not null
@@ -83,7 +83,7 @@ class AccessoryDevicesTest : public DeviceTest {
 TEST_F(AccessoryDevicesTest, RotatorArithmeticMovesAndSync) {
   AlpacaServerFixture server;
   FakeRelay relay(kFocuserCommandQueueName);
-  const httplib::Params none;
+  const FormParams none;
   const std::vector<Case> cases = {
       {"target before any move", {}, "GET", "rotator/0/targetposition", none, 0, "", 0.0, {}, {}},
       {"step size missing", {}, "GET", "rotator/0/stepsize", none, 0, "", 5.0, {}, {}},
@@ -170,7 +170,7 @@ TEST_F(AccessoryDevicesTest, RotatorDeviceStateAndStepSize) {
 TEST_F(AccessoryDevicesTest, FocuserMovesHaltAndLimits) {
   AlpacaServerFixture server;
   FakeRelay relay(kFocuserCommandQueueName);
-  const httplib::Params none;
+  const FormParams none;
   SetFocuserSetting("ServerReady", "1");
   const std::vector<Case> cases = {
       {"max step missing", {}, "PUT", "focuser/0/move", {{"Position", "0"}}, 1025,
@@ -254,7 +254,7 @@ TEST_F(AccessoryDevicesTest, MovesWithoutARelayOrGateFailAndPredictNothing) {
   SetFilterWheelSetting("MaxFilterWheelPosition", "5");
   struct Expect {
     std::string path;
-    httplib::Params form;
+    FormParams form;
     int error;
   };
   const std::vector<Expect> cases = {
@@ -299,7 +299,7 @@ TEST_F(AccessoryDevicesTest, MovesWithoutARelayOrGateFailAndPredictNothing) {
 TEST_F(AccessoryDevicesTest, FilterWheelNamesOffsetsAndPosition) {
   AlpacaServerFixture server;
   FakeRelay relay(kFilterWheelCommandQueueName);
-  const httplib::Params none;
+  const FormParams none;
   const std::vector<Case> cases = {
       {"no slot count names", {}, "GET", "filterwheel/0/names", none, 0, "", nlohmann::json::array(), {}, {}},
       {"no slot count offsets", {}, "GET", "filterwheel/0/focusoffsets", none, 0, "", nlohmann::json::array(), {}, {}},

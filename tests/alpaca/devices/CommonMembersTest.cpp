@@ -12,7 +12,7 @@ namespace {
 
 using Fundamentals::GetFilterWheelSetting;
 using Fundamentals::SetFilterWheelSetting;
-using Params = httplib::Params;
+using Params = FormParams;
 
 class CommonMembersTest : public DeviceTest {};
 

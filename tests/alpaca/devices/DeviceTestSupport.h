@@ -1,10 +1,10 @@
 #pragma once
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,32 @@
 #include "tests/common/FreePort.h"
 
 namespace astrovane::testing {
+
+// The fields of a form, sent in key order.
+using FormParams = std::multimap<std::string, std::string>;
+
+// application/x-www-form-urlencoded text of the fields: letters, digits and -_.!~*'() as they are,
+// every other byte as %XX.
+inline std::string EncodeForm(const FormParams& form) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const auto& [key, value] : form) {
+    if (!out.empty()) out += '&';
+    for (const std::string* text : {&key, &value}) {
+      for (const unsigned char c : *text) {
+        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+          out += static_cast<char>(c);
+        } else {
+          out += '%';
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        }
+      }
+      if (text == &key) out += '=';
+    }
+  }
+  return out;
+}
 
 // Stands in for a device's relay: owns the named queue and answers each request from a table
 // (unknown commands get "1" for a reply length of 1, else that many blanks), recording what came.
@@ -119,8 +146,8 @@ class AlpacaServerFixture {
   int Port() const { return port_; }
 
   Reply Get(const std::string& path) { return Exchange("GET", path, ""); }
-  Reply Put(const std::string& path, const httplib::Params& form) {
-    return Exchange("PUT", path, httplib::detail::params_to_query_str(form));
+  Reply Put(const std::string& path, const FormParams& form) {
+    return Exchange("PUT", path, EncodeForm(form));
   }
 
   // One request on a connection of its own ("Connection: close"), read to its end.

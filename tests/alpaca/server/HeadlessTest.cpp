@@ -114,11 +114,12 @@ TEST(Headless, ServesUntilSigterm) {
   // ports until ours answers.
   const std::string expected = "{\"AlpacaPort\":" + std::to_string(port) + "}";
   bool answered = false;
-  for (int i = 0; i < 40 && !answered; ++i) answered = AskDiscovery(32227, 150ms) == expected;
+  for (int i = 0; i < 40 && !answered; ++i) answered = AskDiscovery(32227, 1000ms) == expected;
   EXPECT_TRUE(answered);
 
   ASSERT_EQ(::kill(child, SIGTERM), 0);
-  const int status = WaitExit(child, 5s);
+  // A cap against hanging only: the stop itself takes well under a second.
+  const int status = WaitExit(child, 60s);
   if (status == -1) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -2,11 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <httplib.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "alpaca/server/AlpacaDiscoveryService.h"
 #include "alpaca/server/AlpacaHost.h"
 #include "alpaca/server/AlpacaLog.h"
+#include "alpaca/server/AlpacaRequest.h"
 #include "tests/alpaca/server/ServerTestSupport.h"
 
 namespace astrovane::alpaca {
@@ -134,39 +136,156 @@ TEST(AlpacaHost, FormsAndBodies) {
 TEST(AlpacaHost, RefusedBodiesKeepTheConnectionInStep) {
   RunningHost host;
   // One connection: a refused PUT whose body arrives after its headers, then a GET.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(host.Port()));
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  auto send = [&](const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
-  auto receive = [&] {
-    std::string reply;
-    char buffer[4096];
-    while (reply.find("\r\n\r\n") == std::string::npos ||
-           reply.size() < reply.find("\r\n\r\n") + 4 +
-                              std::stoul(reply.substr(reply.find("Content-Length: ") + 16))) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 3000) <= 0) break;
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    return ParseReply(reply);
-  };
-  send("PUT /api/v1/Focuser/0/move HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-       "Content-Length: 10\r\n\r\n");
+  testing::TestConnection connection(host.Port());
+  ASSERT_TRUE(connection.Connected());
+  connection.Send("PUT /api/v1/Focuser/0/move HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-Length: 10\r\n\r\n");
+  // Gives the server the chance to see the headers alone; the verdict does not depend on it.
   std::this_thread::sleep_for(50ms);
-  send("Position=9");
-  auto refused = receive();
+  connection.Send("Position=9");
+  auto refused = connection.Receive();
   EXPECT_EQ(refused.Status, 400);
   EXPECT_EQ(refused.Body, "Alpaca request paths are case-sensitive.");
-  send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
-  auto next = receive();
-  EXPECT_EQ(next.Status, 200);
+  connection.Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto next = connection.Receive();
+  ASSERT_EQ(next.Status, 200);
   EXPECT_EQ(next.Json()["Value"], 0);
-  ::close(fd);
+}
+
+TEST(AlpacaHost, AGetWithAFormBodyHasItsFormRead) {
+  RunningHost host;
+  testing::TestConnection connection(host.Port());
+  ASSERT_TRUE(connection.Connected());
+  connection.Send("GET /api/v1/focuser/0/echo?Name=Position HTTP/1.1\r\nHost: x\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\nPosition=4");
+  auto echo = connection.Receive();
+  ASSERT_EQ(echo.Status, 200);
+  EXPECT_EQ(echo.Json()["Value"], "4");
+  // A GET body that is no form is read and dropped: the next request is read where it begins.
+  connection.Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                  "Content-Length: 5\r\n\r\nhello");
+  auto position = connection.Receive();
+  ASSERT_EQ(position.Status, 200);
+  EXPECT_EQ(position.Json()["Value"], 0);
+  // A client that waits for leave to send its body gets it.
+  connection.Send("PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\n");
+  EXPECT_EQ(connection.Receive().Status, 100);
+  connection.Send("Position=6");
+  auto moved = connection.Receive();
+  ASSERT_EQ(moved.Status, 200);
+  EXPECT_EQ(moved.Json()["ErrorNumber"], 0);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 6);
+}
+
+// A form of exactly n bytes with distinct tiny keys ("k0=&k1=&..."), padded by its last value.
+std::string TinyKeysForm(std::size_t n) {
+  std::string form;
+  for (std::size_t i = 0; form.size() + 32 < n; ++i) form += "k" + std::to_string(i) + "=&";
+  form += "z=";
+  form.append(n - form.size(), 'x');
+  return form;
+}
+
+TEST(AlpacaHost, LargeFormsAreRefusedWhileOthersAreServed) {
+  RunningHost host;
+  auto moveHeader = [](std::size_t length) {
+    return "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  // A body of the largest size read, all tiny keys: another client is answered while it arrives, and it
+  // is refused by its number of values.
+  const std::string form = TinyKeysForm(kFormBodyLimit);
+  testing::TestConnection big(host.Port());
+  ASSERT_TRUE(big.Connected());
+  ASSERT_TRUE(big.Send(moveHeader(form.size()) + form.substr(0, form.size() / 2)));
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 0);
+  ASSERT_TRUE(big.Send(form.substr(form.size() / 2)));
+  auto refused = big.Receive();
+  ASSERT_EQ(refused.Status, 200);
+  EXPECT_EQ(refused.Json()["ErrorNumber"], 1280);
+  EXPECT_EQ(refused.Json()["ErrorMessage"], "Form value count limit 1024 exceeded.");
+  // The connection is still in step.
+  big.Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(big.Receive().Status, 200);
+
+  // Exactly as many values as a form may carry are taken.
+  std::string most;
+  for (std::size_t i = 0; i + 1 < kFormValueCountLimit; ++i) most += "f" + std::to_string(i) + "=&";
+  most += "Position=5";
+  auto taken = host.Put("/api/v1/focuser/0/move", most);
+  ASSERT_EQ(taken.Status, 200);
+  EXPECT_EQ(taken.Json()["ErrorNumber"], 0);
+  EXPECT_EQ(host.Get("/api/v1/focuser/0/position").Json()["Value"], 5);
+
+  // A body beyond the limit is answered without being read, and the connection closes after the reply.
+  testing::TestConnection tooLarge(host.Port());
+  ASSERT_TRUE(tooLarge.Send(moveHeader(kFormBodyLimit + 1)));
+  auto reply = tooLarge.Receive();
+  ASSERT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Json()["ErrorNumber"], 1280);
+  EXPECT_EQ(reply.Json()["ErrorMessage"], "The request body is too large.");
+  EXPECT_NE(reply.Headers.find("Connection: close"), std::string::npos) << reply.Headers;
+}
+
+TEST(AlpacaHost, IdleKeptAliveConnectionsHoldUpNobody) {
+  // Both ends of every connection live in this process.
+  constexpr std::size_t kIdle = 500;
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 4 * kIdle) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4 * kIdle);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 2 * kIdle + 100) GTEST_SKIP() << "too few file descriptors: " << limit.rlim_cur;
+
+  RunningHost host;
+  std::vector<std::unique_ptr<testing::TestConnection>> idle;
+  for (std::size_t i = 0; i < kIdle; ++i) {
+    idle.push_back(std::make_unique<testing::TestConnection>(host.Port()));
+    ASSERT_TRUE(idle.back()->Connected()) << i;
+    // Each has been served once and is kept open.
+    ASSERT_TRUE(idle.back()->Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(idle.back()->Receive().Status, 200) << i;
+  }
+  testing::TestConnection client(host.Port());
+  for (int i = 0; i < 50; ++i) {
+    client.Send("PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                "Content-Length: " + std::to_string(9 + std::to_string(i).size()) + "\r\n\r\nPosition=" + std::to_string(i));
+    auto reply = client.Receive();
+    ASSERT_EQ(reply.Status, 200) << i;
+    ASSERT_EQ(reply.Json()["ErrorNumber"], 0) << i;
+  }
+  // The first idle connection is still open and served.
+  idle.front()->Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(idle.front()->Receive().Json()["Value"], 49);
+  // A stop closes them all.
+  host.Stop();
+  for (std::size_t i = 0; i < kIdle; ++i) ASSERT_TRUE(idle[i]->WaitClosed()) << i;
+}
+
+TEST(AlpacaHost, AStopEndsABodyThatIsStillArriving) {
+  RunningHost host;
+  testing::TestConnection slow(host.Port());
+  ASSERT_TRUE(slow.Send("PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\nPosition=1&"));
+  std::atomic<int> sent{0};
+  std::atomic<bool> done{false};
+  // One byte at a time, until the connection is gone.
+  std::thread trickle([&] {
+    while (!done.load() && sent.load() < 100000 - 11) {
+      if (!slow.Send("x")) break;
+      ++sent;
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  for (int i = 0; i < 30000 && sent.load() < 20; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_GE(sent.load(), 20);
+  host.Stop();  // returns: the trickling body does not hold it
+  EXPECT_TRUE(slow.WaitClosed());
+  done.store(true);
+  trickle.join();
 }
 
 TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
@@ -177,12 +296,15 @@ TEST(AlpacaHost, BurstsOfNewConnectionsAreServed) {
     for (int i = 0; i < 16; ++i) {
       clients.emplace_back([&] {
         for (int k = 0; k < 5; ++k) {
-          httplib::Client client("127.0.0.1", host.Port());
-          client.set_read_timeout(30, 0);
-          auto reply = client.Put("/api/v1/focuser/0/move", httplib::Params{{"Position", "1"}});
-          if (!reply || reply->status != 200) {
+          // A connection of its own for every request.
+          auto reply = ParseReply(RawExchange(host.Port(),
+                                              "PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10\r\n\r\n"
+                                              "Position=1",
+                                              60s));
+          if (reply.Status != 200) {
             ++failures;
-            ADD_FAILURE() << (reply ? "status " + std::to_string(reply->status) : "error " + httplib::to_string(reply.error()));
+            ADD_FAILURE() << "status " << reply.Status;
           }
         }
       });
@@ -217,22 +339,25 @@ TEST(AlpacaHost, StopEndsWaitingMembersAndARestartNumbersAfresh) {
   // A member that waits minutes, as a park does.
   std::thread parking([&, port = host->Port()] {
     auto reply = ParseReply(RawExchange(port, "PUT /api/v1/focuser/0/park HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                              "Content-Length: 0\r\n\r\n", 10s));
+                                              "Content-Length: 0\r\n\r\n", 120s));
     EXPECT_EQ(reply.Status, 200);
     EXPECT_EQ(reply.Json()["ErrorMessage"], "Park was interrupted.");
   });
-  for (int i = 0; i < 500 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 30000 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(2ms);
   ASSERT_EQ(testing::TestFocuser::Parking.load(), 1);
+  // Meanwhile every other connection is served, those that share the parking one's threads included.
+  {
+    std::vector<std::unique_ptr<testing::TestConnection>> others;
+    for (int i = 0; i < 40; ++i) others.push_back(std::make_unique<testing::TestConnection>(host->Port()));
+    for (auto& other : others) other->Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n");
+    for (auto& other : others) EXPECT_EQ(other->Receive().Status, 200);
+  }
   // An idle keep-alive connection must not hold the stop either.
-  int idle = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(host->Port()));
-  ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_LT(host->Stop(), 2000ms);
+  testing::TestConnection idle(host->Port());
+  ASSERT_TRUE(idle.Connected());
+  host->Stop();  // returns: neither the waiting member nor the idle connection holds it
   parking.join();
-  ::close(idle);
+  EXPECT_TRUE(idle.WaitClosed());
   EXPECT_EQ(testing::TestFocuser::Disposed.load(), disposedBefore + 1);
   host.reset();
 

@@ -138,6 +138,66 @@ HttpReply ParseReply(const std::string& raw) {
   return reply;
 }
 
+TestConnection::TestConnection(int port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+TestConnection::~TestConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TestConnection::Send(const std::string& text) {
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+HttpReply TestConnection::Receive(std::chrono::milliseconds cap) {
+  const auto deadline = std::chrono::steady_clock::now() + cap;
+  char buffer[65536];
+  for (;;) {
+    const auto end = received_.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      std::size_t length = 0;
+      const auto at = received_.find("Content-Length: ");
+      if (at != std::string::npos && at < end) length = std::stoul(received_.substr(at + 16));
+      if (received_.size() >= end + 4 + length) {
+        HttpReply reply = ParseReply(received_.substr(0, end + 4 + length));
+        received_.erase(0, end + 4 + length);
+        return reply;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    received_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool TestConnection::WaitClosed(std::chrono::milliseconds cap) {
+  const auto deadline = std::chrono::steady_clock::now() + cap;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
 RunningHost::RunningHost(std::vector<std::string> extraArguments, int discoveryPort) {
   // A free port can be taken by another program between the look-up and the bind: try a few.
   for (int attempt = 0; attempt < 5; ++attempt) {

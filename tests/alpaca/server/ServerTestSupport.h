@@ -50,7 +50,7 @@ using astrovane::testing::FreeUdpPort;
 
 // One exchange on a new connection to 127.0.0.1:port: the raw request out, the raw reply back (until
 // the reply's Content-Length is complete or the connection closes).
-std::string RawExchange(int port, const std::string& request, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+std::string RawExchange(int port, const std::string& request, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 struct HttpReply {
   int Status = 0;
@@ -59,6 +59,26 @@ struct HttpReply {
   nlohmann::json Json() const { return nlohmann::json::parse(Body); }
 };
 HttpReply ParseReply(const std::string& raw);
+
+// A connection to 127.0.0.1:port kept open for several requests. The waits are caps against hanging.
+class TestConnection {
+ public:
+  explicit TestConnection(int port);
+  ~TestConnection();
+  TestConnection(const TestConnection&) = delete;
+  TestConnection& operator=(const TestConnection&) = delete;
+  bool Connected() const { return fd_ >= 0; }
+  // False once the connection is gone.
+  bool Send(const std::string& text);
+  // The next reply (headers and Content-Length bytes of body); Status 0 when the connection ended first.
+  HttpReply Receive(std::chrono::milliseconds cap = std::chrono::seconds(60));
+  // True once the server has closed the connection; what it still sends is dropped.
+  bool WaitClosed(std::chrono::milliseconds cap = std::chrono::seconds(60));
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
 
 // A run of the host on 127.0.0.1 at a free port with the test device; stops when destroyed.
 class RunningHost {

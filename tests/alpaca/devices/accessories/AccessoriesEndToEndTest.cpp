@@ -78,7 +78,7 @@ class AccessoriesEndToEndTest : public AccessoryRelayTest {
 
 struct Step {
   std::string verb, path;
-  httplib::Params form;
+  FormParams form;
   int error;
   nlohmann::json value;  // checked when not null
   std::vector<std::string> commands;  // what reached the device, in order, since the step before

@@ -117,7 +117,7 @@ TEST_F(Actions, WithoutTheMountSideEveryCommandFailsAtOnce) {
   AlpacaQueueTimeoutMs() = 30000;
   StartServer();
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<std::pair<std::string, httplib::Params>> failing = {
+  const std::vector<std::pair<std::string, FormParams>> failing = {
       {"abortslew", {}},
       {"tracking", {{"Tracking", "false"}}},
       {"sitelatitude", {{"SiteLatitude", "10"}}},

@@ -7,7 +7,7 @@ namespace astrovane::testing {
 namespace {
 
 using Slews = TelescopeTest;
-using P = httplib::Params;
+using P = FormParams;
 
 TEST_F(Slews, AsynchronousSlewsAndSyncsSendTheirCommandsInOrder) {
   StartAll();

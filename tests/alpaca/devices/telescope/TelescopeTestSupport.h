@@ -75,7 +75,7 @@ class TelescopeTest : public RelayTest {
 
   static std::string Path(const std::string& member) { return "/api/v1/telescope/0/" + member; }
   Reply Get(const std::string& member) { return server_->Get(Path(member)); }
-  Reply Put(const std::string& member, const httplib::Params& form = {}) { return server_->Put(Path(member), form); }
+  Reply Put(const std::string& member, const FormParams& form = {}) { return server_->Put(Path(member), form); }
 
   // The commands the simulated mount received, without the relay's own polls and follow-ups.
   std::vector<std::string> PeekCommands() const {
@@ -98,7 +98,7 @@ class TelescopeTest : public RelayTest {
     return out;
   }
 
-  Reply Send(const char* verb, const std::string& member, const httplib::Params& form) {
+  Reply Send(const char* verb, const std::string& member, const FormParams& form) {
     if (std::string(verb) == "PUT") return Put(member, form);
     std::string query;
     for (const auto& [key, value] : form) query += (query.empty() ? "?" : "&") + key + "=" + EncodeQuery(value);
@@ -135,7 +135,7 @@ class TelescopeTest : public RelayTest {
 struct TelescopeCase {
   const char* verb;  // "GET" or "PUT"
   const char* member;
-  httplib::Params form;
+  FormParams form;
   int errorNumber;                    // 0: success
   std::string message;                // the error message; on success the Value's JSON text, if not empty
   std::vector<std::string> commands;  // what reached the mount, in order

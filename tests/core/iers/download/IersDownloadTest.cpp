@@ -1,6 +1,5 @@
 // The libcurl fetcher against a loopback HTTPS server with a certificate made for the test.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "tests/common/FileText.h"
+#include "tests/common/LoopbackHttpsServer.h"
 #include "tests/common/TempEnvironment.h"
 
 namespace astrovane::Fundamentals {
@@ -25,32 +25,36 @@ const char* kPage =
 class LoopbackServer {
  public:
   explicit LoopbackServer(const std::string& folder)
-      : server_((folder + "/cert.pem").c_str(), (folder + "/key.pem").c_str()) {
-    server_.Get("/eopOfToday/eopoftoday.php", [this](const httplib::Request& req, httplib::Response& res) {
-      std::string mode;
-      {
-        // The server answers on its own thread while the test reads and sets these.
-        std::lock_guard lock(mutex_);
-        userAgent_ = req.get_header_value("User-Agent");
-        mode = mode_;
-      }
-      if (mode == "redirect") {
-        res.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/plain");
-      } else if (mode == "missing") {
-        res.status = 404;
-      } else if (mode == "large") {
-        res.set_content(std::string(2 * 1024 * 1024, 'x'), "text/html");
-      } else if (mode == "slow") {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
-        res.set_content(kPage, "text/html");
-      } else {
-        res.set_content(kPage, "text/html");
-      }
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      : server_(folder + "/cert.pem", folder + "/key.pem", [this](const testing::HttpsTestRequest& req) {
+          testing::HttpsTestReply res;
+          if (req.Target != "/eopOfToday/eopoftoday.php") {
+            res.Status = 404;
+            return res;
+          }
+          std::string mode;
+          {
+            // The server answers on its own thread while the test reads and sets these.
+            std::lock_guard lock(mutex_);
+            userAgent_ = req.UserAgent;
+            mode = mode_;
+          }
+          if (mode == "redirect") {
+            res.Status = 302;
+            res.Location = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/plain";
+          } else if (mode == "missing") {
+            res.Status = 404;
+          } else if (mode == "large") {
+            res.Body = std::string(2 * 1024 * 1024, 'x');
+          } else if (mode == "slow") {
+            std::unique_lock lock(mutex_);
+            cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+            res.Body = kPage;
+          } else {
+            res.Body = kPage;
+          }
+          return res;
+        }) {
+    port_ = server_.Port();
   }
   ~LoopbackServer() {
     {
@@ -58,8 +62,6 @@ class LoopbackServer {
       released_ = true;
     }
     cv_.notify_all();
-    server_.stop();
-    thread_.join();
   }
   std::string ConnectTo() const { return "::127.0.0.1:" + std::to_string(port_); }
 
@@ -75,12 +77,11 @@ class LoopbackServer {
  private:
   std::string mode_;
   std::string userAgent_;
-  httplib::SSLServer server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool released_ = false;
+  testing::LoopbackHttpsServer server_;
+  int port_ = 0;
 };
 
 class IersDownload : public ::testing::Test {

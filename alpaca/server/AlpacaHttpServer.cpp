@@ -1,0 +1,510 @@
+#include "alpaca/server/AlpacaHttpServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "alpaca/server/AlpacaRequest.h"
+#include "core/BackgroundTasks.h"
+#include "core/Log.h"
+#include "platform/AsciiText.h"
+
+namespace astrovane::alpaca {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+
+// Pause before accepting again after a failed accept (out of descriptors, say), so the loop does not spin.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+// After a last reply the connection is read and dropped for at most this long before it is closed, so a
+// client still sending (a body too large to read) receives the reply instead of a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// The final wait for connections that were closed by force to let go of the server.
+constexpr auto kStopFinalWait = std::chrono::milliseconds(500);
+// Accepts waiting at once on each listening socket.
+constexpr int kPendingAccepts = 8;
+// How often connections are checked against the read time-out.
+constexpr auto kSweepInterval = std::chrono::seconds(5);
+
+using SteadyClock = std::chrono::steady_clock;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes of a path ("+" stays "+"); a "%" without two hex digits stays as it is.
+std::string DecodePath(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+class Session;
+
+// A share of the connections with its own I/O context. It starts with one thread; while every thread
+// of the group is inside a handler, another joins it.
+struct IoGroup {
+  // Several threads may run it (the hint of one thread would leave queued handlers to a thread that
+  // waits in a member).
+  net::io_context ioc;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+  std::atomic<std::size_t> threads{0};
+  std::atomic<std::size_t> busy{0};  // threads inside a handler
+};
+
+struct Listener {
+  explicit Listener(net::io_context& ioc) : strand(net::make_strand(ioc)), acceptor(strand) {}
+  net::strand<net::io_context::executor_type> strand;
+  tcp::acceptor acceptor;
+};
+
+}  // namespace
+
+struct AlpacaHttpServer::Impl {
+  Impl(Handler h, std::stop_token s) : handler(std::move(h)), stopping(std::move(s)) {}
+
+  void Accept(Listener& listener);
+  void OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket);
+  void Remove(Session* session) {
+    std::lock_guard lock(sessionsMutex);
+    sessions.erase(session);
+    if (sessions.empty()) sessionsChanged.notify_all();
+  }
+  // Asks every open connection to run f on its own strand.
+  void ForEachSession(void (Session::*f)());
+  bool WaitNoSessions(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(sessionsMutex);
+    return sessionsChanged.wait_until(lock, deadline, [&] { return sessions.empty(); });
+  }
+
+  // A handler is about to run on this thread: when it would leave no thread free for the other
+  // connections, another thread joins the I/O context (up to kMaxThreads).
+  void EnterHandler(IoGroup& group);
+  void LeaveHandler(IoGroup& group) { group.busy.fetch_sub(1); }
+  void AddThread(IoGroup& group);
+  void Sweep();
+
+  Handler handler;
+  std::stop_token stopping;
+  // Declared before the I/O contexts: connections that a context still holds at its end take
+  // themselves off this table.
+  mutable std::mutex sessionsMutex;
+  std::condition_variable sessionsChanged;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  std::atomic<bool> closing{false};  // set under sessionsMutex
+
+  // The first group accepts and sweeps; the others serve the connections.
+  std::vector<std::unique_ptr<IoGroup>> groups;
+  std::size_t nextGroup = 0;  // on the accepting strand
+  std::vector<std::unique_ptr<Listener>> listeners;
+  std::optional<net::steady_timer> sweeper;
+  std::mutex threadsMutex;
+  std::vector<std::thread> threads;  // grows only; joined at the stop
+  bool started = false;
+  bool stopped = false;
+};
+
+namespace {
+
+// One connection. Everything it does runs on its own strand, its handler included: a handler that
+// waits holds this connection's strand and one thread, nothing of any other connection.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(AlpacaHttpServer::Impl& server, IoGroup& group, tcp::socket socket)
+      : server_(server), group_(group), executor_(socket.get_executor()), socket_(std::move(socket)) {}
+  ~Session() { server_.Remove(this); }
+
+  void Start() {
+    net::dispatch(executor_, [self = shared_from_this()] { self->ReadHeader(); });
+  }
+
+  // A stop: a connection that waits for a request, is being sent one, or lingers after its last reply
+  // is closed at once; one whose request is being answered closes after its reply.
+  void CloseIfIdle() {
+    if (state_ == State::Reading || state_ == State::Lingering) Close();
+  }
+  void CloseNow() { Close(); }
+  // The read time-out: a connection that has waited for (the rest of) a request, or for the client to
+  // close after the last reply, longer than it may.
+  void CloseIfStale() {
+    if (state_ != State::Reading && state_ != State::Lingering) return;
+    const auto limit = state_ == State::Lingering ? kLingerTime : AlpacaHttpServer::kReadTimeout;
+    if (SteadyClock::now() - since_ > limit) Close();
+  }
+  // The connection's strand; fixed for its life, so any thread may read it.
+  const net::any_io_executor& Executor() const { return executor_; }
+
+ private:
+  enum class State { Reading, Handling, Writing, Lingering, Closed };
+
+  void ReadHeader() {
+    if (server_.closing.load()) return Close();
+    state_ = State::Reading;
+    since_ = SteadyClock::now();
+    body_.reset();
+    header_.emplace();
+    header_->header_limit(static_cast<std::uint32_t>(AlpacaHttpServer::kHeaderLimit));
+    // The body's size is judged once the header is in (a body beyond the limit is answered, not read).
+    // No limit is the largest one: this parser compares a length with an empty limit as larger.
+    header_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    http::async_read_header(socket_, buffer_, *header_,
+                            [self = shared_from_this()](error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  void OnHeader(error_code ec) {
+    if (state_ == State::Closed) return;
+    if (ec) {
+      // A malformed request or an over-long header gets a refusal; anything else (the client went, a
+      // time-out, a stop) just ends the connection.
+      if (ec == http::error::header_limit) return Refuse(431);
+      if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+          ec != http::error::end_of_stream && ec != http::error::partial_message)
+        return Refuse(400);
+      return Close();
+    }
+    const auto length = header_->content_length();
+    if (length && *length > kFormBodyLimit) return Handle(false, true);
+    if (header_->is_done()) return Handle(false, false);
+    body_.emplace(std::move(*header_));
+    body_->body_limit(kFormBodyLimit);
+    const auto& request = body_->get();
+    auto expect = request.find(http::field::expect);
+    if (expect != request.end() && platform::EqualsIgnoreAsciiCase(expect->value(), "100-continue")) {
+      auto reply = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
+      http::async_write(socket_, *reply, [self = shared_from_this(), reply](error_code writeEc, std::size_t) {
+        if (self->state_ == State::Closed) return;
+        if (writeEc) return self->Close();
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    http::async_read(socket_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
+      if (self->state_ == State::Closed) return;
+      if (ec == http::error::body_limit) return self->Handle(true, true);
+      if (ec) return self->Close();
+      self->Handle(true, false);
+    });
+  }
+
+  // Runs the handler for the request just read and writes its reply. A body too large to read is not
+  // read: the request is answered and the connection closed after the reply.
+  void Handle(bool hasBody, bool bodyTooLarge) {
+    // A request read as the host began to stop is not started.
+    if (server_.closing.load()) return Close();
+    state_ = State::Handling;
+    const auto& request = hasBody ? static_cast<const http::request_header<>&>(body_->get())
+                                  : static_cast<const http::request_header<>&>(header_->get());
+    AlpacaHttpContext context;
+    context.Method = std::string(request.method_string());
+    const std::string_view target = request.target();
+    const auto question = target.find('?');
+    context.RawPath = std::string(target.substr(0, question));
+    context.Path = DecodePath(context.RawPath);
+    if (question != std::string_view::npos) context.QueryString = std::string(target.substr(question + 1));
+    context.Headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
+    for (const auto& field : request) context.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    context.Stopping = server_.stopping;
+    if (bodyTooLarge) {
+      context.BodyReader = []() -> std::string { throw std::runtime_error("The request body is too large."); };
+    } else if (hasBody) {
+      context.BodyReader = [body = std::make_shared<std::string>(std::move(body_->get().body()))] {
+        return std::move(*body);
+      };
+    }
+    version_ = request.version();
+    head_ = request.method() == http::verb::head;
+    keepAlive_ = (hasBody ? body_->get().keep_alive() : header_->get().keep_alive()) && !bodyTooLarge;
+    unreadInput_ = bodyTooLarge;
+    header_.reset();
+    body_.reset();
+
+    AlpacaResult result;
+    server_.EnterHandler(group_);
+    try {
+      result = server_.handler(context);
+    } catch (...) {
+      // An unexpected failure of a handler: the server's bare error reply.
+      result = AlpacaResult{500, std::string(), std::string()};
+    }
+    server_.LeaveHandler(group_);
+    Write(std::move(result));
+  }
+
+  void Refuse(int status) {
+    state_ = State::Handling;
+    version_ = 11;
+    head_ = false;
+    keepAlive_ = false;
+    unreadInput_ = true;
+    Write(AlpacaResult{status, std::string(), std::string()});
+  }
+
+  void Write(AlpacaResult result) {
+    if (state_ == State::Closed) return;
+    state_ = State::Writing;
+    auto reply = std::make_shared<http::response<http::string_body>>();
+    reply->version(version_);
+    reply->result(static_cast<unsigned>(result.Status));
+    if (!result.ContentType.empty()) reply->set(http::field::content_type, result.ContentType);
+    const bool keepAlive = keepAlive_ && !server_.closing.load();
+    reply->keep_alive(keepAlive);
+    if (head_) {
+      reply->content_length(result.Body.size());
+    } else {
+      reply->body() = std::move(result.Body);
+      reply->prepare_payload();
+    }
+    http::async_write(socket_, *reply, [self = shared_from_this(), reply, keepAlive](error_code ec, std::size_t) {
+      if (self->state_ == State::Closed) return;
+      if (ec) return self->Close();
+      if (self->server_.closing.load()) return self->Close();
+      if (keepAlive) return self->ReadHeader();
+      if (self->unreadInput_) return self->Linger();
+      self->Close();
+    });
+  }
+
+  // The last reply is out while the client may still be sending: no more is sent, and what comes is
+  // read and dropped until the client closes its side, so the reply is not lost to a reset.
+  void Linger() {
+    state_ = State::Lingering;
+    since_ = SteadyClock::now();
+    error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return Close();
+    DropInput();
+  }
+  void DropInput() {
+    socket_.async_read_some(net::buffer(drop_), [self = shared_from_this()](error_code ec, std::size_t) {
+      if (self->state_ == State::Closed) return;
+      if (ec) return self->Close();
+      self->DropInput();
+    });
+  }
+
+  void Close() {
+    if (state_ == State::Closed) return;
+    state_ = State::Closed;
+    error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+  }
+
+  AlpacaHttpServer::Impl& server_;
+  IoGroup& group_;
+  const net::any_io_executor executor_;
+  tcp::socket socket_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> header_;
+  std::optional<http::request_parser<http::string_body>> body_;
+  std::array<char, 4096> drop_{};
+  State state_ = State::Reading;
+  SteadyClock::time_point since_ = SteadyClock::now();
+  unsigned version_ = 11;
+  bool head_ = false;
+  bool keepAlive_ = true;
+  // The client may still be sending what was not read (a body too large, a malformed request): after
+  // the last reply the connection lingers instead of closing at once.
+  bool unreadInput_ = false;
+};
+
+}  // namespace
+
+void AlpacaHttpServer::Impl::EnterHandler(IoGroup& group) {
+  if (group.busy.fetch_add(1) + 1 < group.threads.load()) return;
+  AddThread(group);
+}
+
+void AlpacaHttpServer::Impl::AddThread(IoGroup& group) {
+  std::lock_guard lock(threadsMutex);
+  if (closing.load() || threads.size() >= AlpacaHttpServer::kMaxThreads || group.busy.load() < group.threads.load())
+    return;
+  group.threads.fetch_add(1);
+  threads.emplace_back([&group] {
+    // A handler that throws leaves run(); the thread goes on serving.
+    for (;;) {
+      bool ended = false;
+      Fundamentals::RunReported([&] {
+        group.ioc.run();
+        ended = true;
+      });
+      if (ended) return;
+    }
+  });
+}
+
+void AlpacaHttpServer::Impl::Sweep() {
+  sweeper->expires_after(kSweepInterval);
+  sweeper->async_wait([this](error_code ec) {
+    if (ec) return;
+    ForEachSession(&Session::CloseIfStale);
+    Sweep();
+  });
+}
+
+void AlpacaHttpServer::Impl::Accept(Listener& listener) {
+  // The first group accepts (and sweeps); the others serve.
+  IoGroup& group = *groups[1 + nextGroup++ % (groups.size() - 1)];
+  listener.acceptor.async_accept(net::make_strand(group.ioc), [this, &listener, &group](error_code ec, tcp::socket socket) {
+    OnAccepted(listener, group, ec, std::move(socket));
+  });
+}
+
+void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket) {
+  if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
+  if (ec) {
+    // Out of descriptors or memory for a moment: try again shortly.
+    auto pause = std::make_shared<net::steady_timer>(listener.strand, kAcceptRetryPause);
+    pause->async_wait([this, &listener, pause](error_code waitEc) {
+      if (!waitEc && listener.acceptor.is_open()) Accept(listener);
+    });
+    return;
+  }
+  error_code optionEc;
+  // A reply goes out in one or two writes; none of them should wait for the client's acknowledgement.
+  socket.set_option(tcp::no_delay(true), optionEc);
+  std::shared_ptr<Session> session;
+  {
+    std::lock_guard lock(sessionsMutex);
+    if (!closing.load()) {
+      session = std::make_shared<Session>(*this, group, std::move(socket));
+      sessions.emplace(session.get(), session);
+    }
+  }
+  if (session) session->Start();
+  Accept(listener);
+}
+
+void AlpacaHttpServer::Impl::ForEachSession(void (Session::*f)()) {
+  std::vector<std::shared_ptr<Session>> open;
+  {
+    std::lock_guard lock(sessionsMutex);
+    for (auto& [raw, weak] : sessions)
+      if (auto session = weak.lock()) open.push_back(std::move(session));
+  }
+  for (auto& session : open) net::post(session->Executor(), [session, f] { (session.get()->*f)(); });
+}
+
+AlpacaHttpServer::AlpacaHttpServer(Handler handler, std::stop_token stopping)
+    : impl_(std::make_unique<Impl>(std::move(handler), std::move(stopping))) {
+  const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kGroupsLimit);
+  for (std::size_t i = 0; i <= count; ++i) impl_->groups.push_back(std::make_unique<IoGroup>());
+}
+
+AlpacaHttpServer::~AlpacaHttpServer() { Stop(); }
+
+void AlpacaHttpServer::Listen(const std::string& host, int port, const std::string& url) {
+  auto fail = [&](const error_code& ec) {
+    throw std::runtime_error("Failed to listen on " + url + ": " + ec.message() + ".");
+  };
+  error_code ec;
+  const auto address = net::ip::make_address(host, ec);
+  if (ec) fail(ec);
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  auto listener = std::make_unique<Listener>(impl_->groups.front()->ioc);
+  listener->acceptor.open(endpoint.protocol(), ec);
+  if (ec) fail(ec);
+  // Address reuse only (a port in TIME_WAIT may be bound again); a second server on a port that is
+  // listened on must fail, so no port sharing.
+  listener->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (ec) fail(ec);
+  listener->acceptor.bind(endpoint, ec);
+  if (ec) fail(ec);
+  listener->acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) fail(ec);
+  impl_->listeners.push_back(std::move(listener));
+}
+
+void AlpacaHttpServer::Start() {
+  auto& impl = *impl_;
+  if (impl.started) return;
+  impl.started = true;
+  for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
+  for (auto& listener : impl.listeners) {
+    // Several accepts wait at once, so a burst of clients is taken in one wake-up.
+    net::dispatch(listener->strand, [&impl, l = listener.get()] {
+      for (int i = 0; i < kPendingAccepts; ++i) impl.Accept(*l);
+    });
+  }
+  impl.sweeper.emplace(impl.groups.front()->ioc);
+  impl.Sweep();
+  for (auto& group : impl.groups) impl.AddThread(*group);
+}
+
+void AlpacaHttpServer::Stop() {
+  auto& impl = *impl_;
+  if (impl.stopped) return;
+  impl.stopped = true;
+  const auto begin = SteadyClock::now();
+  {
+    std::lock_guard lock(impl.sessionsMutex);
+    impl.closing.store(true);
+  }
+  for (auto& listener : impl.listeners) {
+    net::dispatch(listener->strand, [l = listener.get()] {
+      error_code ec;
+      l->acceptor.close(ec);
+    });
+  }
+  impl.ForEachSession(&Session::CloseIfIdle);
+  if (!impl.WaitNoSessions(begin + kStopRepliesWait)) {
+    // A reply still in progress after this long (a member that does not watch the stop, or a client
+    // that does not read) loses its connection.
+    impl.ForEachSession(&Session::CloseNow);
+    impl.WaitNoSessions(SteadyClock::now() + kStopFinalWait);
+  }
+  for (auto& group : impl.groups) {
+    group->work.reset();
+    group->ioc.stop();
+  }
+  // A thread inside a handler ends with it.
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(impl.threadsMutex);
+    threads.swap(impl.threads);
+  }
+  for (auto& thread : threads) thread.join();
+}
+
+}  // namespace astrovane::alpaca

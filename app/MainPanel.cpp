@@ -1,0 +1,420 @@
+#include "app/MainPanel.h"
+
+#include "app/MasterForm.h"
+#include "app/PortSettings.h"
+#include "app/ShowHint.h"
+#include "app/WindowTexts.h"
+#include "app/WindowedProgram.h"
+#include "core/Log.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/host/AlpacaHostControl.h"
+#include "core/link/CommunicationChannel.h"
+#include "core/link/LinkState.h"
+#include "core/link/Links.h"
+#include "core/relay/MountStatus.h"
+#include "forms/DesignerLayout.h"
+#include "forms/FormHostWindow.h"
+#include "forms/UiDispatcher.h"
+#include "forms/WindowHelpers.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::app {
+namespace {
+
+constexpr const char* kGroup = "groupBoxDeviceInformation";
+
+const forms::DesignerControl kLayout[] = {
+    forms::Row<forms::GroupBox>(kGroup, 10, 10, 560, 200, "Device Information", "设备信息"),
+    forms::Row<forms::Label>("labelMount", 20, 30, 59, 21, "Mount:", "赤道仪:", kGroup),
+    forms::Row<forms::Label>("labelMountConnected", 180, 30, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<forms::Button>("buttonMountPortSettings", 300, 25, 240, 30, "Connect Mount", "连接赤道仪", kGroup),
+    forms::Row<forms::Label>("labelDome", 20, 70, 55, 21, "Dome:", "圆顶:", kGroup),
+    forms::Row<forms::Label>("labelDomeConnected", 180, 70, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<forms::Button>("buttonDomePortSettings", 300, 65, 240, 30, "Connect Dome", "连接圆顶", kGroup),
+    forms::Row<forms::Label>("labelFocuserRotator", 20, 110, 125, 21, "Focuser/Rotator:", "调焦座/相机旋转器:", kGroup),
+    forms::Row<forms::Label>("labelFocuserRotatorConnected", 180, 110, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<forms::Button>("buttonFocuserRotatorPortSettings", 300, 105, 240, 30, "Connect Focuser/Rotator",
+                              "连接调焦座/相机旋转器", kGroup),
+    forms::Row<forms::Label>("labelFilterWheel", 20, 150, 96, 21, "Filter Wheel:", "滤镜轮:", kGroup),
+    forms::Row<forms::Label>("labelFilterWheelConnected", 180, 150, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<forms::Button>("buttonFilterWheelPortSettings", 300, 145, 240, 30, "Connect Filter Wheel",
+                              "连接滤镜轮", kGroup),
+    forms::Row<forms::ComboBox>("comboBoxLanguage", 10, 230, 120, 29),
+    forms::Row<forms::Label>("labelAlpacaPort", 200, 230, 141, 21, "ASCOM Alpaca Port:", "ASCOM Alpaca端口:"),
+    forms::Row<forms::Label>("labelAlpacaPortConnected", 350, 230, 190, 21, "Disconnected", "已断开"),
+    forms::Row<forms::Button>("buttonCommunicationStats", 10, 270, 170, 30, "Communication Stats", "通讯统计"),
+    forms::Row<forms::Button>("buttonAlpacaPortSettings", 200, 270, 170, 30, "Alpaca Port Settings", "Alpaca端口设置"),
+    forms::Row<forms::Button>("buttonAlpacaRetry", 390, 270, 150, 30, "Retry Alpaca", "重试Alpaca"),
+    forms::Row<forms::PictureBox>("pictureBoxASCOMLogo", 520, 300, 48, 56),
+    forms::Row<forms::Button>("buttonFirmwareInfo", 10, 320, 170, 30, "Firmware Info", "固件信息"),
+};
+
+constexpr const char* kStateLabels[4] = {"labelMountConnected", "labelDomeConnected", "labelFocuserRotatorConnected",
+                                         "labelFilterWheelConnected"};
+constexpr const char* kConnectButtons[4] = {"buttonMountPortSettings", "buttonDomePortSettings",
+                                            "buttonFocuserRotatorPortSettings", "buttonFilterWheelPortSettings"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+bool ShowsConnected(CommunicationDevice device) {
+  return Fundamentals::IsConnected(device) || Fundamentals::GetChannel(device).Recovering.load();
+}
+
+int Language() { return Fundamentals::LanguageIndex.load(); }
+
+}  // namespace
+
+std::function<forms::Form*(CommunicationDevice)>& MainPanel::DialogFactory() {
+  static std::function<forms::Form*(CommunicationDevice)> factory = [](CommunicationDevice device) -> forms::Form* {
+    return new PortSettings(device);
+  };
+  return factory;
+}
+
+MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
+  InitializeComponent();
+  current::SetMainPanelForm(this);
+  // Raised on link threads, possibly while this tab goes away: the handler holds only a guarded pointer
+  // made here on the UI thread and leaves every use of it to the UI thread.
+  const QPointer<MainPanel> guarded(this);
+  connectionHandler_ = Fundamentals::AddConnectionStateChangedHandler([guarded](CommunicationDevice device, bool connected) {
+    if (static_cast<int>(device) > 3) return;
+    QPointer<MainPanel> self = guarded;
+    forms::UiDispatcher::Post([self, device, connected] {
+      if (self && !self->IsDisposed()) self->UpdateConnectionState(device, connected);
+    });
+  });
+  ApplyColorScheme();
+  ready_ = true;
+  closing_ = 0;
+  windowCloseRequested_ = false;
+
+  MountDomeRelayHooks hooks;
+  QPointer<MainPanel> self(this);
+  hooks.updateMountConnectionState = [self](bool connected) {
+    forms::UiDispatcher::Post([self, connected] {
+      if (self && !self->IsDisposed()) self->UpdateConnectionState(CommunicationDevice::Mount, connected);
+    });
+  };
+  hooks.updateDomeConnectionState = [self](bool connected) {
+    forms::UiDispatcher::Post([self, connected] {
+      if (self && !self->IsDisposed()) self->UpdateConnectionState(CommunicationDevice::Dome, connected);
+    });
+  };
+  hooks.closeApplicationWindow = [self] {
+    forms::UiDispatcher::Post([self] {
+      if (self) self->CloseApplicationWindow();
+    });
+  };
+  relay_ = std::make_unique<MountDomeRelay>(std::move(hooks));
+  lastAppliedLanguage_ = 99;
+  auto& language = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  language.SetSelectedIndex(Language() == 1 ? 1 : 0);
+  language.SelectedIndexChanged.Add([this](forms::ComboBox& box, const forms::EventArgs&) {
+    if (box.SelectedIndex() < 0) return;
+    Fundamentals::LanguageIndex = box.SelectedIndex();
+    Fundamentals::SetSetting(true, "Language", num::FormatInt(box.SelectedIndex()));
+    ApplyLanguage();
+  });
+
+  RefreshConnectionStatus();
+  relay_->ReadStartupStatus();
+  Fundamentals::SetSetting("AstrovaneReady", "1");
+  if (Fundamentals::GetSetting("ExternalLaunched") == "1") {
+    Fundamentals::SetSetting("ASCOMConnections", "1");
+    Fundamentals::SetSetting("ExternalLaunched", "0");
+  }
+  // The refresh re-arms itself after each tick, so ticks never pile up.
+  statusTimer_.setSingleShot(true);
+  statusTimer_.setInterval(100);
+  QObject::connect(&statusTimer_, &QTimer::timeout, this, [this] { OnStatusTimerTick(); });
+  statusTimer_.start();
+  relay_->Start();
+}
+
+MainPanel::~MainPanel() { Shutdown(); }
+
+void MainPanel::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").setVisible(false);
+  auto& language = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  language.Items().AddRange({forms::AstrovaneItemCollection::ItemText(texts::kLanguageItems[0]),
+                             forms::AstrovaneItemCollection::ItemText(texts::kLanguageItems[1])});
+  SetClientSize(584, 381);
+  setObjectName(QStringLiteral("MainPanel"));
+  SetShowIcon(true);
+  ApplyToHost();
+  SetText(QStringLiteral("Velsant Astrovane X.Y"));
+
+  const CommunicationDevice devices[4] = {CommunicationDevice::FilterWheel, CommunicationDevice::Focuser,
+                                          CommunicationDevice::Dome, CommunicationDevice::Mount};
+  for (CommunicationDevice device : devices) {
+    QObject::connect(&ConnectButton(device), &QAbstractButton::clicked, this,
+                     [this, device] { ConnectButtonClick(device); });
+  }
+  // The statistics and firmware windows come with their own issue; their buttons wait for them.
+  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings"), &QAbstractButton::clicked,
+                   this, [this] { UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning()); });
+  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry"), &QAbstractButton::clicked, this,
+                   [this] {
+                     Fundamentals::RetryAlpacaHost();
+                     UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+                   });
+  AddFormClosing([this](forms::Form&, forms::FormClosingEventArgs& e) { MainPanel_FormClosing(e); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { MainPanel_FormClosed(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) {
+    Fundamentals::RestoreFormPosition(*this, "FormMainPanelX", "FormMainPanelY");
+  });
+}
+
+forms::Label& MainPanel::StateLabel(CommunicationDevice device) {
+  return forms::FindControl<forms::Label>(*this, kStateLabels[static_cast<int>(device) & 3]);
+}
+
+forms::Button& MainPanel::ConnectButton(CommunicationDevice device) {
+  return forms::FindControl<forms::Button>(*this, kConnectButtons[static_cast<int>(device) & 3]);
+}
+
+void MainPanel::RefreshConnectionStatus() {
+  if (!forms::UiDispatcher::IsUiThread()) {
+    QPointer<MainPanel> self(this);
+    forms::UiDispatcher::Post([self] {
+      if (self && !self->IsDisposed()) self->RefreshConnectionStatus();
+    });
+    return;
+  }
+  bool shown[4];
+  for (auto device : kAllDevices) shown[static_cast<int>(device)] = ShowsConnected(device);
+  if (lastAppliedLanguage_ != Language()) ApplyLanguage();
+  for (auto device : kAllDevices) {
+    StateLabel(device).SetText(Q(texts::ConnectionState(shown[static_cast<int>(device)], Language())));
+  }
+  for (auto device : kAllDevices) UpdateButtonText(device, shown[static_cast<int>(device)]);
+  UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+  ApplyColorScheme();
+}
+
+void MainPanel::ApplyLanguage() {
+  const int language = Language();
+  SetText(Q(texts::MainTitle(language)));
+  auto& group = forms::FindControl<forms::GroupBox>(*this, kGroup);
+  group.SetHeader(Q(texts::DeviceInformation(language)));
+  group.UpdateColors();
+  forms::FindControl<forms::Label>(*this, "labelMount")
+      .SetText(Q(texts::MountLabel(language, SharedMountStatus().AltAzimuthMount.load())));
+  forms::FindControl<forms::Label>(*this, "labelDome").SetText(Q(texts::DomeLabel(language)));
+  forms::FindControl<forms::Label>(*this, "labelFocuserRotator").SetText(Q(texts::FocuserRotatorLabel(language)));
+  forms::FindControl<forms::Label>(*this, "labelFilterWheel").SetText(Q(texts::FilterWheelLabel(language)));
+  for (auto device : kAllDevices) UpdateButtonText(device, false);
+  forms::FindControl<forms::Button>(*this, "buttonCommunicationStats").SetText(Q(texts::CommunicationStats(language)));
+  forms::FindControl<forms::Button>(*this, "buttonFirmwareInfo").SetText(Q(texts::FirmwareInfo(language)));
+  forms::FindControl<forms::Label>(*this, "labelAlpacaPort").SetText(Q(texts::AlpacaPortLabel(language)));
+  forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings").SetText(Q(texts::AlpacaPortSettings(language)));
+  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").SetText(Q(texts::AlpacaRetry(language)));
+  UpdateButtonText(CommunicationDevice::Mount, Fundamentals::MountConnected.load());
+  UpdateButtonText(CommunicationDevice::Dome, Fundamentals::DomeConnected.load());
+  UpdateButtonText(CommunicationDevice::Focuser, Fundamentals::FocuserConnected.load());
+  UpdateButtonText(CommunicationDevice::FilterWheel, Fundamentals::FilterWheelConnected.load());
+  UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+  lastAppliedLanguage_ = language;
+  if (MasterForm* master = FindMasterForm()) {
+    master->SetText(Text());
+    master->ApplyTabTexts();
+  }
+}
+
+void MainPanel::UpdateButtonText(CommunicationDevice device, bool connected) {
+  auto& button = ConnectButton(device);
+  button.SetText(Q(texts::ConnectButton(device, connected, Language())));
+  button.UpdateContent();
+}
+
+void MainPanel::UpdateConnectionState(CommunicationDevice device, bool connected) {
+  if (!forms::UiDispatcher::IsUiThread()) {
+    QPointer<MainPanel> self(this);
+    forms::UiDispatcher::Post([self, device, connected] {
+      if (self && !self->IsDisposed()) self->UpdateConnectionState(device, connected);
+    });
+    return;
+  }
+  StateLabel(device).SetText(Q(texts::ConnectionState(connected, Language())));
+  UpdateButtonText(device, connected);
+  ApplyColorScheme();
+  if (MasterForm* master = FindMasterForm()) master->SetTabEnabled(device, connected);
+}
+
+void MainPanel::UpdateAlpacaStatus(bool running) {
+  forms::FindControl<forms::Label>(*this, "labelAlpacaPortConnected")
+      .SetText(Q(texts::AlpacaStatus(running, Fundamentals::GetAlpacaPort(), Language())));
+  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").setVisible(!running);
+}
+
+void MainPanel::ConnectButtonClick(CommunicationDevice device) {
+  if (ShowsConnected(device)) {
+    Fundamentals::DisconnectByUser(device);
+    UpdateConnectionState(device, false);
+    return;
+  }
+  const auto result = ShowModalDialog([device] { return DialogFactory()(device); });
+  if (result != forms::DialogResult::OK) return;
+  Fundamentals::ConnectByUser(device);
+  const bool connected = Fundamentals::IsConnected(device);
+  UpdateConnectionState(device, connected);
+  if (!connected) return;
+  if (device == CommunicationDevice::Mount) {
+    MountDomeRelay::ApplyMountModelCapabilities();
+    SharedMountStatus().MountFirmwareOutdated = false;
+    MountDomeRelay::QueueMountCommand(":FW1#", 13);
+    MountDomeRelay::QueueMountCommand(":FW2#", 13);
+  } else if (device == CommunicationDevice::Dome) {
+    SharedMountStatus().DomeFirmwareOutdated = false;
+    MountDomeRelay::SendDomeCommand(":FW3#", 7);
+    UpdateConnectionState(device, Fundamentals::DomeConnected.load());
+  }
+}
+
+forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*()>& factory) {
+  if (ActivateOpenDialog()) return forms::DialogResult::Cancel;
+  int expected = 0;
+  if (!dialogBusy_.compare_exchange_strong(expected, 1)) {
+    ActivateOpenDialog();
+    return forms::DialogResult::Cancel;
+  }
+  forms::DialogResult result = forms::DialogResult::Cancel;
+  QPointer<forms::Form> dialog;
+  try {
+    dialog = factory();
+    openDialog_ = dialog;
+    forms::Form* owner = FindMasterForm();
+    result = forms::Form::ShowDialog(*dialog, owner ? static_cast<forms::Form*>(owner) : this);
+  } catch (...) {
+    Fundamentals::WriteLog("ERROR: The dialog could not be shown.");
+  }
+  if (openDialog_ == dialog) openDialog_ = nullptr;
+  dialogBusy_.exchange(0);
+  if (dialog) {
+    try {
+      if (!dialog->IsDisposed()) dialog->Dispose();
+    } catch (...) {
+    }
+    dialog->deleteLater();
+  }
+  return result;
+}
+
+bool MainPanel::ActivateOpenDialog() {
+  if (openDialog_ && !openDialog_->IsDisposed()) {
+    openDialog_->SetWindowState(forms::FormWindowState::Normal);
+    openDialog_->ApplyToHost();
+    openDialog_->EnsureHostWindow();
+    if (auto* host = openDialog_->HostWindow()) {
+      host->raise();
+      host->activateWindow();
+    }
+    return true;
+  }
+  openDialog_ = nullptr;
+  return false;
+}
+
+MasterForm* MainPanel::FindMasterForm() {
+  for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+    if (auto* master = dynamic_cast<MasterForm*>(parent)) {
+      cachedMasterForm_ = master;
+      return master;
+    }
+  }
+  if (cachedMasterForm_ && !cachedMasterForm_->IsDisposed()) return cachedMasterForm_;
+  return nullptr;
+}
+
+void MainPanel::ApplyColorScheme() {
+  Fundamentals::SetDarkTitleBar(GetHandle(), Fundamentals::ColorScheme.load());
+  if (Fundamentals::ColorScheme.load()) {
+    Fundamentals::SetProgramColors(forms::Color::FromArgb(0xFFFF0000), forms::Color::Black());
+  } else {
+    Fundamentals::SetProgramColors(forms::Color::FromArgb(0xFF00FF00), forms::Color::FromArgb(0xFF400040));
+  }
+  SetForeColor(Fundamentals::ProgramForeColor());
+  SetBackColor(Fundamentals::ProgramBackColor());
+  for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) Fundamentals::ApplyColors(control);
+}
+
+void MainPanel::OnLoad(const forms::EventArgs&) { OnDpiChanged(forms::DpiChangedEventArgs{}); }
+
+void MainPanel::OnDpiChanged(const forms::DpiChangedEventArgs&) {
+  int dpi = GetDeviceDpi();
+  if (dpi <= 0) dpi = 96;
+  if (dpi == lastDpi_) return;
+  lastDpi_ = dpi;
+  ReloadAscomLogo();
+}
+
+void MainPanel::ReloadAscomLogo() {
+  try {
+    const QPixmap logo = Fundamentals::LoadBitmap("ASCOM.png");
+    if (logo.isNull()) return;
+    forms::FindControl<forms::PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(logo);
+  } catch (...) {
+  }
+}
+
+void MainPanel::OnStatusTimerTick() {
+  if (!ready_.load() || closing_.load() != 0) return;
+  RefreshConnectionStatus();
+  if (ready_.load() && closing_.load() == 0) statusTimer_.start();
+}
+
+void MainPanel::CloseApplicationWindow() {
+  if (!forms::UiDispatcher::IsUiThread()) {
+    QPointer<MainPanel> self(this);
+    forms::UiDispatcher::Post([self] {
+      if (self) self->CloseApplicationWindow();
+    });
+    return;
+  }
+  if (windowCloseRequested_.exchange(true)) return;
+  if (MasterForm* master = FindMasterForm()) {
+    master->Close();
+  } else {
+    Close();
+  }
+}
+
+void MainPanel::MainPanel_FormClosing(forms::FormClosingEventArgs& e) {
+  if (Fundamentals::RestartRequested.load()) return;
+  // No count at all (no store) means no client either.
+  const std::string clients = Fundamentals::GetSetting("ASCOMConnections");
+  if (!ClosingWithoutQuestion() && clients != "0" && !clients.empty()) {
+    const int language = Language();
+    const auto question = Fundamentals::AskQuestion(texts::QuitWarningCaption(language), texts::QuitWarningText(language));
+    if (question->TryGet() == ui::kAnswerCancel) {
+      e.Cancel = true;
+      return;
+    }
+  }
+  Shutdown();
+}
+
+void MainPanel::MainPanel_FormClosed() {
+  ready_ = false;
+  Fundamentals::SaveFormPosition(*this, "FormMainPanelX", "FormMainPanelY");
+  Shutdown();
+}
+
+void MainPanel::Shutdown() {
+  if (closing_.exchange(1) != 0) return;
+  try {
+    if (openDialog_ && !openDialog_->IsDisposed()) openDialog_->Close();
+  } catch (...) {
+  }
+  Fundamentals::RemoveConnectionStateChangedHandler(connectionHandler_);
+  if (current::MainPanelForm() == this) current::SetMainPanelForm(nullptr);
+  statusTimer_.stop();
+  // The relay's own shut-down answers an open Sun question, joins its thread, then releases the queue
+  // and the pulse holder.
+  if (relay_) relay_->Shutdown();
+}
+
+}  // namespace astrovane::app

@@ -1,0 +1,172 @@
+#include "app/ShowHint.h"
+
+#include <QFontMetricsF>
+
+#include "app/ConnectionSettingsLogic.h"
+#include "app/WindowTexts.h"
+#include "core/ProgramState.h"
+#include "forms/DesignerLayout.h"
+#include "forms/QtUiBridge.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::app {
+namespace {
+
+constexpr int kDesignWidth = 804;
+constexpr int kDesignHeight = 121;
+constexpr int kButtonWidth = 90;
+
+const forms::DesignerControl kLayout[] = {
+    forms::Row<forms::Label>("Hint", 30, 30, 747, 21),
+    forms::Row<forms::Button>("buttonMiddleOK", 357, 80, kButtonWidth, 30, "OK", "确定"),
+    forms::Row<forms::Button>("buttonOK", 223, 80, kButtonWidth, 30, "OK", "确定"),
+    forms::Row<forms::Button>("buttonCancel", 491, 80, kButtonWidth, 30, "Cancel", "取消"),
+};
+
+QPointer<forms::Form>& MainPanelSlot() {
+  static QPointer<forms::Form> panel;
+  return panel;
+}
+
+}  // namespace
+
+namespace current {
+forms::Form* MainPanelForm() { return MainPanelSlot(); }
+void SetMainPanelForm(forms::Form* panel) { MainPanelSlot() = panel; }
+}  // namespace current
+
+std::function<std::int64_t()>& ShowHint::CountdownClock() {
+  static std::function<std::int64_t()> clock = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  return clock;
+}
+
+ShowHint::ShowHint(const ui::MessageBoxRequest& request) {
+  forms::BuildDesignerLayout(*this, kLayout);
+  hint_ = &forms::FindControl<forms::Label>(*this, "Hint");
+  buttonMiddleOK_ = &forms::FindControl<forms::Button>(*this, "buttonMiddleOK");
+  buttonOK_ = &forms::FindControl<forms::Button>(*this, "buttonOK");
+  buttonCancel_ = &forms::FindControl<forms::Button>(*this, "buttonCancel");
+  hint_->setWordWrap(false);
+  SetClientSize(kDesignWidth, kDesignHeight);
+  SetFormBorderStyle(forms::FormBorderStyle::FixedSingle);
+  SetMaximizeBox(false);
+  SetMinimizeBox(false);
+  setObjectName(QStringLiteral("ShowHint"));
+  SetShowIcon(true);
+  SetStartPosition(forms::FormStartPosition::CenterScreen);
+  SetTopMost(true);
+  hint_->TextChanged.Add([this](forms::Label&, const forms::EventArgs&) { FitToText(); });
+  QObject::connect(buttonMiddleOK_, &QAbstractButton::clicked, this, [this] { CloseWith(ui::kAnswerOk); });
+  QObject::connect(buttonOK_, &QAbstractButton::clicked, this, [this] { CloseWith(ui::kAnswerOk); });
+  QObject::connect(buttonCancel_, &QAbstractButton::clicked, this, [this] { CloseWith(ui::kAnswerCancel); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) {
+    isOpen_ = false;
+    countdownTimer_.stop();
+  });
+  forms::ApplyFormTheme(*this);
+
+  isOpen_ = true;
+  captionLanguage_ = 99;
+  hint_->SetText(QString::fromStdString(request.text));
+  SetText(QString::fromStdString(request.caption));
+  ApplyButtonTexts(Fundamentals::LanguageIndex.load());
+  buttonOK_->setVisible(request.question);
+  buttonCancel_->setVisible(request.question);
+  buttonMiddleOK_->setVisible(!request.question);
+  SetAcceptButton(request.question ? buttonOK_ : buttonMiddleOK_);
+  FitToText();
+  SetWindowState(forms::FormWindowState::Normal);
+
+  countdownMs_ = request.countdownMs;
+  if (countdownMs_ >= 1) {
+    countdownStart_ = CountdownClock()();
+    countdownTimer_.setSingleShot(true);
+    countdownTimer_.setInterval(100);
+    QObject::connect(&countdownTimer_, &QTimer::timeout, this, [this] { OnCountdownElapsed(); });
+    countdownTimer_.start();
+  }
+}
+
+ShowHint::~ShowHint() { countdownTimer_.stop(); }
+
+void ShowHint::ApplyButtonTexts(int language) {
+  buttonMiddleOK_->SetText(QString::fromStdString(texts::OkText(language)));
+  buttonOK_->SetText(buttonMiddleOK_->GetText());
+  buttonCancel_->SetText(QString::fromStdString(texts::CancelText(language)));
+}
+
+void ShowHint::FitToText() {
+  if (!hint_ || !buttonMiddleOK_ || !buttonOK_ || !buttonCancel_) return;
+  const QFontMetricsF metrics(hint_->font());
+  double textWidth = 0.0;
+  for (const QString& line : hint_->text().split(QLatin1Char('\n'))) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+  // Visibility as set, even before the box is shown.
+  const bool middle = !buttonMiddleOK_->isHidden();
+  const bool pair = !buttonOK_->isHidden() && !buttonCancel_->isHidden();
+  const HintLayout layout = ComputeHintLayout(textWidth, middle, pair, buttonMiddleOK_->width());
+  // The box is not resizable, so its height stays the design height.
+  SetClientSize(layout.width, kDesignHeight);
+  hint_->setGeometry(30, 30, layout.labelWidth, 21);
+  buttonOK_->move(layout.okX, buttonOK_->y());
+  buttonCancel_->move(layout.cancelX, buttonCancel_->y());
+  buttonMiddleOK_->move(layout.middleOkX, buttonMiddleOK_->y());
+}
+
+void ShowHint::OnCountdownElapsed() {
+  const std::int64_t remaining = countdownMs_ - (CountdownClock()() - countdownStart_);
+  countdownRemaining_ = remaining;
+  if (remaining < 0) {
+    CloseWith(ui::kAnswerNone);
+    return;
+  }
+  RefreshCountdown();
+  if (isOpen_) countdownTimer_.start();
+}
+
+void ShowHint::RefreshCountdown() {
+  const int language = Fundamentals::LanguageIndex.load();
+  buttonMiddleOK_->SetText(QString::fromStdString(texts::CountdownOkText(countdownRemaining_, language)));
+  if (language != captionLanguage_) {
+    captionLanguage_ = language;
+    buttonOK_->SetText(QString::fromStdString(texts::OkText(language)));
+    buttonCancel_->SetText(QString::fromStdString(texts::CancelText(language)));
+  }
+  FitToText();
+}
+
+void ShowHint::CloseWith(int result) {
+  if (!isOpen_) return;
+  result_ = result;
+  // Whatever ends the box ends its countdown with it.
+  countdownTimer_.stop();
+  Close();
+}
+
+// ---------------------------------------------------------------- the bridge
+
+class AppUiBridge : public forms::QtUiBridge {
+ public:
+  int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
+    ShowHint box(request);
+    // Modal to the main window while its Main tab is open.
+    forms::Form* owner = current::MainPanelForm();
+    if (owner && owner->IsDisposed()) owner = nullptr;
+    if (owner && forms::Form::MainForm()) owner = forms::Form::MainForm();
+    try {
+      forms::Form::ShowDialog(box, owner);
+    } catch (...) {
+      if (!box.IsDisposed()) box.Dispose();
+      throw;
+    }
+    const int result = box.Result();
+    if (!box.IsDisposed()) box.Dispose();
+    return result;
+  }
+};
+
+void InstallMessageBox() { ui::InstallUiBridge(std::make_shared<AppUiBridge>()); }
+
+}  // namespace astrovane::app

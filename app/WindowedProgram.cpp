@@ -1,0 +1,65 @@
+#include "app/WindowedProgram.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MasterForm.h"
+#include "app/ShowHint.h"
+#include "core/Log.h"
+#include "core/MainWindowLoop.h"
+#include "core/ProgramState.h"
+#include "core/host/AlpacaHostControl.h"
+#include "forms/Form.h"
+#include "forms/UiDispatcher.h"
+
+namespace astrovane::app {
+namespace {
+std::atomic<bool> g_stopping{false};
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+}  // namespace
+
+bool ClosingWithoutQuestion() { return g_stopping.load(); }
+
+bool HasDisplay() { return Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
+
+int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_token stop) {
+  if (!HasDisplay()) {
+    Fundamentals::WriteLog("ERROR: No display for the main window.");
+    std::fprintf(stderr,
+                 "astrovane: no display for the main window (set DISPLAY, for example under Xvfb, or start the "
+                 "server alone with --alpaca)\n");
+    return 1;
+  }
+  forms::Form::EnsureApplicationInitialized();
+  InstallMessageBox();
+  Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
+
+  // A stop closes the window from the UI thread; the loop then ends since no restart is requested.
+  std::stop_callback onStop(stop, [] {
+    g_stopping = true;
+    forms::UiDispatcher::Post([] {
+      Fundamentals::RestartRequested = false;
+      if (forms::Form* main = forms::Form::MainForm()) main->Close();
+    });
+  });
+  int rc = 0;
+  try {
+    Fundamentals::RunMainWindowLoop([&stop] {
+      if (stop.stop_requested()) return;
+      MasterForm window;
+      forms::Form::RunApplication(window);
+      if (!window.IsDisposed()) window.Dispose();
+    });
+  } catch (...) {
+    Fundamentals::ShutDownAfterMainWindows();
+    throw;
+  }
+  Fundamentals::ShutDownAfterMainWindows();
+  return rc;
+}
+
+}  // namespace astrovane::app

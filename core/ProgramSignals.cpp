@@ -1,0 +1,72 @@
+#include "core/ProgramSignals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/BackgroundTasks.h"
+
+namespace astrovane::Fundamentals {
+namespace {
+
+std::atomic<int> g_signalFd{-1};
+std::atomic<int> g_lastSignal{0};
+
+// Only async-signal-safe calls: note the signal and wake the watcher.
+void OnStopSignal(int number) {
+  g_lastSignal.store(number);
+  const int fd = g_signalFd.load();
+  if (fd >= 0) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
+  }
+}
+
+}  // namespace
+
+struct StopOnSignals::Saved {
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+};
+
+StopOnSignals::StopOnSignals() : saved_(std::make_unique<Saved>()) {
+  fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd_ < 0) throw std::runtime_error("eventfd failed");
+  g_signalFd.store(fd_);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, &saved_->interrupt);
+  ::sigaction(SIGTERM, &action, &saved_->terminate);
+  watcher_ = std::thread([this] {
+    RunReported([this] {
+      pollfd fds{fd_, POLLIN, 0};
+      while (!done_.load()) {
+        // Bounded, so the watcher notices its own end.
+        if (::poll(&fds, 1, 200) > 0 && (fds.revents & POLLIN)) {
+          std::uint64_t count = 0;
+          [[maybe_unused]] auto got = ::read(fd_, &count, sizeof count);
+          if (count > 0) {
+            lastSignal_.store(g_lastSignal.load());
+            source_.request_stop();
+          }
+        }
+      }
+    });
+  });
+}
+
+StopOnSignals::~StopOnSignals() {
+  done_.store(true);
+  watcher_.join();
+  ::sigaction(SIGINT, &saved_->interrupt, nullptr);
+  ::sigaction(SIGTERM, &saved_->terminate, nullptr);
+  g_signalFd.store(-1);
+  ::close(fd_);
+}
+
+}  // namespace astrovane::Fundamentals

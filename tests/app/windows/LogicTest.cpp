@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "app/ConnectionSettingsLogic.h"
+#include "app/WindowTexts.h"
+#include "core/ProgramInfo.h"
+
+namespace astrovane::app {
+namespace {
+
+TEST(CustomAddress, RefusesWhatCannotBeADevice) {
+  struct Case {
+    std::array<std::string, 4> segments;
+    std::string port;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{"127", "000", "000", "001"}, "08899", true},
+      {{"192", "168", "004", "001"}, "00001", true},
+      {{" 10", "10 ", "+100", "254"}, "65535", true},
+      {{"000", "000", "000", "000"}, "00000", false},  // nothing listens there
+      {{"000", "000", "000", "000"}, "08899", false},
+      {{"192", "168", "004", "001"}, "00000", false},
+      {{"192", "168", "004", "001"}, "65536", false},
+      {{"256", "000", "000", "001"}, "08899", false},
+      {{"-1", "000", "000", "001"}, "08899", false},
+      {{"255", "255", "255", "255"}, "08899", false},
+      {{"224", "000", "000", "001"}, "08899", false},
+      {{"239", "255", "255", "250"}, "01900", false},
+      {{"abc", "000", "000", "001"}, "08899", false},
+      {{"192", "168", "004", "001"}, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto result = ValidateCustomAddress(c.segments, c.port);
+    EXPECT_EQ(result.has_value(), c.accepted) << c.segments[0] << "." << c.segments[1] << "." << c.segments[2]
+                                              << "." << c.segments[3] << ":" << c.port;
+  }
+  const auto ok = ValidateCustomAddress({"010", "010", "100", "254"}, "08899");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->segments, (std::array<int, 4>{10, 10, 100, 254}));
+  EXPECT_EQ(ok->port, 8899);
+}
+
+TEST(CustomAddress, StoredValuesFallBackSegmentBySegmentOrAsAWhole) {
+  const std::string adapter = "10.10.100.254";
+  EXPECT_EQ(StoredCustomAddress({"192", "168", "300", "7"}, "5000", adapter),
+            (CustomAddress{{192, 168, 100, 7}, 5000}));
+  EXPECT_EQ(StoredCustomAddress({"192", "168", "1", "7"}, "70000", adapter), (CustomAddress{{192, 168, 1, 7}, 8899}));
+  EXPECT_EQ(StoredCustomAddress({"192", "168", "1", "7"}, "abc", adapter), (CustomAddress{{10, 10, 100, 254}, 8899}));
+  EXPECT_EQ(StoredCustomAddress({"", "", "", ""}, "", adapter), (CustomAddress{{10, 10, 100, 254}, 8899}));
+  EXPECT_EQ(SegmentFieldText(7), "007");
+  EXPECT_EQ(PortFieldText(8899), "08899");
+}
+
+TEST(PortList, AChoiceOfTheUserSurvivesTheRefillWhileItIsListed) {
+  const std::vector<std::string> items{"Auto Detection", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::nullopt), 1);
+  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::string("/dev/ttyUSB1")), 2);
+  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB1", std::string("Auto Detection")), 2)
+      << "the first item is not a port: the stored one is taken";
+  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyS9", std::nullopt), 0);
+  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::string("/dev/ttyACM0")), 1);
+  EXPECT_EQ(ChoosePortSelection({"Auto Detection"}, "", std::nullopt), 0);
+  EXPECT_EQ(ParsePreset("1"), 1);
+  EXPECT_EQ(ParsePreset("2"), 2);
+  for (const char* other : {"", "0", "01", " 1", "7"}) EXPECT_EQ(ParsePreset(other), 0) << other;
+}
+
+TEST(MessageBoxLayout, WidthAndButtonPlaces) {
+  const auto pair = ComputeHintLayout(10.0, false, true);
+  EXPECT_EQ(pair.width, 300);
+  EXPECT_EQ(pair.okX, 55);
+  EXPECT_EQ(pair.cancelX, 155);
+  const auto single = ComputeHintLayout(10.0, true, false);
+  EXPECT_EQ(single.width, 220);
+  EXPECT_EQ(single.middleOkX, 65);
+  const auto wide = ComputeHintLayout(742.3, true, false);
+  EXPECT_EQ(wide.width, 800);
+  EXPECT_EQ(wide.labelWidth, 743);
+  EXPECT_EQ(wide.middleOkX, 355);
+  EXPECT_EQ(wide.okX, 222);
+  EXPECT_EQ(wide.cancelX, 488);
+}
+
+TEST(WindowTexts, BothLanguages) {
+  Fundamentals::ComputeProgramVersion();
+  EXPECT_EQ(texts::MainTitle(0), "Velsant Astrovane 10.00");
+  EXPECT_EQ(texts::MainTitle(1), "维岚星舵 10.00");
+  EXPECT_EQ(texts::MainTitle(2), "Velsant Astrovane 10.00") << "every index but 1 is English";
+  EXPECT_EQ(texts::MountLabel(1, true), "经纬仪:");
+  EXPECT_EQ(texts::MountLabel(1, false), "赤道仪:");
+  EXPECT_EQ(texts::MountLabel(0, true), "Mount:");
+  EXPECT_EQ(texts::ConnectButton(CommunicationDevice::Focuser, true, 1), "断开调焦座/相机旋转器连接");
+  EXPECT_EQ(texts::ConnectButton(CommunicationDevice::FilterWheel, false, 0), "Connect Filter Wheel");
+  EXPECT_EQ(texts::AlpacaStatus(false, 33333, 1), "已断开 (端口 33333)");
+  EXPECT_EQ(texts::AlpacaStatus(true, 33333, 0), "Connected (Port 33333)");
+  EXPECT_EQ(texts::PageText(MainPage::Main, 1), "主页");
+  EXPECT_EQ(texts::PortSettingsTitle(CommunicationDevice::Mount, 0),
+            "Velsant Astrovane 10.00 Mount Connection Settings");
+  EXPECT_EQ(texts::PortSettingsTitle(CommunicationDevice::Dome, 1), "维岚星舵 10.00 圆顶连接设定");
+  EXPECT_EQ(texts::CountdownOkText(10000, 0), "OK (10)");
+  EXPECT_EQ(texts::CountdownOkText(9001, 1), "确定 (10)");
+  EXPECT_EQ(texts::CountdownOkText(1, 0), "OK (1)");
+}
+
+}  // namespace
+}  // namespace astrovane::app
