@@ -91,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(Models, MountPanelModels,
                                            ModelCase{26, "Torvel22", false, "Periodic Error Correction", false},
                                            ModelCase{27, "Torvel22-HR", false, "Pro Features", true}));
 
+TEST_F(MountPanelTest, ASlewEndsWithTheNewPositionOnTheTab) {
+  OpenPanel(26);
+  SetTarget(83.633, -5.391);
+  EXPECT_EQ(Alpaca(":MS1#", 1), "1");
+  EXPECT_TRUE(ProcessEventsUntil([this] {
+    return Control<TextBox>("textBoxRA").GetText().startsWith(QStringLiteral("05h34m")) &&
+           Control<TextBox>("textBoxDec").GetText().startsWith(QString::fromUtf8("-05°23’"));
+  }));
+  EXPECT_TRUE(ProcessEventsUntil([this] { return Control<Label>("labelSystemStatus").GetText() == QStringLiteral("Tracking"); }));
+}
+
 // ---------------------------------------------------------------- manual motion
 
 TEST_F(MountPanelTest, AnArrowPressMovesAndItsReleaseStopsOnce) {
