@@ -135,7 +135,11 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
 }
 
 TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheTab) {
-  OpenPanel(26, [](sim::MountState& s) { s.systemStatus = 7; });
+  // A search that ends at once: the mount reports its zero position at the next poll.
+  OpenPanel(26, [](sim::MountState& s) {
+    s.systemStatus = 7;
+    s.slewDurationMs = 0;
+  });
   Control<Button>("buttonMenuSlew").click();
   forms::Form* slew = MountPanel::OpenWindow(MountWindowKind::Slew);
   ASSERT_NE(slew, nullptr);
@@ -282,7 +286,8 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
   ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::MechanicalZeroWindowOpen; }));
   forms::Form* correction = MountPanel::OpenWindow(mount::MountWindowKind::MechanicalZero);
   ASSERT_NE(correction, nullptr);
-  ProcessPendingEvents();
+  // Opening the window sends the mount's rate once; let it through before watching the arrows.
+  FlushQueue();
   sim_->ClearReceived();
   auto& up = forms::FindControl<forms::Button>(*correction, "buttonUp");
   QTest::mousePress(&up, Qt::LeftButton);
