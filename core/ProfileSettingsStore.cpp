@@ -77,8 +77,6 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-bool StampEqual(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 }  // namespace
 
 std::string ProfileSettingsStore::GetDefaultBaseFolder() {
@@ -124,10 +122,10 @@ std::string ProfileSettingsStore::Serialize(const std::vector<std::pair<std::str
   return out;
 }
 
-timespec ProfileSettingsStore::GetFileStamp() const {
+ProfileSettingsStore::FileStamp ProfileSettingsStore::GetFileStamp() const {
   struct stat st {};
-  if (::stat(jsonPath_.c_str(), &st) != 0) return timespec{};
-  return st.st_mtim;
+  if (::stat(jsonPath_.c_str(), &st) != 0) return FileStamp{};
+  return FileStamp{st.st_mtim, static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size)};
 }
 
 ProfileSettingsStore::LoadResult ProfileSettingsStore::Load() const {
@@ -178,8 +176,8 @@ void ProfileSettingsStore::ReplaceAll(const std::vector<std::pair<std::string, s
 }
 
 void ProfileSettingsStore::ReloadIfChanged() {
-  timespec stamp = GetFileStamp();
-  if (!loaded_ || !StampEqual(stamp, lastStamp_)) {
+  const FileStamp stamp = GetFileStamp();
+  if (!loaded_ || !(stamp == lastStamp_)) {
     ReplaceAll(Load().members);
     lastStamp_ = stamp;
     loaded_ = true;
@@ -252,8 +250,10 @@ void ProfileSettingsStore::Set(const std::string& key, const std::string& value)
   SetValue(key, value);
   loaded_ = true;
   if (mayWrite) WriteToDisk();
-  if (lockFd >= 0) ::close(lockFd);
+  // Taken while the file lock is still held: a write of another process can only come after it, and
+  // then it changes the stamp and is read.
   lastStamp_ = GetFileStamp();
+  if (lockFd >= 0) ::close(lockFd);
 }
 
 }  // namespace astrovane

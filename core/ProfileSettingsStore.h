@@ -50,7 +50,18 @@ class ProfileSettingsStore {
   void ReloadIfChanged();
   bool WriteToDisk();
   int AcquireFileLock();
-  timespec GetFileStamp() const;
+  // What tells one version of the file from the next. Every write replaces the file by a new one, so
+  // the file number changes even when two writes fall into one tick of the file-time clock.
+  struct FileStamp {
+    timespec modified{};
+    unsigned long long fileNumber = 0;
+    long long size = -1;
+    bool operator==(const FileStamp& other) const {
+      return modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+             fileNumber == other.fileNumber && size == other.size;
+    }
+  };
+  FileStamp GetFileStamp() const;
   static void TryDeleteFile(const std::string& path);
   bool KeepCopyOfBadFile();
   void SetValue(const std::string& key, const std::string& value);
@@ -63,7 +74,7 @@ class ProfileSettingsStore {
   std::string jsonPath_;
   std::string lockPath_;
   bool loaded_ = false;
-  timespec lastStamp_{};
+  FileStamp lastStamp_{};
 };
 
 }  // namespace astrovane

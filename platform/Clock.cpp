@@ -28,10 +28,30 @@ std::int64_t CurrentUtcTicks() {
 
 std::int64_t CurrentJulianMilliseconds() { return TicksToJulianMilliseconds(CurrentUtcTicks()); }
 
+namespace {
+std::mutex g_steadyMutex;
+std::shared_ptr<const std::function<std::int64_t()>> g_steadySource;
+}  // namespace
+
+std::int64_t SteadyMilliseconds() {
+  std::shared_ptr<const std::function<std::int64_t()>> src;
+  {
+    std::lock_guard lock(g_steadyMutex);
+    src = g_steadySource;
+  }
+  if (src) return (*src)();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 namespace platform {
 void SetUtcTicksSourceForTesting(std::function<std::int64_t()> source) {
   std::lock_guard lock(g_sourceMutex);
   g_source = source ? std::make_shared<const std::function<std::int64_t()>>(std::move(source)) : nullptr;
+}
+void SetSteadyMillisecondsSourceForTesting(std::function<std::int64_t()> source) {
+  std::lock_guard lock(g_steadyMutex);
+  g_steadySource = source ? std::make_shared<const std::function<std::int64_t()>>(std::move(source)) : nullptr;
 }
 }  // namespace platform
 

@@ -18,9 +18,15 @@ inline constexpr std::int64_t TicksToJulianMilliseconds(std::int64_t ticks) {
 // Unix time (ms since 1970-01-01) to ticks since 0001-01-01.
 inline constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000LL;
 
+// Milliseconds of a clock that never steps (its origin means nothing): intervals, time-outs and guard
+// times inside the process. The program clock above is for times that are stored, sent or shown.
+std::int64_t SteadyMilliseconds();
+
 namespace platform {
 // Tests replace the clock; an empty function restores the system clock. Returns UTC ticks.
 void SetUtcTicksSourceForTesting(std::function<std::int64_t()> source);
+// Tests drive the steady clock too; an empty function restores the system's.
+void SetSteadyMillisecondsSourceForTesting(std::function<std::int64_t()> source);
 }  // namespace platform
 
 }  // namespace astrovane

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   fonts-wqy-microhei fonts-dejavu-core
+  locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,12 +2,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 
-#include "accessories/relay/RelayLoop.h"
-#include "core/queue/IpcCommandQueue.h"
+#include "accessories/relay/AccessoryRelay.h"
 
 namespace astrovane::accessories {
 
@@ -22,40 +19,24 @@ struct FocuserRotatorRelayHooks {
 };
 
 // The relay of the focuser/rotator link, without any UI: owns the queue
-// "Global\VelsantFocuserCommandResponseEvent", executes one queued command per tick (Alpaca requests
-// before the panel's own), checks the firmware and re-identifies the unit, and when the queue is empty
-// polls ":FI#" and ":RI#" at most about once a second into the focuser store's live-status keys. Its
-// lifetime is what "ServerReady" = "1" in the focuser store tells the Alpaca side.
-class FocuserRotatorRelay {
+// "Global\VelsantFocuserCommandResponseEvent", checks both firmware dates, and in idle passes polls
+// ":FI#" and ":RI#" into the focuser store's live-status keys. Its lifetime is what
+// "ServerReady" = "1" in the focuser store tells the Alpaca side. The sequence itself is AccessoryRelay's.
+class FocuserRotatorRelay : public AccessoryRelay {
  public:
   // The panel's construction: the queue, the firmware check of a connected focuser, "ServerReady" and
   // the launching program's connection. Ticks begin with Start.
   explicit FocuserRotatorRelay(FocuserRotatorRelayHooks hooks = {});
-  ~FocuserRotatorRelay();
-  FocuserRotatorRelay(const FocuserRotatorRelay&) = delete;
-  FocuserRotatorRelay& operator=(const FocuserRotatorRelay&) = delete;
-
-  // Starts the 100 ms timer and the wait on the queue.
-  void Start();
-  // The panel's closing: no more ticks, "ServerReady" = "0", the queue leaves the registry. Idempotent;
-  // requests still queued get no reply.
-  void Close();
-  bool IsClosed() const { return closed_.load(); }
+  ~FocuserRotatorRelay() override;
 
   // A command of the panel's own (nobody waits for its reply), with its live-status bookkeeping.
   void SendFocuserPanelCommand(const std::string& command, int replyLength);
 
-  // One guarded tick; returns whether the timer is re-armed.
-  bool OnRelayTimerElapsed(bool rearmTimer);
   // One pass (no guard).
-  void RelayFocuserCommand();
-  void PollFocuserInfo();
-  void PollRotatorInfo();
-  // The device is gone: ask the owner to remove the panel (or close the relay when nobody owns it).
-  void ClosePanel();
-
-  IpcCommandQueue& CommandQueue() { return *queue_; }
-  bool RelayReady() const { return relayReady_.load(); }
+  void RelayFocuserCommand() { RunPass(); }
+  // The two polls; false when the owner ended the relay in the display hook.
+  bool PollFocuserInfo();
+  bool PollRotatorInfo();
 
   // What the last valid polls reported, for the tab's display.
   std::int32_t FocuserPosition() const { return focuserPosition_.load(); }
@@ -71,20 +52,13 @@ class FocuserRotatorRelay {
   void SetRotatorSize(std::int32_t value) { rotatorSize_.store(value); }
   void SetRotatorReversed(bool value) { rotatorReversed_.store(value); }
 
+ protected:
+  bool DeviceConnected() const override;
+  bool Poll() override;
+  bool CheckFirmware(const std::string& reply) override;
+
  private:
-  // The closing steps without waiting for the relay thread (a tick may be the caller).
-  void CloseWithoutJoin();
-
   FocuserRotatorRelayHooks hooks_;
-  std::shared_ptr<IpcCommandQueue> queue_;
-  std::unique_ptr<RelayLoop> loop_;
-  std::recursive_mutex relayLock_;  // one tick at a time
-  std::atomic<bool> relayReady_{false};
-  std::atomic<bool> closed_{false};
-  std::mutex closeMutex_;
-
-  std::atomic<std::int64_t> lastPassTime_{0};
-  std::atomic<std::int64_t> lastPollTime_{0};
   std::atomic<std::int32_t> focuserPosition_{0};
   std::atomic<double> focuserTemperature_{0.0};
   std::atomic<bool> focuserReversed_{false};

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "core/queue/CountingSignal.h"
@@ -18,33 +19,32 @@ AccessoryRelayDurations& RelayDurations();
 
 // The thread behind a relay: one tick per release of the queue's semaphore, and one tick per period of
 // a one-shot timer that only a timer tick re-arms (the tick answers whether to re-arm). Ticks never
-// overlap: they all run on this one thread.
+// overlap: they all run on this one thread. The thread keeps what it uses alive itself, so the loop
+// may even be destroyed by one of its own ticks.
 class RelayLoop {
  public:
   // tick(rearm) -> re-arm the timer.
   using Tick = std::function<bool(bool rearm)>;
 
-  RelayLoop(std::shared_ptr<CountingSignal> queueSignal, Tick tick);
+  // name: for the log ("focuser/rotator relay").
+  RelayLoop(std::string name, std::shared_ptr<CountingSignal> queueSignal, Tick tick);
   ~RelayLoop();
   RelayLoop(const RelayLoop&) = delete;
   RelayLoop& operator=(const RelayLoop&) = delete;
 
   // The timer's first tick comes one period later; a signal given before counts.
   void Start();
-  // Ends the thread at its next look, without waiting for it.
+  // Ends the thread at its next look, without waiting for it; no tick starts afterwards.
   void RequestStop();
-  // Ends the thread; joins it unless called on it (then the owner's destructor joins).
+  // Ends the thread; joins it unless called on it (then the destructor hands it over).
   void Stop();
-  bool OnLoopThread() const { return std::this_thread::get_id() == threadId_.load(); }
+  bool OnLoopThread() const;
+
+  struct State;
 
  private:
-  void Run();
-
-  std::shared_ptr<CountingSignal> signal_;
-  Tick tick_;
-  std::shared_ptr<Wakeup> wakeup_;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::thread::id> threadId_{};
+  std::string name_;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

@@ -41,7 +41,7 @@ class CommunicationChannel {
   std::chrono::steady_clock::time_point ReplyTimerStart{};  // restarted by each send
   std::vector<std::uint8_t> ReceiveBuffer = std::vector<std::uint8_t>(99);
 
-  std::atomic<std::int64_t> LossStartMs{0};  // program clock of the first report; 0 = no loss pending
+  std::atomic<std::int64_t> LossStartMs{0};  // steady clock of the first report; 0 = no loss pending
   std::atomic<std::int32_t> ConsecutiveErrors{0};
   std::atomic<std::int32_t> TransmitCount{0};
   std::atomic<std::int32_t> ReceiveCount{0};

@@ -108,7 +108,8 @@ void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& c
     return;
   }
   const int graceMs = LinkDurations().lossGraceMs.load();
-  const std::int64_t now = CurrentJulianMilliseconds();
+  // A guard time: the steady clock, which a change of the system time does not move.
+  const std::int64_t now = SteadyMilliseconds();
   const std::int64_t start = ch.LossStartMs.load();
   if (start != 0) {
     if (now - start >= graceMs) DeclareCommunicationLoss(device, ch, message);
@@ -131,7 +132,7 @@ void CheckCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch
   std::lock_guard lock(ch.SyncRoot);
   const std::int64_t start = ch.LossStartMs.load();
   if (ch.Lost.load() || ch.Recovering.load() || start == 0) return;
-  if (CurrentJulianMilliseconds() - start >= LinkDurations().lossGraceMs.load())
+  if (SteadyMilliseconds() - start >= LinkDurations().lossGraceMs.load())
     DeclareCommunicationLoss(device, ch, ch.LossMessage());
 }
 

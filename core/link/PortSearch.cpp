@@ -36,7 +36,7 @@ bool IsRfcommName(const std::string& name) {
 }
 
 std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
-  const std::int64_t now = CurrentUtcTicks();
+  const std::int64_t now = SteadyMilliseconds() * 10000;  // an age: the steady clock
   std::shared_ptr<const BluetoothTable> table;
   {
     std::lock_guard lock(g_bluetoothMutex);

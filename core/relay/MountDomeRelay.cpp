@@ -89,18 +89,27 @@ MountDomeRelay::MountDomeRelay(MountDomeRelayHooks hooks)
   queue_->Semaphore()->SetWakeup(wakeup_);
   pulse_ = InProcessPulseGuiding::CreateCurrent(pulseSignal_);
   pulse_->Reset();
-  std::lock_guard lock(g_currentQueueLock);
-  g_currentQueue = queue_;
-  g_currentRelay = this;
+  {
+    std::lock_guard lock(g_currentQueueLock);
+    g_currentQueue = queue_;
+    g_currentRelay = this;
+  }
+  // Shut-down stops a relay that its window has not stopped yet.
+  shutdownRegistration_ = Fundamentals::ShutdownRegistration("mount/dome relay", [this] { Shutdown(); });
 }
 
-MountDomeRelay::~MountDomeRelay() { Shutdown(); }
+MountDomeRelay::~MountDomeRelay() {
+  shutdownRegistration_.Reset();
+  shared_->destroyed.store(true);
+  Shutdown();
+}
 
 void MountDomeRelay::ReadStartupStatus() {
   MountStatus& s = SharedMountStatus();
   Fundamentals::SetSetting("DomeModel", num::FormatInt(Fundamentals::DomeType.load()));
   ApplyMountModelCapabilities();
   s.LastPollTimeMs.store(CurrentJulianMilliseconds());
+  s.LastPollSteadyMs.store(SteadyMilliseconds());
   if (Fundamentals::MountConnected.load()) {
     PollMountLocationAndStatus();
     if (!ReadMountTime(true)) {
@@ -129,30 +138,42 @@ void MountDomeRelay::ReadStartupStatus() {
 }
 
 void MountDomeRelay::Start() {
-  if (thread_.joinable() || stop_.load()) return;
-  thread_ = std::thread([this] { Fundamentals::RunReported([this] { Run(); }); });
+  if (thread_.joinable() || shared_->stop.load()) return;
+  thread_ = std::thread([this, shared = shared_] {
+    shared->threadId.store(std::this_thread::get_id());
+    Fundamentals::RunReported([this] { Run(); });
+    shared->ended->store(true);
+  });
 }
 
 void MountDomeRelay::Run() {
+  // Held here: an owner may end the relay inside a pass, and then nothing of it is touched again.
+  const auto shared = shared_;
+  const auto queue = queue_;
+  const auto pulseSignal = pulseSignal_;
+  const auto wakeup = wakeup_;
   using clock = std::chrono::steady_clock;
   auto period = [] { return std::chrono::milliseconds(RelayDurations().relayPeriodMs.load()); };
   auto nextTimerPass = clock::now() + period();
   bool timerArmed = true;
-  while (!stop_.load()) {
+  while (!shared->stop.load()) {
     // One pass for every signal of the queue or the pulse holder, as a registered wait would run it.
-    if (queue_->Semaphore()->TryAcquire() || pulseSignal_->TryAcquire()) {
+    if (queue->Semaphore()->TryAcquire() || pulseSignal->TryAcquire()) {
       OnRelayTimerElapsed(false);
+      if (shared->destroyed.load()) return;
       continue;
     }
     const auto now = clock::now();
     if (timerArmed && now >= nextTimerPass) {
       timerArmed = OnRelayTimerElapsed(true);
+      if (shared->destroyed.load()) return;
       nextTimerPass = clock::now() + period();
       continue;
     }
     if (restartArmed_.load() && SteadyNowNs() >= restartDueNs_.load()) {
       restartArmed_.store(false);
       OnRestartTimerElapsed();
+      if (shared->destroyed.load()) return;
       continue;
     }
     auto deadline = now + std::chrono::seconds(1);
@@ -161,7 +182,7 @@ void MountDomeRelay::Run() {
       const auto restartAt = clock::time_point(std::chrono::nanoseconds(restartDueNs_.load()));
       if (restartAt < deadline) deadline = restartAt;
     }
-    wakeup_->WaitUntil(deadline);
+    wakeup->WaitUntil(deadline);
   }
 }
 
@@ -173,13 +194,21 @@ void MountDomeRelay::Shutdown() {
   }
   MountStatus& s = SharedMountStatus();
   s.Closing.exchange(1);
-  stop_.store(true);
+  shared_->stop.store(true);
   // A pass waiting for the user's answer to the Sun question gets Cancel: nobody can answer any more.
   if (auto question = OpenQuestion()) question->Answer(ui::kAnswerCancel);
   restartArmed_.store(false);
   wakeup_->Notify();
-  if (thread_.joinable()) thread_.join();
-  std::lock_guard passLock(passLock_);
+  if (thread_.joinable()) {
+    if (std::this_thread::get_id() != shared_->threadId.load()) {
+      thread_.join();
+    } else {
+      // Joining would wait for ourselves: the thread ends after this pass, and the task set joins it.
+      Fundamentals::WriteLog("ERROR: The mount/dome relay was destroyed by its own thread; the thread ends after its current pass.");
+      Fundamentals::HandOverThread(std::move(thread_), shared_->ended);
+    }
+  }
+  std::lock_guard passLock(shared_->passLock);
   InProcessPulseGuiding::ClearCurrent(pulse_);
   {
     std::lock_guard lock(g_currentQueueLock);
@@ -207,11 +236,13 @@ std::shared_ptr<ui::Question> MountDomeRelay::OpenQuestion() const {
 }
 
 bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
-  std::lock_guard lock(passLock_);
+  const auto shared = shared_;
+  std::lock_guard lock(shared->passLock);
   MountStatus& s = SharedMountStatus();
   if (!s.Ready.load() || s.Closing.load() != 0) return false;
   try {
     RelayMountCommand();
+    if (shared->destroyed.load()) return false;
     if (s.MountFirmwareOutdated.exchange(false)) {
       Fundamentals::ShowMessage(
           Text("Error Message", "错误信息"),
@@ -230,7 +261,10 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
   try {
     s.RestartCloseRequested.store(Fundamentals::RestartRequested.load());
     if (s.RestartCloseRequested.load()) {
-      if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) hooks_.closeApplicationWindow();
+      if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) {
+        const auto close = hooks_.closeApplicationWindow;  // a copy: the owner may end the relay in it
+        close();
+      }
       return false;
     }
     return rearmTimer && s.Ready.load() && s.Closing.load() == 0;
@@ -243,10 +277,15 @@ void MountDomeRelay::OnRestartTimerElapsed() {
   MountStatus& s = SharedMountStatus();
   if (!s.Ready.load() || s.Closing.load() != 0) return;
   Fundamentals::RestartRequested.store(true);
-  if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) hooks_.closeApplicationWindow();
+  if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) {
+    const auto close = hooks_.closeApplicationWindow;
+    close();
+  }
 }
 
 void MountDomeRelay::RelayMountCommand() {
+  const auto shared = shared_;
+  const auto queue = queue_;
   MountStatus& s = SharedMountStatus();
   s.RelayPassTimeMs.store(CurrentJulianMilliseconds());
 
@@ -273,6 +312,10 @@ void MountDomeRelay::RelayMountCommand() {
   // Whatever the interpretation throws, the sender still gets its reply.
   try {
     InterpretReply(command, reply);
+    if (shared->destroyed.load()) {
+      queue->InProcessQueue()->Complete(id, reply);
+      return;
+    }
     if (Fundamentals::MountConnected.load()) {
       const bool raTarget = command.size() == 14 && command.rfind(":SRA", 0) == 0;
       const bool decTarget = command.size() == 13 && command.rfind(":Sd", 0) == 0;
@@ -283,15 +326,15 @@ void MountDomeRelay::RelayMountCommand() {
       }
     }
   } catch (...) {
-    queue_->InProcessQueue()->Complete(id, reply);
+    queue->InProcessQueue()->Complete(id, reply);
     throw;
   }
-  queue_->InProcessQueue()->Complete(id, reply);
+  queue->InProcessQueue()->Complete(id, reply);
 }
 
 void MountDomeRelay::IdlePoll() {
   MountStatus& s = SharedMountStatus();
-  if (s.RelayPassTimeMs.load() - s.LastPollTimeMs.load() <= RelayDurations().idlePollIntervalMs.load()) return;
+  if (SteadyMilliseconds() - s.LastPollSteadyMs.load() <= RelayDurations().idlePollIntervalMs.load()) return;
   if (Fundamentals::MountConnected.load()) {
     // Each query runs even when the one before failed.
     try {
@@ -313,6 +356,7 @@ void MountDomeRelay::IdlePoll() {
     if (type == 2 || type == 6) PollDomeStatus(1);
   }
   s.LastPollTimeMs.store(CurrentJulianMilliseconds());
+  s.LastPollSteadyMs.store(SteadyMilliseconds());
 }
 
 void MountDomeRelay::SendPulseGuide(std::int32_t durationMs, bool rightAscension) {
@@ -327,6 +371,11 @@ bool MountDomeRelay::SunCheckConfirms() {
   MountStatus& s = SharedMountStatus();
   double sunRa = 0, sunDec = 0;
   BodyPosition(Fundamentals::BodySun, sunRa, sunDec);
+  if (!std::isfinite(sunRa) || !std::isfinite(sunDec)) {
+    // Nothing can tell how near the Sun the target lies, so the slew is not made.
+    Fundamentals::WriteLog("ERROR: Mount slew or sync refused: the distance from the Sun cannot be computed.");
+    return false;
+  }
   s.SunRightAscension.store(sunRa);
   s.SunDeclination.store(sunDec);
   double ra = 0, dec = 0;
@@ -345,7 +394,7 @@ bool MountDomeRelay::SunCheckConfirms() {
   // The answer travels with the question; a shut-down answers Cancel, so this wait always ends.
   std::optional<int> answer;
   while (!(answer = question->WaitFor(std::chrono::milliseconds(RelayDurations().questionSliceMs.load())))) {
-    if (stop_.load() || s.Closing.load() != 0) question->Answer(ui::kAnswerCancel);
+    if (shared_->stop.load() || s.Closing.load() != 0) question->Answer(ui::kAnswerCancel);
   }
   {
     std::lock_guard lock(questionMutex_);
@@ -528,9 +577,14 @@ void MountDomeRelay::CheckDomeFirmwareFromQueue(const std::string& reply) {
 
 void MountDomeRelay::IdentificationFollowUp() {
   MountStatus& s = SharedMountStatus();
+  const auto shared = shared_;
+  // Copies: the owner may end the relay inside a hook, and then nothing of it is touched again.
+  const auto updateMount = hooks_.updateMountConnectionState;
+  const auto updateDome = hooks_.updateDomeConnectionState;
   Fundamentals::ParseDeviceInfo(Device::Mount);
-  if (hooks_.updateMountConnectionState) hooks_.updateMountConnectionState(Fundamentals::MountConnected.load());
-  if (hooks_.updateDomeConnectionState) hooks_.updateDomeConnectionState(Fundamentals::DomeConnected.load());
+  if (updateMount) updateMount(Fundamentals::MountConnected.load());
+  if (updateDome) updateDome(Fundamentals::DomeConnected.load());
+  if (shared->destroyed.load()) return;
   if (Fundamentals::MountConnected.load()) {
     ApplyMountModelCapabilities();
     s.MountFirmwareOutdated.store(false);
@@ -540,7 +594,7 @@ void MountDomeRelay::IdentificationFollowUp() {
   if (Fundamentals::DomeConnected.load()) {
     s.DomeFirmwareOutdated.store(false);
     SendDomeCommand(":FW3#", 7);
-    if (hooks_.updateDomeConnectionState) hooks_.updateDomeConnectionState(Fundamentals::DomeConnected.load());
+    if (updateDome) updateDome(Fundamentals::DomeConnected.load());
   }
 }
 

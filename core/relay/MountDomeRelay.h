@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/BackgroundTasks.h"
 #include "core/queue/CountingSignal.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/queue/IpcCommandQueue.h"
@@ -123,9 +124,17 @@ class MountDomeRelay {
   std::shared_ptr<InProcessPulseGuiding> pulse_;
   std::shared_ptr<Wakeup> wakeup_;
 
-  std::recursive_mutex passLock_;  // one pass at a time; the shut-down's release waits for a pass
+  // What the relay thread still needs when an owner ends the relay inside one of its hooks.
+  struct LoopShared {
+    std::recursive_mutex passLock;  // one pass at a time; the shut-down's release waits for a pass
+    std::atomic<bool> stop{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<std::thread::id> threadId{};
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  };
+  std::shared_ptr<LoopShared> shared_ = std::make_shared<LoopShared>();
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  Fundamentals::ShutdownRegistration shutdownRegistration_;
   std::atomic<bool> restartArmed_{false};
   std::atomic<std::int64_t> restartDueNs_{0};
   std::atomic<bool> windowCloseRequested_{false};

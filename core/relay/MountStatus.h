@@ -42,6 +42,9 @@ struct MountStatus {
   std::atomic<bool> RestartCloseRequested{false};
   std::atomic<std::int64_t> RelayPassTimeMs{0};
   std::atomic<std::int64_t> LastPollTimeMs{0};
+  // The same moment on the steady clock: the idle poll's interval is counted on it, so a step of the
+  // system time neither stops nor hurries the polls.
+  std::atomic<std::int64_t> LastPollSteadyMs{0};
   std::atomic<bool> MountFirmwareOutdated{false};
   std::atomic<bool> DomeFirmwareOutdated{false};
   std::atomic<int> SunWarningConfirmations{0};

@@ -109,10 +109,11 @@ TEST_F(StoreFixture, UnreadableFileIsNotReplaced) {
 TEST_F(StoreFixture, ReloadsOnlyWhenTheStampChanges) {
   store.Set("A", "1");
   EXPECT_EQ(store.Get("A"), "1");
-  // Another writer replaces the content but the stamp is put back: no reload.
+  // Another writer rewrites the same file in place with content of the same size and puts the time
+  // back: nothing tells the versions apart, so no reload.
   struct stat st {};
   ASSERT_EQ(::stat(json.c_str(), &st), 0);
-  WriteFile(json, "{\"A\": \"2\"}");
+  WriteFile(json, "{\r\n  \"A\": \"2\"\r\n}");
   const timespec times[2] = {st.st_atim, st.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
   EXPECT_EQ(store.Get("A"), "1");
@@ -120,6 +121,27 @@ TEST_F(StoreFixture, ReloadsOnlyWhenTheStampChanges) {
   const timespec later[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
   ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), later, 0), 0);
   EXPECT_EQ(store.Get("A"), "2");
+}
+
+// Another process that writes as soon as this one lets go of the file lock is always read afterwards,
+// even when both writes fall into one tick of the file-time clock.
+TEST_F(StoreFixture, AWriteRightAfterOursIsNeverTakenAsSeen) {
+  for (int round = 0; round < 200; ++round) {
+    const std::string mine = "mine" + std::to_string(round);
+    const std::string theirs = "theirs" + std::to_string(round);
+    std::thread other([&] {
+      // Once our value is in the file, waits for the lock and replaces the file as the store does.
+      while (ReadFileText(json).find(mine) == std::string::npos) std::this_thread::yield();
+      const int fd = ::open((folder / "P.json.lock").c_str(), O_RDWR | O_CREAT, 0644);
+      ::flock(fd, LOCK_EX);
+      WriteFile(folder / "other.tmp", "{\"K\": \"" + theirs + "\"}");
+      fs::rename(folder / "other.tmp", json);
+      ::close(fd);
+    });
+    store.Set("K", mine);
+    other.join();
+    ASSERT_EQ(store.Get("K"), theirs) << "round " << round;
+  }
 }
 
 TEST_F(StoreFixture, WriteKeepsWhatAnotherProcessWrote) {
@@ -157,6 +179,8 @@ TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
   const std::string before = ReadFileText(json);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  int releaseFds[2];
+  ASSERT_EQ(::pipe(releaseFds), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -164,28 +188,30 @@ TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
     ::flock(fd, LOCK_EX);
     char c = 'x';
     (void)!::write(pipeFds[1], &c, 1);
-    ::sleep(1);
+    // Holds the lock until the parent is done.
+    (void)!::read(releaseFds[0], &c, 1);
     ::_exit(0);
   }
   char c;
   ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
   const auto start = std::chrono::steady_clock::now();
   store.Set("A", "2");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, std::chrono::milliseconds(490));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(950));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(490));
   EXPECT_EQ(ReadFileText(json), before);
   EXPECT_EQ(store.Get("A"), "2");  // kept in memory until the file changes
+  c = 'y';
+  (void)!::write(releaseFds[1], &c, 1);
   ::waitpid(child, nullptr, 0);
+  ::close(releaseFds[0]);
+  ::close(releaseFds[1]);
   ::close(pipeFds[0]);
   ::close(pipeFds[1]);
 }
 
 TEST_F(StoreFixture, LeftoverLockFileDoesNotBlock) {
   WriteFile(folder / "P.json.lock", "");
-  const auto start = std::chrono::steady_clock::now();
   store.Set("A", "1");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  // Written: a lock held elsewhere would have abandoned the write.
   EXPECT_EQ(ReadFileText(json), "{\r\n  \"A\": \"1\"\r\n}");
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
+#include "tests/common/TempEnvironment.h"
 
 namespace astrovane {
 namespace {
@@ -61,13 +64,24 @@ TEST(Numbers, FormatShortestGeneralForm) {
 }
 
 TEST(Numbers, LocaleDoesNotChangeText) {
-  // A decimal-comma locale must not leak into our text (Qt sets the locale from the environment).
+  // A decimal-comma locale must not leak into our text (Qt sets the locale from the environment). The
+  // locale is made here from the sources of the package "locales", so the test never depends on which
+  // locales the machine has generated.
+  const std::filesystem::path folder = testing::MakeTempFolder("locale");
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef and the package \"locales\" are needed";
+  ::setenv("LOCPATH", folder.c_str(), 1);
   const char* old = std::setlocale(LC_ALL, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale here";
+  const std::string saved = old ? old : "C";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  // The locale does use a comma, so the checks below mean something.
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(num::FormatDouble(1.5), "1.5");
+  EXPECT_EQ(num::FormatDouble(-273.15), "-273.15");
   EXPECT_EQ(num::ParseDouble("1.5"), 1.5);
+  EXPECT_EQ(num::ParseInt32(" 1000 "), 1000);
   std::setlocale(LC_ALL, saved.c_str());
+  ::unsetenv("LOCPATH");
 }
 
 TEST(Clock, JulianMillisecondsEpoch) {

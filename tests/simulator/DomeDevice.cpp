@@ -8,6 +8,18 @@ long long SteadyMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+// Digits with an optional sign in front; nothing for anything else.
+std::optional<long long> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  long long value = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    value = value * 10 + (text[k] - '0');
+  }
+  return text[0] == '-' ? -value : value;
+}
 }  // namespace
 
 DomeDevice::DomeDevice(int domeType) : SimulatedDevice(Identity{0, domeType, 0, 100}) {
@@ -91,6 +103,20 @@ std::optional<std::string> DomeDevice::HandleCommand(const std::string& command)
     return FullStatus(p);
   }
   if (command == ":DX#" && type == 3) return Digits(state_.parts[0].state, 1) + "#";
+  // Targets of the slew dialog: the dome's azimuth, or a shutter part's altitude.
+  if (command.size() == 11 && command.rfind(":DZ", 0) == 0) {
+    if (auto azimuth = Number(command.substr(3, 7))) state_.parts[0].azimuth = *azimuth;
+    return "1";
+  }
+  if (command.rfind(":DA", 0) == 0 && (command.size() == 11 || command.size() == 12)) {
+    const std::size_t p = command.size() == 12 ? 1 : 0;
+    if (auto altitude = Number(command.substr(command.size() - 8, 7))) state_.parts[p].altitude = *altitude;
+    return "1";
+  }
+  // The rest of the panel's commands (shutters of the other types, curtain, sync) are only taken.
+  static const char* const kTaken[] = {":DO0#", ":DO1#", ":DO2#", ":DO3#", ":DO4#", ":DO5#", ":DD#", ":DC#"};
+  for (const char* taken : kTaken)
+    if (command == taken) return "1";
   return std::nullopt;
 }
 

@@ -30,6 +30,11 @@ void MountDevice::SetState(const MountState& state) {
   state_ = state;
 }
 
+void MountDevice::FinishMotion() {
+  std::lock_guard lock(mutex_);
+  motionEndMs_ = 0;
+}
+
 void MountDevice::StartMotion(Motion motion) {
   motion_ = motion;
   motionEndMs_ = SteadyMs() + state_.slewDurationMs;

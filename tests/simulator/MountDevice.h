@@ -62,6 +62,8 @@ class MountDevice : public SimulatedDevice {
   explicit MountDevice(int modelCode = 26);
   std::string KindName() const override { return "mount"; }
   MountState GetState() const;
+  // Ends a slew, park or homing at once, as if its time had passed.
+  void FinishMotion();
   void SetState(const MountState& state);
 
  protected:

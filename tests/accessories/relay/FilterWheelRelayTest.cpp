@@ -26,11 +26,13 @@ TEST_F(FilterWheelRelayTest, FirmwareFirstThenAnImmediatePoll) {
   auto state = sim.As<sim::FilterWheelDevice>().GetState();
   state.slot = 3;
   sim.As<sim::FilterWheelDevice>().SetState(state);
+  ManualClocks clocks;
   int updates = 0;
   FilterWheelRelay relay({[&] { ++updates; }, {}});
   EXPECT_EQ(GetFilterWheelSetting("ServerReady"), "1");
   relay.OnRelayTimerElapsed(false);
   relay.OnRelayTimerElapsed(false);
+  clocks.AdvanceSteady(1005);
   relay.OnRelayTimerElapsed(false);  // within 1006 ms of the poll: nothing
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":FW1#", ":WP#"}));
   EXPECT_EQ(Fundamentals::FilterWheelFirmwareDate.Get(), "240101");
@@ -46,7 +48,7 @@ TEST_F(FilterWheelRelayTest, FirmwareFirstThenAnImmediatePoll) {
 
 TEST_F(FilterWheelRelayTest, PollRepliesTable) {
   auto& sim = Connect(ScriptedWheel(), D::FilterWheel);
-  accessories::RelayDurations().pollIntervalMs = 0;
+  ManualClocks clocks;
   SetFilterWheelSetting("FilterWheelPosition", "2");
   FilterWheelRelay relay;
   relay.OnRelayTimerElapsed(false);  // the firmware check
@@ -61,7 +63,7 @@ TEST_F(FilterWheelRelayTest, PollRepliesTable) {
   };
   for (const auto& c : cases) {
     sim.As<ScriptedDevice>().SetReply(":WP#", c.reply);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    clocks.NextPoll();
     relay.OnRelayTimerElapsed(false);
     EXPECT_EQ(GetFilterWheelSetting("FilterWheelPosition"), c.position) << "'" << c.reply << "'";
     EXPECT_EQ(GetFilterWheelSetting("FilterWheelInMotion"), c.moving) << "'" << c.reply << "'";
@@ -70,8 +72,7 @@ TEST_F(FilterWheelRelayTest, PollRepliesTable) {
 
 TEST_F(FilterWheelRelayTest, AMoveStaysTurningUntilItsExpiry) {
   auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(8), D::FilterWheel);
-  accessories::RelayDurations().pollIntervalMs = 0;
-  accessories::RelayDurations().commandExpireMs = 400;
+  ManualClocks clocks;
   auto state = sim.As<sim::FilterWheelDevice>().GetState();
   state.moveMs = 50;
   sim.As<sim::FilterWheelDevice>().SetState(state);
@@ -83,11 +84,15 @@ TEST_F(FilterWheelRelayTest, AMoveStaysTurningUntilItsExpiry) {
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(GetFilterWheelSetting("FilterWheelInMotion"), "1");
   EXPECT_FALSE(GetFilterWheelSetting("FilterWheelInMotionCommandExpireTime").empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  relay.OnRelayTimerElapsed(false);  // the wheel is there, but the move's expiry has not passed
-  EXPECT_EQ(GetFilterWheelSetting("FilterWheelPosition"), "6");
+  // Polls until the wheel reports its slot; the program clock stands, so the move's expiry never passes.
+  EXPECT_TRUE(WaitUntil([&] {
+    clocks.NextPoll();
+    relay.OnRelayTimerElapsed(false);
+    return GetFilterWheelSetting("FilterWheelPosition") == "6";
+  }, 60000));
   EXPECT_EQ(GetFilterWheelSetting("FilterWheelInMotion"), "1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  clocks.AdvanceProgram(accessories::RelayDurations().commandExpireMs.load() + 1);
+  clocks.NextPoll();
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(GetFilterWheelSetting("FilterWheelInMotion"), "0");
   // A move of the panel is marked at once.
@@ -129,6 +134,43 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
   EXPECT_EQ(Messages().back(),
             "Error Message|Supported Velsant filter wheel detected, but the firmware is outdated. Please update to the "
             "latest firmware first.");
+}
+
+// A date field that is not six digits is never taken for a date: the earlier date stays and the check
+// fails, with the message only when that earlier date is an outdated one.
+TEST_F(FilterWheelRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
+  struct Case {
+    std::string before;
+    std::string reply;
+    bool kept;
+    bool message;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"240101", "+24010000000#", false, false, "240101"},
+      {"240101", " 24010000000#", false, false, "240101"},
+      {"240101", "2401 1000000#", false, false, "240101"},
+      {"230101", "+24010000000#", false, true, "230101"},
+      {"240101", "240202000000#", true, false, "240202"},
+  };
+  std::size_t messages = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Fundamentals::FilterWheelFirmwareDate.Set(c.before);
+    auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
+    auto state = sim.As<sim::FilterWheelDevice>().GetState();
+    state.firmware = c.reply;
+    sim.As<sim::FilterWheelDevice>().SetState(state);
+    FilterWheelRelay relay({{}, [] {}});
+    relay.OnRelayTimerElapsed(false);
+    EXPECT_EQ(Fundamentals::FilterWheelConnected.load(), c.kept);
+    EXPECT_EQ(Fundamentals::FilterWheelFirmwareDate.Get(), c.after);
+    if (c.message) ++messages;
+    EXPECT_EQ(Messages(messages).size(), messages);
+    relay.Close();
+    Fundamentals::DisconnectByUser(D::FilterWheel);
+    sim.StopPty();
+  }
 }
 
 TEST_F(FilterWheelRelayTest, RecoveringLinkKeepsThePanel) {

@@ -16,6 +16,7 @@ using FocuserRotatorRelayTest = AccessoryRelayTest;
 
 TEST_F(FocuserRotatorRelayTest, FirmwareFirstThenPollsIntoTheStore) {
   auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+  ManualClocks clocks;
   int focuserRefreshes = 0, rotatorRefreshes = 0;
   FocuserRotatorRelay relay({[&] { ++focuserRefreshes; }, [&] { ++rotatorRefreshes; }, {}});
   EXPECT_EQ(GetFocuserSetting("ServerReady"), "1");
@@ -35,6 +36,7 @@ TEST_F(FocuserRotatorRelayTest, FirmwareFirstThenPollsIntoTheStore) {
   EXPECT_FALSE(relay.FocuserReversed());
   EXPECT_EQ(relay.RotatorSize(), 20);
   // Within 1006 ms of the last poll an idle pass polls nothing.
+  clocks.AdvanceSteady(1005);
   relay.OnRelayTimerElapsed(true);
   EXPECT_EQ(sim.ReceivedCommands().size(), 3u);
   relay.Close();
@@ -52,7 +54,7 @@ TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
   std::string reply;
   ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kFocuserCommandQueueName, ":RQ#", 0, nullptr, 0, reply));
   relay.OnRelayTimerElapsed(false);
-  sim.WaitForReceivedCount(1, 2000);  // nothing is read back for a blind command
+  sim.WaitForReceivedCount(1, 60000);  // nothing is read back for a blind command
   EXPECT_EQ(sim.ReceivedCommands(), std::vector<std::string>{":RQ#"});
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":RQ#", ":FZ#"}));
@@ -64,8 +66,7 @@ TEST_F(FocuserRotatorRelayTest, AlpacaRequestsGoBeforeThePanelsCommands) {
 
 TEST_F(FocuserRotatorRelayTest, PanelCommandsKeepTheMotionKeysUntilTheirExpiry) {
   auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
-  Fundamentals::Durations().commandExpireMs = 400;
-  accessories::RelayDurations().pollIntervalMs = 0;
+  ManualClocks clocks;
   auto state = sim.As<sim::FocuserDevice>().GetState();
   state.moveMs = 50;
   sim.As<sim::FocuserDevice>().SetState(state);
@@ -78,12 +79,16 @@ TEST_F(FocuserRotatorRelayTest, PanelCommandsKeepTheMotionKeysUntilTheirExpiry) 
   EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "1");
   EXPECT_EQ(GetFocuserSetting("RotatorReversed"), "1");
   for (int i = 0; i < 3; ++i) relay.OnRelayTimerElapsed(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  relay.OnRelayTimerElapsed(false);  // the device has stopped, but the expiry has not passed
+  // Polls until the device reports both targets; the program clock stands, so no expiry passes.
+  EXPECT_TRUE(WaitUntil([&] {
+    clocks.NextPoll();
+    relay.OnRelayTimerElapsed(false);
+    return GetFocuserSetting("FocuserPosition") == "100" && GetFocuserSetting("RotatorPosition") == "32400000";
+  }, 60000));
   EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "1");
-  EXPECT_EQ(GetFocuserSetting("FocuserPosition"), "100");
-  EXPECT_EQ(GetFocuserSetting("RotatorPosition"), "32400000");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "1");
+  clocks.AdvanceProgram(Fundamentals::Durations().commandExpireMs.load() + 1);
+  clocks.NextPoll();
   relay.OnRelayTimerElapsed(false);
   EXPECT_EQ(GetFocuserSetting("FocuserInMotion"), "0");
   EXPECT_EQ(GetFocuserSetting("RotatorInMotion"), "0");
@@ -126,6 +131,43 @@ TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
     relay.Close();
     Fundamentals::DisconnectByUser(D::Focuser);
     sim.StopPty();  // the fake port list keeps the simulator; its terminal goes
+  }
+}
+
+// A date field that is not six digits is never taken for a date: the earlier date stays, and the
+// part whose field it was fails its check.
+TEST_F(FocuserRotatorRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
+  struct Case {
+    std::string reply;
+    bool focuserKept;
+    bool rotatorKept;
+    std::string focuserDate;
+    std::string rotatorDate;
+  };
+  const std::vector<Case> cases = {
+      {"+24010250201#", false, false, "240101", "250201"},
+      {"240101 25010#", true, false, "240101", "250201"},
+      {"240102+25020#", true, false, "240102", "250201"},
+      {"      250301#", false, false, "240101", "250301"},
+      {"240103250301#", true, true, "240103", "250301"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Fundamentals::FocuserFirmwareDate.Set("240101");
+    Fundamentals::RotatorFirmwareDate.Set("250201");
+    auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
+    auto state = sim.As<sim::FocuserDevice>().GetState();
+    state.firmware = c.reply;
+    sim.As<sim::FocuserDevice>().SetState(state);
+    FocuserRotatorRelay relay({{}, {}, [] {}});
+    relay.OnRelayTimerElapsed(false);
+    EXPECT_EQ(Fundamentals::FocuserConnected.load(), c.focuserKept);
+    EXPECT_EQ(Fundamentals::RotatorPresent.load(), c.rotatorKept);
+    EXPECT_EQ(Fundamentals::FocuserFirmwareDate.Get(), c.focuserDate);
+    EXPECT_EQ(Fundamentals::RotatorFirmwareDate.Get(), c.rotatorDate);
+    relay.Close();
+    Fundamentals::DisconnectByUser(D::Focuser);
+    sim.StopPty();
   }
 }
 

@@ -1,11 +1,36 @@
 #pragma once
 #include "accessories/relay/RelayLoop.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
+#include "platform/Clock.h"
 #include "tests/core/link/LinkTestSupport.h"
 #include "tests/simulator/FilterWheelDevice.h"
 #include "tests/simulator/FocuserDevice.h"
 
 namespace astrovane::testing {
+
+// Clocks a test drives while it lives: the program clock (the expiry keys) and the steady clock (the
+// poll intervals). Nothing then depends on how fast the machine runs.
+class ManualClocks {
+ public:
+  ManualClocks() {
+    platform::SetUtcTicksSourceForTesting([this] { return ticks_.load(); });
+    platform::SetSteadyMillisecondsSourceForTesting([this] { return steadyMs_.load(); });
+  }
+  ~ManualClocks() {
+    platform::SetUtcTicksSourceForTesting(nullptr);
+    platform::SetSteadyMillisecondsSourceForTesting(nullptr);
+  }
+  ManualClocks(const ManualClocks&) = delete;
+  ManualClocks& operator=(const ManualClocks&) = delete;
+  void AdvanceProgram(std::int64_t ms) { ticks_ += ms * 10000; }
+  void AdvanceSteady(std::int64_t ms) { steadyMs_ += ms; }
+  // Past the poll interval of the relays.
+  void NextPoll() { AdvanceSteady(accessories::RelayDurations().pollIntervalMs.load() + 1); }
+
+ private:
+  std::atomic<std::int64_t> ticks_{CurrentUtcTicks()};
+  std::atomic<std::int64_t> steadyMs_{1'000'000};
+};
 
 // Links and stores as every link test has them, short relay waits, and the accessory keys cleared.
 class AccessoryRelayTest : public LinkTest {

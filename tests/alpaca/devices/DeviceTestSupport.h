@@ -225,7 +225,8 @@ class DeviceTest : public ::testing::Test {
 
   // Polls a condition every 5 ms for at most timeoutMs.
   template <class F>
-  static bool WaitUntil(F condition, int timeoutMs = 5000) {
+  // The cap only guards against hanging: a loaded machine may take long.
+  static bool WaitUntil(F condition, int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       if (condition()) return true;

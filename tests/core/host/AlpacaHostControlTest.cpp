@@ -33,7 +33,7 @@ struct FakeServer {
   std::vector<Start> starts;
   int running = 0;
   std::string failWith;
-  std::chrono::milliseconds lingerAfterStop{0};
+  bool holdAfterStop = false;  // a stopped server goes on until the test lets it end
 
   AlpacaHostRunner Runner() {
     return [this](const std::vector<std::string>& arguments, std::optional<int> port, std::stop_token stop) {
@@ -47,21 +47,18 @@ struct FakeServer {
       changed.notify_all();
       std::condition_variable_any stopped;
       stopped.wait(lock, stop, [] { return false; });
-      auto linger = lingerAfterStop;
-      lock.unlock();
-      std::this_thread::sleep_for(linger);
-      lock.lock();
+      changed.wait(lock, [&] { return !holdAfterStop; });
       --running;
       changed.notify_all();
     };
   }
   bool WaitRunning(int count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 5s, [&] { return running == count; });
+    return changed.wait_for(lock, 60s, [&] { return running == count; });
   }
   bool WaitStarts(std::size_t count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 5s, [&] { return starts.size() == count; });
+    return changed.wait_for(lock, 60s, [&] { return starts.size() == count; });
   }
 };
 
@@ -208,16 +205,20 @@ TEST_F(AlpacaHostControlTest, ChangeOfPortRestartsWithTheFirstArguments) {
 
 TEST_F(AlpacaHostControlTest, StopWaitsAtMostItsTimeAndShutDownJoinsTheRest) {
   HostDurations().stopWaitMs.store(50);
-  server.lingerAfterStop = 400ms;
+  server.holdAfterStop = true;
   StartAlpacaHostOnConfiguredPort({});
   ASSERT_TRUE(server.WaitRunning(1));
-  const auto before = std::chrono::steady_clock::now();
+  // The server does not end until it is let go, yet the stop returns.
   StopAlpacaHost();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 350ms);
   EXPECT_FALSE(IsAlpacaHostRunning());
   // A new start does not wait for the old server.
   StartAlpacaHostOnConfiguredPort({});
   ASSERT_TRUE(server.WaitRunning(2));
+  {
+    std::lock_guard lock(server.mutex);
+    server.holdAfterStop = false;
+  }
+  server.changed.notify_all();
   StopAlpacaHost();
   WaitForStoppedAlpacaHosts();
   std::lock_guard lock(server.mutex);

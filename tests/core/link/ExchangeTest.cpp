@@ -94,7 +94,7 @@ TEST_P(ExchangeTest, LengthZeroReadsNothingAndCountsOnlyTheSend) {
   EXPECT_EQ(s.ReceiveCount, 0);
   EXPECT_EQ(s.ReceiveErrors, 0);
   EXPECT_EQ(s.AverageLatencyMs, 0.0);
-  ASSERT_TRUE(sim_->WaitForReceivedCount(2, 2000));
+  ASSERT_TRUE(sim_->WaitForReceivedCount(2, 60000));
   EXPECT_EQ(sim_->ReceivedCommands().back(), ":mn#");
 }
 

@@ -160,9 +160,9 @@ class LinkTest : public ::testing::Test {
     return n;
   }
 
-  // Polls a condition every 10 ms for at most timeoutMs.
+  // Polls a condition every 10 ms for at most timeoutMs; the cap only guards against hanging.
   template <class F>
-  static bool WaitUntil(F condition, int timeoutMs = 5000) {
+  static bool WaitUntil(F condition, int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
       if (condition()) return true;

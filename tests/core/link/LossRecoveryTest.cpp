@@ -144,7 +144,10 @@ TEST_F(LossRecoveryTest, DisconnectingDuringTheLoopEndsItWithoutAnotherAttempt) 
 TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   LinkDurations().lossGraceMs = 60000;  // the background check never comes in time
   auto& sim = ConnectTcpMount();
+  // The grace is counted on the steady clock; the system time jumping back changes nothing.
+  std::atomic<std::int64_t> steady{1'000'000};
   std::atomic<std::int64_t> ticks{CurrentUtcTicks()};
+  platform::SetSteadyMillisecondsSourceForTesting([&steady] { return steady.load(); });
   platform::SetUtcTicksSourceForTesting([&ticks] { return ticks.load(); });
   Fault garbage;
   garbage.kind = FaultKind::Garbage;
@@ -152,10 +155,12 @@ TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   sim.AddFault(garbage);
   for (int i = 0; i < 10; ++i) SendCommandAndReceive(D::Mount, ":GLS#", 24);
   ASSERT_NE(Mount().LossStartMs.load(), 0);
-  ticks += 60000LL * 10000;
+  steady += 60000;
+  ticks -= 3600LL * 10'000'000;
   sim.StopTcp();
   SendCommandAndReceive(D::Mount, ":GLS#", 24);
   platform::SetUtcTicksSourceForTesting({});
+  platform::SetSteadyMillisecondsSourceForTesting({});
   EXPECT_TRUE(Mount().Lost.load());
   EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);
   EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 0);

@@ -210,7 +210,8 @@ TEST(CommandQueue, RequestsLeftInADisposedQueueTimeOut) {
   auto q = std::make_unique<IpcCommandQueue>(kTestName);
   std::string reply = "stale";
   std::thread disposer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Once the request is in the queue, however long the sender took to get there.
+    while (q->InProcessQueue()->QueuedCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     q->Dispose();
   });
   EXPECT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", 24, nullptr, 100, reply));

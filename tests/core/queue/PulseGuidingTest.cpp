@@ -113,16 +113,29 @@ TEST(PulseGuiding, TheCurrentHolderIsReachedStaticallyAndClearedOnlyByItsOwner) 
   EXPECT_EQ(InProcessPulseGuiding::GetCurrent(), nullptr);
 }
 
+// Four request threads record pulses while the relay takes them: no pulse is taken with the wrong axis
+// or sign, and the last pulse of each axis is never lost (it is what the relay takes last).
 TEST(PulseGuiding, RequestThreadsAndTheRelayShareTheHolder) {
   auto signal = std::make_shared<CountingSignal>(1000);
   auto holder = InProcessPulseGuiding::CreateCurrent(signal);
   std::atomic<bool> stop{false};
+  std::atomic<std::int32_t> lastRa{0}, lastDec{0};
+  std::atomic<int> wrong{0}, taken{0};
   std::thread relay([&] {
     while (!stop.load()) {
       std::int32_t ra = 0, dec = 0;
       if (signal->AcquireFor(std::chrono::milliseconds(2)) && holder->TakePending(ra, dec)) {
-        if (ra) holder->MarkSent(true, T + 100 * Ms);
-        if (dec) holder->MarkSent(false, T + 100 * Ms);
+        ++taken;
+        // Odd clients guide in right ascension only (positive), even ones in declination (negative).
+        if (ra < 0 || ra > 300 || dec > 0 || dec < -300) ++wrong;
+        if (ra) {
+          lastRa = ra;
+          holder->MarkSent(true, T + 100 * Ms);
+        }
+        if (dec) {
+          lastDec = dec;
+          holder->MarkSent(false, T + 100 * Ms);
+        }
       }
     }
   });
@@ -139,8 +152,21 @@ TEST(PulseGuiding, RequestThreadsAndTheRelayShareTheHolder) {
       }
     });
   for (auto& t : clients) t.join();
+  // Every client's last pulse is its 300 ms one, so that is the last thing recorded on each axis. A
+  // generous cap only guards against hanging.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((lastRa.load() != 300 || lastDec.load() != -300) && std::chrono::steady_clock::now() < deadline) {
+    holder->Signal();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   stop.store(true);
   relay.join();
+  EXPECT_EQ(lastRa.load(), 300);
+  EXPECT_EQ(lastDec.load(), -300);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  std::int32_t ra = 0, dec = 0;
+  EXPECT_FALSE(holder->TakePending(ra, dec));
   InProcessPulseGuiding::ClearCurrent(holder);
 }
 

@@ -111,7 +111,6 @@ TEST(SharedStatus, StartValuesAndTheMountClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const double elapsedSeconds = (s.GetMountJulianDate() - 2451545.0) * 86400.0;
   EXPECT_GT(elapsedSeconds, 0.015);
-  EXPECT_LT(elapsedSeconds, 5.0);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(AccessoriesEndToEndTest, FocuserAndRotatorThroughTheRelay) {
     } else if (!s.value.is_null()) {
       EXPECT_EQ(r.Value(), s.value);
     }
-    WaitUntil([&] { return Commands(*focuser_).size() >= s.commands.size(); }, 2000);
+    WaitUntil([&] { return Commands(*focuser_).size() >= s.commands.size(); });
     EXPECT_EQ(Commands(*focuser_), s.commands);
   }
   // The device did what it was told: the unit's own report, read back by the relay's polls.

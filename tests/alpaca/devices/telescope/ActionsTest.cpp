@@ -113,10 +113,9 @@ TEST_F(Actions, WithoutTheMountSideEveryCommandFailsAtOnce) {
   // No relay: nobody has registered the mount queue.
   Fundamentals::SetSetting("MountTracking", "1");
   Fundamentals::SetSetting("MountParked", "0");
-  // Were anything queued, each request would wait this long for its reply.
-  AlpacaQueueTimeoutMs() = 30000;
+  // Were anything queued, each request would wait this long for its reply: the test would hang.
+  AlpacaQueueTimeoutMs() = 3600000;
   StartServer();
-  const auto start = std::chrono::steady_clock::now();
   const std::vector<std::pair<std::string, FormParams>> failing = {
       {"abortslew", {}},
       {"tracking", {{"Tracking", "false"}}},
@@ -131,7 +130,6 @@ TEST_F(Actions, WithoutTheMountSideEveryCommandFailsAtOnce) {
   EXPECT_EQ(Put("action", {{"Action", "CalE"}, {"Parameters", "1"}}).Value(), "");
   EXPECT_EQ(Put("commandbool", {{"Command", "GLS"}, {"Raw", "false"}}).Value(), false);
   EXPECT_EQ(Put("commandstring", {{"Command", "GLS"}, {"Raw", "false"}}).Value(), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30000));
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_F(Motion, SetParkStoresTheCurrentPositionWithinItsLimits) {
     s.altitude = 32400000;
     s.azimuth = 129599000;
   });
-  ASSERT_TRUE(WaitUntil([] { return Key("MountAltitude") == "90"; }));
+  // One poll writes the altitude before the azimuth: wait for both.
+  ASSERT_TRUE(WaitUntil([] { return Key("MountAltitude") == "90" && Key("MountAzimuth").rfind("359.99", 0) == 0; }));
   const std::vector<TelescopeCase> high = {
       {"PUT", "setpark", {}, 0, "", {":SPA129596400#", ":SPH32396400#"}},
   };
@@ -160,6 +161,8 @@ TEST_F(Motion, AxisRatesListTheNineSpeeds) {
 
 TEST_F(Motion, PulseGuideHandsThePulseToTheRelay) {
   StartAll();
+  // The pulses are still running at the end however slowly the requests went.
+  FrozenProgramClock frozen;
   ASSERT_EQ(Put("tracking", {{"Tracking", "false"}}).ErrorNumber(), 0);
   EXPECT_EQ(Commands(1), std::vector<std::string>{":ST0#"});
   const std::vector<TelescopeCase> cases = {

@@ -23,7 +23,7 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
   const auto expire = num::ParseInt64(Key("MountTrackingCommandExpireTime"));
   ASSERT_TRUE(expire);
   EXPECT_GE(*expire, before + 400);
-  EXPECT_TRUE(WaitUntil([&] { return Get("tracking").Value().get<bool>(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return Get("tracking").Value().get<bool>(); }));
   EXPECT_GE(CurrentJulianMilliseconds(), *expire);
 
   // Accepted: the mount stops tracking and the poll agrees after the expiry.

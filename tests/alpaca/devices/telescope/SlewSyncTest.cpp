@@ -79,7 +79,12 @@ TEST_F(Slews, RefusalsOfTheMountAreInvalidOperationsAndStopTheSequence) {
 
 TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
   StartAll();
-  ChangeMount([](sim::MountState& s) { s.slewDurationMs = 600; });
+  // The slew lasts until the test ends it, so the refusals below are always made while it runs; the
+  // program clock stands, so the "slewing" written with the command stays until the test moves it on.
+  ChangeMount([](sim::MountState& s) { s.slewDurationMs = 3600000; });
+  alpaca::TelescopeDurations().slewWaitMs = 3600000;
+  alpaca::TelescopeDurations().targetWaitMs = 3600000;
+  FrozenProgramClock frozen;
   auto first = std::async(std::launch::async, [&] {
     return server_->Put(Path("slewtocoordinates"), {{"RightAscension", "2"}, {"Declination", "30"}});
   });
@@ -89,6 +94,10 @@ TEST_F(Slews, SynchronousSlewWaitsForTheMountAndRefusesASecondSlewMeanwhile) {
   EXPECT_EQ(second.ErrorMessage(), "SlewToTarget failed.");
   const auto third = Put("slewtoaltaz", {{"Azimuth", "100"}, {"Altitude", "30"}});
   EXPECT_EQ(third.ErrorMessage(), "SlewToAltAz failed.");
+  // "Slewing" is written when the slew is queued; the mount must have it before it can end it.
+  ASSERT_TRUE(WaitUntil([&] { return sim_->CountReceived(":MS1#") == 1; }));
+  Mount().FinishMotion();
+  frozen.Advance(Fundamentals::Durations().commandExpireMs.load() + 1);  // the polls take over again
   const auto done = first.get();
   EXPECT_EQ(done.ErrorNumber(), 0) << done.text;
   // The slew ended at the target.

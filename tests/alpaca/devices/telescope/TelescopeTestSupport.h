@@ -23,7 +23,8 @@ class TelescopeTest : public RelayTest {
  protected:
   void SetUp() override {
     RelayTest::SetUp();
-    AlpacaQueueTimeoutMs() = 3000;
+    // A relay always runs here and answers; the wait only guards against hanging on a loaded machine.
+    AlpacaQueueTimeoutMs() = 60000;
     Fundamentals::Durations().commandExpireMs = 400;
     auto& d = alpaca::TelescopeDurations();
     d.predictionHoldMs = 300;
@@ -73,6 +74,22 @@ class TelescopeTest : public RelayTest {
     }
   }
 
+  // Holds the program clock still while it lives (the relay's polls run on the steady clock and go on),
+  // so a time window of the program cannot close while a slow machine works through a test.
+  class FrozenProgramClock {
+   public:
+    FrozenProgramClock() : ticks_(CurrentUtcTicks()) {
+      platform::SetUtcTicksSourceForTesting([this] { return ticks_.load(); });
+    }
+    ~FrozenProgramClock() { platform::SetUtcTicksSourceForTesting(nullptr); }
+    FrozenProgramClock(const FrozenProgramClock&) = delete;
+    FrozenProgramClock& operator=(const FrozenProgramClock&) = delete;
+    void Advance(std::int64_t ms) { ticks_ += ms * 10000; }
+
+   private:
+    std::atomic<std::int64_t> ticks_;
+  };
+
   static std::string Path(const std::string& member) { return "/api/v1/telescope/0/" + member; }
   Reply Get(const std::string& member) { return server_->Get(Path(member)); }
   Reply Put(const std::string& member, const FormParams& form = {}) { return server_->Put(Path(member), form); }
@@ -91,7 +108,7 @@ class TelescopeTest : public RelayTest {
   // Those commands once at least expected of them have come (commands queued without a reply reach the
   // mount a little later), then forgets them.
   std::vector<std::string> Commands(std::size_t expected = 0) {
-    WaitUntil([&] { return PeekCommands().size() >= expected; }, 2000);
+    WaitUntil([&] { return PeekCommands().size() >= expected; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     auto out = PeekCommands();
     sim_->ClearReceived();

@@ -101,16 +101,17 @@ TEST_F(Polling, AWrittenStateStandsUntilItsCompanionExpires) {
   Fundamentals::Durations().commandExpireMs = 700;
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Display(2) == "Stopped"; }));
+  // The program clock stands still: the polls go on (they count on the steady clock), the window not.
+  auto ticks = std::make_shared<std::atomic<std::int64_t>>(CurrentUtcTicks());
+  platform::SetUtcTicksSourceForTesting([ticks] { return ticks->load(); });
   // What an Alpaca client's Tracking=true writes, before the mount has done anything.
   Fundamentals::SetMountTracking(true);
-  const auto written = std::chrono::steady_clock::now();
   sim.ClearReceived();
-  ASSERT_TRUE(sim.WaitForReceivedCount(6, 3000));  // a few polls inside the window
-  if (std::chrono::steady_clock::now() - written < std::chrono::milliseconds(600)) {
-    EXPECT_EQ(Key("MountTracking"), "1");
-  }
+  ASSERT_TRUE(sim.WaitForReceivedCount(6, 60000));  // a few polls inside the window
+  EXPECT_EQ(Key("MountTracking"), "1");
+  *ticks += 701LL * 10000;  // past the companion's expiry: the next poll writes what the mount says
   EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "0"; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(650));
+  platform::SetUtcTicksSourceForTesting({});
 }
 
 TEST_F(Polling, TheHemisphereFollowsTheSite) {
@@ -143,19 +144,26 @@ TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   RelayDurations().idlePollIntervalMs = 1005;
   std::int64_t ticks = CurrentUtcTicks();
   std::mutex m;
+  std::int64_t steady = 1'000'000;
   platform::SetUtcTicksSourceForTesting([&] {
     std::lock_guard lock(m);
     return ticks;
   });
+  platform::SetSteadyMillisecondsSourceForTesting([&] {
+    std::lock_guard lock(m);
+    return steady;
+  });
   auto advance = [&](std::int64_t ms) {
     std::lock_guard lock(m);
     ticks += ms * 10000;
+    steady += ms;
   };
   auto& relay = MakeRelay(false, false);
   MountStatus& s = SharedMountStatus();
   s.MountState = 1;  // a tracking equatorial mount is not asked for its horizontal position
   s.AltAzimuthMount = false;
   s.LastPollTimeMs = CurrentJulianMilliseconds();
+  s.LastPollSteadyMs = SteadyMilliseconds();
   sim.ClearReceived();
   advance(300);
   relay.OnRelayTimerElapsed(true);
@@ -167,6 +175,7 @@ TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   relay.OnRelayTimerElapsed(true);
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":GUT#", ":GEP#", ":GLS#"}));
   EXPECT_EQ(s.LastPollTimeMs.load(), CurrentJulianMilliseconds());
+  EXPECT_EQ(s.LastPollSteadyMs.load(), SteadyMilliseconds());
   // Without the site following the mount, the clock is not read.
   s.RefreshBasicInformation = false;
   sim.ClearReceived();

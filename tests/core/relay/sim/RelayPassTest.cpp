@@ -1,4 +1,5 @@
 #include <future>
+#include <limits>
 
 #include "tests/core/relay/sim/RelayTestSupport.h"
 
@@ -18,7 +19,7 @@ TEST_F(RelayPass, PulsesGoFirstThenTheAlpacaRequestThenTheWindowsCommands) {
   sim.ClearReceived();
   relay.RelayMountCommand();
   relay.RelayMountCommand();
-  ASSERT_TRUE(sim.WaitForReceivedCount(4, 2000));
+  ASSERT_TRUE(sim.WaitForReceivedCount(4, 60000));
   EXPECT_EQ(sim.ReceivedCommands(), (std::vector<std::string>{":ZS00500#", ":ZC00350#", ":ST1#", ":GGF#"}));
   // The pulses' windows now end with the pulses.
   bool guiding = false;
@@ -30,11 +31,9 @@ TEST_F(RelayPass, PulsesGoFirstThenTheAlpacaRequestThenTheWindowsCommands) {
 
 TEST_F(RelayPass, TheRelayWakesOnTheSignalAndAnswersTheAlpacaSender) {
   ConnectMount(26);
-  RelayDurations().relayPeriodMs = 5000;  // only the signal can wake it in time
+  RelayDurations().relayPeriodMs = 3600000;  // the timer never fires here: only the signal can wake it
   MakeRelay();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Alpaca(":FW1#", 13), "240315231120#");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Alpaca(":FW1#", 13, 60000), "240315231120#");
   EXPECT_EQ(Alpaca(":mn#", 0), "");  // no reply awaited
   EXPECT_TRUE(WaitUntil([] { return SharedMountStatus().MovingNorth.load() == 1; }));
   EXPECT_EQ(Alpaca(":qD#", 1), "1");
@@ -269,6 +268,49 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   EXPECT_EQ(ui_->Shown().size(), 2u);
 }
 
+// A Sun position that cannot be computed (here a mount clock that reads no date) never lets a slew
+// pass as far from the Sun: it is refused with a logged reason.
+TEST_F(RelayPass, WithoutAUsableSunPositionASlewIsRefusedWithALoggedReason) {
+  auto& sim = ConnectMount(26);
+  RelayDurations().idlePollIntervalMs = 1 << 30;  // no poll reads the mount's clock again
+  MakeRelay();
+  SetTarget(10.0, 10.0);
+  SharedMountStatus().MountJulianDateAtRead.store(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(Alpaca(":MS1#", 1), "");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
+  EXPECT_TRUE(ui_->Shown().empty());
+  EXPECT_EQ(CountInLog("ERROR: Mount slew or sync refused: the distance from the Sun cannot be computed."), 1);
+}
+
+// The window that owns the relay ends it from the relay's own close request, on the relay's thread: the
+// relay logs it and its thread ends after that pass without touching the ended relay.
+TEST_F(RelayPass, ARelayEndedOnItsOwnThreadLogsAndEndsCleanly) {
+  ConnectMount(26);
+  std::atomic<bool> ended{false};
+  std::mutex ownerMutex;
+  MountDomeRelayHooks hooks;
+  hooks.closeApplicationWindow = [&] {
+    std::unique_ptr<MountDomeRelay> dying;
+    {
+      std::lock_guard lock(ownerMutex);
+      dying = std::move(relay_);
+    }
+    dying.reset();
+    ended = true;
+  };
+  {
+    std::lock_guard lock(ownerMutex);
+    relay_ = std::make_unique<MountDomeRelay>(hooks);
+    relay_->ReadStartupStatus();
+    relay_->Start();
+    relay_->EnableRestartTimer();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ended.load(); }, 60000));
+  EXPECT_EQ(CountInLog("ERROR: The mount/dome relay was destroyed by its own thread"), 1);
+  EXPECT_EQ(InProcessCommandQueue::Find(kMountCommandQueueName), nullptr);
+  Fundamentals::JoinBackgroundTasks();
+}
+
 TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
   auto& sim = ConnectMount(26);
   MakeRelay();
@@ -281,9 +323,7 @@ TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
   // The relay waits for the answer; other requests wait behind it.
   EXPECT_EQ(sender.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
 
-  const auto start = std::chrono::steady_clock::now();
   relay_->Shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(sender.get(), "");
   EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
   EXPECT_EQ(InProcessCommandQueue::Find(kMountCommandQueueName), nullptr);

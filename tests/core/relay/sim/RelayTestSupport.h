@@ -42,6 +42,7 @@ class RelayTest : public LinkTest {
     ui::InstallUiBridge(nullptr);
     ui_->Stop();
     platform::SetUtcTicksSourceForTesting({});
+    platform::SetSteadyMillisecondsSourceForTesting({});
     Fundamentals::RestartRequested = false;
     auto& d = RelayDurations();
     d.relayPeriodMs = 50;

@@ -1,0 +1,548 @@
+#include "accessories/DomePanel.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "accessories/DomeAutoClose.h"
+#include "accessories/DomeSettings.h"
+#include "accessories/DomeSlew.h"
+#include "accessories/PanelSupport.h"
+#include "core/Settings.h"
+#include "core/link/LinkState.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+#include "forms/CheckBox.h"
+#include "forms/DesignerLayout.h"
+#include "forms/FormHostWindow.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/WindowHelpers.h"
+#include "platform/Clock.h"
+
+namespace astrovane::accessories {
+namespace {
+
+using forms::Button;
+using forms::CheckBox;
+using forms::Label;
+using forms::MaskedTextBox;
+using forms::Row;
+
+// The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
+const forms::DesignerControl kLayout[] = {
+    Row<Label>("labelDomeAzimuth", 12, 55, 68, 21, "Azimuth", "Azimuth"),
+    Row<Button>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving"),
+    Row<Button>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter"),
+    Row<Button>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter"),
+    Row<Button>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter"),
+    Row<Button>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left"),
+    Row<Label>("labelDomeAzimuthValue", 90, 55, 65, 21, "000°00’", "000°00’"),
+    Row<Button>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right"),
+    Row<Button>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount"),
+    Row<CheckBox>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
+    Row<Label>("labelDomeStatus", 12, 20, 65, 21, "Status 1", "Status 1"),
+    Row<Label>("labelDomeStatusValue", 87, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    Row<Label>("labelDomeAltitude", 293, 55, 77, 21, "Altitude 2", "Altitude 2"),
+    Row<Label>("labelDomeAltitudeValue", 371, 55, 67, 21, "+00°00’", "+00°00’"),
+    Row<Label>("labelDomeStatus2", 293, 20, 65, 21, "Status 2", "Status 2"),
+    Row<Label>("labelDomeStatus2Value", 368, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    Row<Button>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome"),
+    Row<Button>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),
+    Row<CheckBox>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "Activate Auto-Close Shutter"),
+    Row<Label>("labelNextLocalTime", 222, 112, 113, 21, "Next local time", "Next local time"),
+    Row<MaskedTextBox>("maskedTextBoxAlarmTime", 241, 136, 48, 29, "0000", "0000"),
+    Row<Button>("buttonSetAlarm", 226, 176, 93, 32, "设定", "设定"),
+    Row<Button>("buttonCollapseCurtain", 295, 50, 138, 28, "Collapse Curtain", "Collapse Curtain"),
+    Row<Button>("buttonExpandCurtain", 295, 10, 138, 28, "Expand Curtain", "Expand Curtain"),
+};
+
+int DomeType() { return Fundamentals::DomeType.load(); }
+bool RotatingDome(int type) { return type == 1 || type == 5; }
+bool TwoPartDome(int type) { return type == 2 || type == 6; }
+
+QString Named(const char* english, const char* chinese, const QString& name) {
+  return ChineseSelected() ? QString::fromUtf8(chinese) + name : QString::fromUtf8(english) + name;
+}
+
+}  // namespace
+
+DomePanel::DomePanel() {
+  InitializeComponent();
+  forms::ApplyFormTheme(*this);
+  Running.store(true);
+  LastLanguage = 99;
+  maskedTextBoxAlarmTime_->SetMask(QStringLiteral("00:00"));
+  maskedTextBoxAlarmTime_->SetMaskMode(1);
+  AcceptSlavedClicks = true;
+  DomeNamesChanged = false;
+  labelNextLocalTime_->setVisible(false);
+  maskedTextBoxAlarmTime_->setVisible(false);
+  buttonSetAlarm_->setVisible(false);
+  ApplyVisibilityByType();
+  if (TwoPartDome(DomeType())) LoadDomeNames();
+  ShowPendingAlarm();
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(100);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
+  refreshTimer_.start();
+}
+
+DomePanel::~DomePanel() { refreshTimer_.stop(); }
+
+void DomePanel::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  labelDomeAzimuth_ = &forms::FindControl<Label>(*this, "labelDomeAzimuth");
+  buttonDomeStop_ = &forms::FindControl<Button>(*this, "buttonDomeStop");
+  buttonOpenShutter_ = &forms::FindControl<Button>(*this, "buttonOpenShutter");
+  buttonStopShutter_ = &forms::FindControl<Button>(*this, "buttonStopShutter");
+  buttonCloseShutter_ = &forms::FindControl<Button>(*this, "buttonCloseShutter");
+  buttonDomeLeft_ = &forms::FindControl<Button>(*this, "buttonDomeLeft");
+  labelDomeAzimuthValue_ = &forms::FindControl<Label>(*this, "labelDomeAzimuthValue");
+  buttonDomeRight_ = &forms::FindControl<Button>(*this, "buttonDomeRight");
+  buttonDomeSync_ = &forms::FindControl<Button>(*this, "buttonDomeSync");
+  checkBoxSlaved_ = &forms::FindControl<CheckBox>(*this, "checkBoxSlaved");
+  labelDomeStatus_ = &forms::FindControl<Label>(*this, "labelDomeStatus");
+  labelDomeStatusValue_ = &forms::FindControl<Label>(*this, "labelDomeStatusValue");
+  labelDomeAltitude_ = &forms::FindControl<Label>(*this, "labelDomeAltitude");
+  labelDomeAltitudeValue_ = &forms::FindControl<Label>(*this, "labelDomeAltitudeValue");
+  labelDomeStatus2_ = &forms::FindControl<Label>(*this, "labelDomeStatus2");
+  labelDomeStatus2Value_ = &forms::FindControl<Label>(*this, "labelDomeStatus2Value");
+  buttonDomeSlew_ = &forms::FindControl<Button>(*this, "buttonDomeSlew");
+  buttonDomeSettings_ = &forms::FindControl<Button>(*this, "buttonDomeSettings");
+  checkBoxAutoClose_ = &forms::FindControl<CheckBox>(*this, "checkBoxAutoClose");
+  labelNextLocalTime_ = &forms::FindControl<Label>(*this, "labelNextLocalTime");
+  maskedTextBoxAlarmTime_ = &forms::FindControl<MaskedTextBox>(*this, "maskedTextBoxAlarmTime");
+  buttonSetAlarm_ = &forms::FindControl<Button>(*this, "buttonSetAlarm");
+  buttonCollapseCurtain_ = &forms::FindControl<Button>(*this, "buttonCollapseCurtain");
+  buttonExpandCurtain_ = &forms::FindControl<Button>(*this, "buttonExpandCurtain");
+
+  // The layout's own hidden controls.
+  for (QWidget* hidden : std::initializer_list<QWidget*>{labelDomeAltitude_, labelDomeAltitudeValue_, labelDomeStatus2_,
+                                                         labelDomeStatus2Value_, checkBoxAutoClose_,
+                                                         labelNextLocalTime_, maskedTextBoxAlarmTime_,
+                                                         buttonSetAlarm_})
+    hidden->setVisible(false);
+
+  const auto click = [this](Button* button, void (DomePanel::*handler)()) {
+    QObject::connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  };
+  click(buttonOpenShutter_, &DomePanel::buttonOpenShutter_Click);
+  click(buttonCloseShutter_, &DomePanel::buttonCloseShutter_Click);
+  click(buttonStopShutter_, &DomePanel::buttonStopShutter_Click);
+  click(buttonDomeLeft_, &DomePanel::buttonDomeLeft_Click);
+  click(buttonDomeRight_, &DomePanel::buttonDomeRight_Click);
+  click(buttonDomeStop_, &DomePanel::buttonDomeStop_Click);
+  click(buttonDomeSync_, &DomePanel::buttonDomeSync_Click);
+  click(buttonDomeSlew_, &DomePanel::buttonDomeSlew_Click);
+  click(buttonDomeSettings_, &DomePanel::buttonDomeSettings_Click);
+  click(buttonExpandCurtain_, &DomePanel::buttonExpandCurtain_Click);
+  click(buttonCollapseCurtain_, &DomePanel::buttonCollapseCurtain_Click);
+  click(buttonSetAlarm_, &DomePanel::buttonSetAlarm_Click);
+  checkBoxSlaved_->CheckedChanged.Add([this](CheckBox&, const forms::EventArgs&) { checkBoxSlaved_CheckedChanged(); });
+  checkBoxAutoClose_->CheckedChanged.Add(
+      [this](CheckBox&, const forms::EventArgs&) { checkBoxAutoClose_CheckedChanged(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomePanel_Load(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomePanel_FormClosed(); });
+
+  SetClientSize(556, 292);
+  setObjectName(QStringLiteral("DomePanel"));
+  SetText(QStringLiteral("Dome Panel"));
+}
+
+void DomePanel::ApplyVisibilityByType() {
+  const int type = DomeType();
+  const bool rotating = RotatingDome(type);
+  const bool twoParts = TwoPartDome(type);
+  for (QWidget* w : std::initializer_list<QWidget*>{labelDomeAzimuth_, labelDomeAzimuthValue_, buttonDomeSlew_,
+                                                    buttonDomeSync_})
+    w->setVisible(rotating || type == 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{buttonDomeLeft_, buttonDomeRight_, buttonDomeStop_})
+    w->setVisible(rotating || twoParts);
+  checkBoxSlaved_->setVisible(rotating);
+  for (QWidget* w : std::initializer_list<QWidget*>{labelDomeStatus2_, labelDomeStatus2Value_, buttonDomeSettings_})
+    w->setVisible(twoParts);
+  labelDomeAltitude_->setVisible(type == 2);
+  labelDomeAltitudeValue_->setVisible(type == 2);
+  checkBoxAutoClose_->setVisible(type == 3);
+  buttonExpandCurtain_->setVisible(type == 5);
+  buttonCollapseCurtain_->setVisible(type == 5);
+}
+
+void DomePanel::LoadDomeNames() {
+  const auto load = [](const char* key, const char* fallback) {
+    const QString stored = QString::fromStdString(Fundamentals::GetSetting(key)).trimmed();
+    return stored.isEmpty() ? QString::fromUtf8(fallback) : stored;
+  };
+  DomeName1 = load("DomeName1", "1");
+  DomeName2 = load("DomeName2", "2");
+  Fundamentals::SetSetting("DomeName1", DomeName1.toStdString());
+  Fundamentals::SetSetting("DomeName2", DomeName2.toStdString());
+}
+
+QString DomePanel::GetDomeStatusText(std::size_t index) {
+  const auto text = SharedMountStatus().DomeStatusTexts.Get(index);
+  return text ? QString::fromStdString(*text) : QString();
+}
+
+QString DomePanel::FormatAzimuth(std::int32_t arcseconds) {
+  return QString::fromStdString(fmt::format("{:03}°{:02}’", arcseconds / 3600, (arcseconds / 60) % 60));
+}
+
+QString DomePanel::FormatAltitude(std::int32_t arcseconds) {
+  const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(arcseconds));
+  return QString::fromStdString(
+      fmt::format("{}{:02}°{:02}’", arcseconds >= 0 ? "+" : "-", magnitude / 3600, (magnitude / 60) % 60));
+}
+
+void DomePanel::ApplyTexts() {
+  const int type = DomeType();
+  SetText(PickText("Dome Panel", "圆顶面板"));
+  checkBoxSlaved_->setText(PickText("Slaved", "随动"));
+  checkBoxAutoClose_->setText(PickText("Activate Auto-Close Shutter", "开启自动关顶"));
+  buttonSetAlarm_->SetText(PickText("Set", "设定"));
+  ApplyAlarmCaption();
+  if (TwoPartDome(type)) {
+    labelDomeStatus_->SetText(Named("Status ", "状态", DomeName1));
+    buttonOpenShutter_->SetText(Named("Open Shutter ", "打开叶瓣", DomeName1));
+    buttonCloseShutter_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeName1));
+    buttonStopShutter_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeName1));
+    buttonDomeLeft_->SetText(Named("Open Shutter ", "打开叶瓣", DomeName2));
+    buttonDomeRight_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeName2));
+    buttonDomeStop_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeName2));
+    labelDomeStatus2_->SetText(Named("Status ", "状态", DomeName2));
+    buttonDomeSettings_->SetText(PickText("Settings", "设置"));
+    if (type == 2) {
+      labelDomeAzimuth_->SetText(Named("Altitude ", "高度", DomeName1));
+      buttonDomeSlew_->SetText(Named("Slew Part ", "移动叶瓣", DomeName1));
+      buttonDomeSync_->SetText(Named("Slew Part ", "移动叶瓣", DomeName2));
+      labelDomeAltitude_->SetText(Named("Altitude ", "高度", DomeName2));
+    }
+    return;
+  }
+  labelDomeStatus_->SetText(PickText("Status", "状态"));
+  buttonOpenShutter_->SetText(PickText("Open Shutter", "打开圆顶"));
+  buttonCloseShutter_->SetText(PickText("Close Shutter", "关闭圆顶"));
+  buttonStopShutter_->SetText(PickText("Stop Shutter", "停止打开/关闭"));
+  if (!RotatingDome(type)) return;
+  labelDomeAzimuth_->SetText(PickText("Azimuth", "方位"));
+  buttonDomeSlew_->SetText(PickText("Slew Dome", "移动圆顶"));
+  if (type == 1) {
+    // The Chinese caption names the kind of mount the dome follows.
+    buttonDomeSync_->SetText(PickText(
+        "Sync from Mount", SharedMountStatus().AltAzimuthMount.load() ? "同步到经纬仪" : "同步到赤道仪"));
+  } else {
+    buttonDomeSync_->SetText(PickText("Stop Curtain", "幕布停止"));
+    buttonExpandCurtain_->SetText(PickText("Expand Curtain", "展开幕布"));
+    buttonCollapseCurtain_->SetText(PickText("Collapse Curtain", "收起幕布"));
+  }
+  buttonDomeLeft_->SetText(PickText("Move Left", "左移"));
+  buttonDomeRight_->SetText(PickText("Move Right", "右移"));
+  buttonDomeStop_->SetText(PickText("Stop Moving", "停止左右移动"));
+}
+
+void DomePanel::ApplyAlarmCaption() {
+  if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed) {
+    labelNextLocalTime_->SetText(PickText("Close failed!", "关顶失败!"));
+    // The failure is read in the full text colour, not greyed out with the time controls.
+    labelNextLocalTime_->setEnabled(true);
+  } else
+    labelNextLocalTime_->SetText(PickText("Next local time", "下个本地时"));
+}
+
+void DomePanel::ShowPendingAlarm() {
+  // A page made while an alarm is scheduled (or has failed) shows it, as the page that set it did.
+  if (DomeType() != 3 || SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseIdle) return;
+  showingPendingAlarm_ = true;
+  checkBoxAutoClose_->SetChecked(true);
+  showingPendingAlarm_ = false;
+  for (QWidget* w : std::initializer_list<QWidget*>{labelNextLocalTime_, maskedTextBoxAlarmTime_, buttonSetAlarm_}) {
+    w->setVisible(true);
+    w->setEnabled(false);
+  }
+  if (!AutoCloseEntry.isEmpty()) maskedTextBoxAlarmTime_->SetText(AutoCloseEntry);
+  ApplyAlarmCaption();
+}
+
+void DomePanel::OnLoad(const forms::EventArgs& e) {
+  forms::Form::OnLoad(e);
+  CompactSizeForType4();
+}
+
+void DomePanel::OnDpiChanged(const forms::DpiChangedEventArgs& e) {
+  forms::Form::OnDpiChanged(e);
+  CompactSizeForType4();
+}
+
+void DomePanel::CompactSizeForType4() {
+  if (DomeType() != 4) return;
+  std::int32_t dpi = GetDeviceDpi();
+  if (dpi <= 0) dpi = 96;
+  if (dpi == lastDpi_) return;
+  lastDpi_ = dpi;
+  ResizeForDpi(dpi);
+}
+
+void DomePanel::ResizeForDpi(std::int32_t dpi) {
+  const std::int32_t width = forms::Form::ScaleForDpi(220, dpi);
+  const std::int32_t height = forms::Form::ScaleForDpi(300, dpi);
+  const forms::Size current = GetClientSize();
+  if (current.Width != width || current.Height != height) SetClientSize(width, height);
+}
+
+void DomePanel::DomePanel_Load() {
+  try {
+    Fundamentals::RestoreFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
+  } catch (...) {
+  }
+}
+
+void DomePanel::DomePanel_FormClosed() {
+  Running.store(false);
+  try {
+    Fundamentals::SaveFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
+  } catch (...) {
+  }
+  refreshTimer_.stop();
+  try {
+    if (DomeSlewOpen && OpenDomeSlew) OpenDomeSlew->Close();
+  } catch (...) {
+  }
+  DomeSlewOpen = false;
+  OpenDomeSlew = nullptr;
+  try {
+    if (DomeSettingsOpen && OpenDomeSettings) OpenDomeSettings->Close();
+  } catch (...) {
+  }
+  DomeSettingsOpen = false;
+  OpenDomeSettings = nullptr;
+}
+
+void DomePanel::OnRefreshTimerTick() {
+  RefreshPanel();
+  if (Running.load() && !IsClosed()) refreshTimer_.start();
+}
+
+void DomePanel::RefreshPanel() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshPanel(); }, this);
+    return;
+  }
+  try {
+    RefreshOnUiThread();
+  } catch (...) {
+    // The next tick starts afresh.
+  }
+}
+
+void DomePanel::RefreshOnUiThread() {
+  MountStatus& status = SharedMountStatus();
+  const int language = Fundamentals::LanguageIndex.load();
+  if (DomeNamesChanged) {
+    DomeNamesChanged = false;
+    LastLanguage = language + 1;
+  }
+  if (LastLanguage != language) {
+    LastLanguage = language;
+    ApplyTexts();
+    forms::ApplyFormTheme(*this);
+  }
+  labelDomeStatusValue_->SetText(GetDomeStatusText(1));
+  const int type = DomeType();
+  if (TwoPartDome(type)) labelDomeStatus2Value_->SetText(GetDomeStatusText(9));
+  if (type == 2) {
+    const auto inRange = [](int v) { return v >= -324000 && v <= 324000; };
+    const int altitude1 = status.DomeAltitudes[0].load();
+    const int altitude2 = status.DomeAltitudes[1].load();
+    if (inRange(altitude1)) labelDomeAzimuthValue_->SetText(FormatAltitude(altitude1));
+    if (inRange(altitude2)) labelDomeAltitudeValue_->SetText(FormatAltitude(altitude2));
+  }
+  if (RotatingDome(type)) {
+    const int azimuth = status.DomeAzimuths[0].load();
+    if (azimuth >= 0 && azimuth <= 1296000) labelDomeAzimuthValue_->SetText(FormatAzimuth(azimuth));
+    AcceptSlavedClicks = false;
+    checkBoxSlaved_->SetChecked(status.DomeSlaved[0].load());
+    AcceptSlavedClicks = true;
+    if (type == 1) buttonDomeSync_->setEnabled(Fundamentals::IsConnected(CommunicationDevice::Mount));
+  }
+  AutoCloseStep();
+}
+
+// ---- commands
+
+void DomePanel::Send(const char* command) { MountDomeRelay::SendDomeCommand(command, 1); }
+
+void DomePanel::buttonOpenShutter_Click() {
+  const int type = DomeType();
+  Send(type == 2 || type == 4 || type == 6 ? ":DD#" : ":DO1#");
+}
+
+void DomePanel::buttonCloseShutter_Click() {
+  const int type = DomeType();
+  Send(type == 2 || type == 4 || type == 6 ? ":DC#" : ":DO0#");
+}
+
+void DomePanel::buttonStopShutter_Click() {
+  const int type = DomeType();
+  Send(type == 2 || type == 4 || type == 6 ? ":DQ#" : ":DO2#");
+}
+
+void DomePanel::buttonDomeLeft_Click() {
+  const int type = DomeType();
+  if (RotatingDome(type)) Send(":DW#");
+  if (TwoPartDome(type)) Send(":DD1#");
+}
+
+void DomePanel::buttonDomeRight_Click() {
+  const int type = DomeType();
+  if (RotatingDome(type)) Send(":DE#");
+  if (TwoPartDome(type)) Send(":DC1#");
+}
+
+void DomePanel::buttonDomeStop_Click() {
+  const int type = DomeType();
+  if (RotatingDome(type)) Send(":DQ#");
+  if (TwoPartDome(type)) Send(":DQ1#");
+}
+
+void DomePanel::buttonDomeSync_Click() {
+  const int type = DomeType();
+  if (type == 1) Send(":DY#");
+  if (type == 5) Send(":DO5#");  // the curtain's stop
+  if (TwoPartDome(type)) ShowDomeSlew(2);
+}
+
+void DomePanel::buttonDomeSlew_Click() { ShowDomeSlew(1); }
+void DomePanel::buttonDomeSettings_Click() { ShowDomeSettings(); }
+void DomePanel::buttonExpandCurtain_Click() { Send(":DO4#"); }
+void DomePanel::buttonCollapseCurtain_Click() { Send(":DO3#"); }
+
+void DomePanel::checkBoxSlaved_CheckedChanged() {
+  if (!AcceptSlavedClicks) return;
+  Send(checkBoxSlaved_->IsChecked() ? ":DS1#" : ":DS0#");
+}
+
+// ---- dialogs
+
+namespace {
+
+// Brings an open dialog back: normal state, its properties on its window, in front.
+void BringToFront(forms::Form& dialog) {
+  dialog.SetWindowState(forms::FormWindowState::Normal);
+  dialog.ApplyToHost();
+  dialog.EnsureHostWindow();
+  if (auto* host = dialog.HostWindow()) {
+    host->show();
+    host->raise();
+    host->activateWindow();
+  }
+}
+
+// The page made the dialog and nobody else holds it: it goes once its window has closed.
+void ShowModeless(forms::Form& dialog) {
+  dialog.AddFormClosed([&dialog](forms::Form&, const forms::FormClosedEventArgs&) { dialog.deleteLater(); });
+  dialog.EnsureHostWindow();
+  if (auto* host = dialog.HostWindow()) host->show();
+}
+
+}  // namespace
+
+void DomePanel::ShowDomeSlew(int mode) {
+  if (DomeSlewOpen && OpenDomeSlew && !OpenDomeSlew->IsClosed()) {
+    BringToFront(*OpenDomeSlew);
+    return;
+  }
+  DomeSlewOpen = false;
+  DomeSlewMode = mode;
+  auto* dialog = new DomeSlew();
+  OpenDomeSlew = dialog;
+  ShowModeless(*dialog);
+  DomeSlewOpen = true;
+}
+
+void DomePanel::ShowDomeSettings() {
+  if (DomeSettingsOpen && OpenDomeSettings && !OpenDomeSettings->IsClosed()) {
+    BringToFront(*OpenDomeSettings);
+    return;
+  }
+  DomeSettingsOpen = false;
+  auto* dialog = new DomeSettings();
+  OpenDomeSettings = dialog;
+  ShowModeless(*dialog);
+  DomeSettingsOpen = true;
+}
+
+// ---- auto-close alarm
+
+void DomePanel::checkBoxAutoClose_CheckedChanged() {
+  if (showingPendingAlarm_) return;
+  // Checking or clearing the box cancels whatever was scheduled, a failed close included.
+  SharedMountStatus().DomeAutoCloseState.store(kAutoCloseIdle);
+  AutoCloseEntry.clear();
+  const bool checked = checkBoxAutoClose_->IsChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{labelNextLocalTime_, maskedTextBoxAlarmTime_, buttonSetAlarm_}) {
+    w->setEnabled(checked);
+    w->setVisible(checked);
+  }
+  ApplyAlarmCaption();
+  forms::ApplyFormTheme(*this);
+}
+
+void DomePanel::buttonSetAlarm_Click() {
+  const QString entry = maskedTextBoxAlarmTime_->GetText();
+  const auto time = ParseAlarmTime(entry);
+  if (!time) {
+    const bool chinese = ChineseSelected();
+    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", chinese ? "非法时间!" : "Invalid time!");
+    return;
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{labelNextLocalTime_, maskedTextBoxAlarmTime_, buttonSetAlarm_})
+    w->setEnabled(false);
+  forms::ApplyFormTheme(*this);
+  AutoCloseTime = NextAutoCloseTime(CurrentJulianMilliseconds(), time->first, time->second);
+  AutoCloseEntry = entry;
+  SharedMountStatus().DomeAutoCloseState.store(kAutoCloseArmed);
+}
+
+bool DomePanel::SendAutoCloseCommand() {
+  // Nothing comes back when the dome is not connected, and blanks when the exchange failed: either
+  // way the shutter has not been told to close.
+  const std::string reply = MountDomeRelay::SendDomeCommand(":DO0#", 1);
+  return !reply.empty() && reply.find_first_not_of(' ') != std::string::npos;
+}
+
+void DomePanel::FailAutoClose() {
+  SharedMountStatus().DomeAutoCloseState.store(kAutoCloseFailed);
+  ApplyAlarmCaption();
+  forms::ApplyFormTheme(*this);
+  const bool chinese = ChineseSelected();
+  const std::string caption = chinese ? "错误信息" : "Error Message";
+  const std::string text = chinese ? "自动关顶失败：关闭天窗的命令未能发送到圆顶，请检查圆顶并手动关闭天窗。"
+                                   : "Auto-close failed: the close command could not be sent to the dome. Please "
+                                     "check the dome and close the shutter.";
+  // Shown after this refresh, so the refresh does not wait for the box.
+  forms::Form::BeginInvoke([caption, text] { Fundamentals::ShowMessage(caption, text); });
+}
+
+void DomePanel::AutoCloseStep() {
+  MountStatus& status = SharedMountStatus();
+  if (status.DomeAutoCloseState.load() == kAutoCloseArmed &&
+      static_cast<double>(CurrentJulianMilliseconds()) > AutoCloseTime) {
+    status.DomeAutoCloseState.store(kAutoCloseClosing);
+    AutoCloseTime += 10000;
+    if (!SendAutoCloseCommand()) return FailAutoClose();
+  }
+  if (status.DomeAutoCloseState.load() == kAutoCloseClosing &&
+      static_cast<double>(CurrentJulianMilliseconds()) > AutoCloseTime) {
+    status.DomeAutoCloseState.store(kAutoCloseIdle);
+    const int shutter = status.DomeStates[0].load();
+    // Closed (1) or closing (3): the first command was taken.
+    if (shutter != 1 && shutter != 3 && !SendAutoCloseCommand()) return FailAutoClose();
+    checkBoxAutoClose_->SetChecked(false);
+  }
+}
+
+}  // namespace astrovane::accessories

@@ -1,0 +1,117 @@
+#include "accessories/DomeSettings.h"
+
+#include "accessories/DomePanel.h"
+#include "accessories/PanelSupport.h"
+#include "core/Settings.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::accessories {
+namespace {
+
+using forms::Button;
+using forms::Label;
+using forms::Row;
+using forms::TextBox;
+
+// The layout's own captions are the Chinese ones; the first refresh puts the current language's.
+const forms::DesignerControl kLayout[] = {
+    Row<Label>("labelDomeStatus", 22, 26, 87, 21, "叶瓣1名称", "叶瓣1名称"),
+    Row<TextBox>("labelName1", 120, 23, 71, 29),
+    Row<Label>("label1", 22, 67, 87, 21, "叶瓣2名称", "叶瓣2名称"),
+    Row<TextBox>("labelName2", 120, 64, 71, 29),
+    Row<Button>("buttonConfirm", 70, 150, 80, 32, "确认", "确认"),
+};
+
+QString NameOrDefault(const QString& entered, const char* fallback) {
+  const QString trimmed = entered.trimmed();
+  return trimmed.isEmpty() ? QString::fromUtf8(fallback) : trimmed;
+}
+
+}  // namespace
+
+DomeSettings::DomeSettings() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  labelDomeStatus_ = &forms::FindControl<Label>(*this, "labelDomeStatus");
+  labelName1_ = &forms::FindControl<TextBox>(*this, "labelName1");
+  label1_ = &forms::FindControl<Label>(*this, "label1");
+  labelName2_ = &forms::FindControl<TextBox>(*this, "labelName2");
+  buttonConfirm_ = &forms::FindControl<Button>(*this, "buttonConfirm");
+  QObject::connect(buttonConfirm_, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomeSettings_Load(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSettings_FormClosed(); });
+  SetClientSize(250, 203);
+  setObjectName(QStringLiteral("DomeSettings"));
+  SetText(QStringLiteral("Dome Settings"));
+  forms::ApplyFormTheme(*this);
+
+  Running.store(true);
+  LastLanguage = 99;
+  // Opening already stores the names in their normalised form.
+  DomePanel::LoadDomeNames();
+  labelName1_->SetText(DomePanel::DomeName1);
+  labelName2_->SetText(DomePanel::DomeName2);
+
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(100);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
+  refreshTimer_.start();
+}
+
+DomeSettings::~DomeSettings() { refreshTimer_.stop(); }
+
+void DomeSettings::OnRefreshTimerTick() {
+  RefreshTexts();
+  if (Running.load() && !IsClosed()) refreshTimer_.start();
+}
+
+void DomeSettings::RefreshTexts() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
+    return;
+  }
+  try {
+    const int language = Fundamentals::LanguageIndex.load();
+    if (language == LastLanguage) return;
+    LastLanguage = language;
+    SetText(PickText("Dome Settings", "圆顶设置"));
+    labelDomeStatus_->SetText(PickText("Shutter 1 Name", "叶瓣1名称"));
+    label1_->SetText(PickText("Shutter 2 Name", "叶瓣2名称"));
+    buttonConfirm_->SetText(PickText("Confirm", "确认"));
+  } catch (...) {
+  }
+}
+
+void DomeSettings::buttonConfirm_Click() {
+  DomePanel::DomeName1 = NameOrDefault(labelName1_->GetText(), "1");
+  Fundamentals::SetSetting("DomeName1", DomePanel::DomeName1.toStdString());
+  DomePanel::DomeName2 = NameOrDefault(labelName2_->GetText(), "2");
+  Fundamentals::SetSetting("DomeName2", DomePanel::DomeName2.toStdString());
+  DomePanel::DomeNamesChanged = true;
+  Close();
+}
+
+void DomeSettings::DomeSettings_Load() {
+  try {
+    Fundamentals::RestoreFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
+  } catch (...) {
+  }
+}
+
+void DomeSettings::DomeSettings_FormClosed() {
+  Running.store(false);
+  try {
+    Fundamentals::SaveFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
+  } catch (...) {
+  }
+  if (DomePanel::OpenDomeSettings == this) {
+    DomePanel::DomeSettingsOpen = false;
+    DomePanel::OpenDomeSettings = nullptr;
+  }
+  refreshTimer_.stop();
+}
+
+}  // namespace astrovane::accessories

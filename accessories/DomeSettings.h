@@ -1,0 +1,42 @@
+#pragma once
+#include <atomic>
+
+#include <QTimer>
+
+#include "forms/Form.h"
+
+namespace astrovane::forms {
+class Button;
+class Label;
+class TextBox;
+}  // namespace astrovane::forms
+
+namespace astrovane::accessories {
+
+// The dome settings dialog: the names of the two shutter parts (dome types 2 and 6), kept in the mount
+// store and shown in the Dome page's captions. Modeless and single: DomePanel opens it.
+class DomeSettings : public forms::Form {
+ public:
+  DomeSettings();
+  ~DomeSettings() override;
+
+  void RefreshTexts();
+
+  static inline std::atomic<bool> Running{false};
+  static inline int LastLanguage = 99;
+
+ private:
+  void buttonConfirm_Click();
+  void DomeSettings_Load();
+  void DomeSettings_FormClosed();
+  void OnRefreshTimerTick();
+
+  QTimer refreshTimer_;
+  forms::Label* labelDomeStatus_ = nullptr;
+  forms::TextBox* labelName1_ = nullptr;
+  forms::Label* label1_ = nullptr;
+  forms::TextBox* labelName2_ = nullptr;
+  forms::Button* buttonConfirm_ = nullptr;
+};
+
+}  // namespace astrovane::accessories

@@ -1,0 +1,172 @@
+#include "accessories/DomeSlew.h"
+
+#include <fmt/format.h>
+
+#include "accessories/DomePanel.h"
+#include "accessories/PanelSupport.h"
+#include "core/link/LinkState.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/ui/UiBridge.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/WindowHelpers.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::accessories {
+namespace {
+
+using forms::Button;
+using forms::Label;
+using forms::MaskedTextBox;
+using forms::Row;
+
+const forms::DesignerControl kLayout[] = {
+    Row<Label>("labelTargetRA", 33, 44, 110, 21, "Target Altitude", "Target Altitude"),
+    Row<MaskedTextBox>("maskedTextBoxTargetAltitude", 152, 41, 91, 29),
+    Row<Button>("buttonDomeSlew", 80, 90, 83, 32, "Confirm", "Confirm"),
+};
+
+bool AzimuthType(int type) { return type == 1 || type == 5; }
+bool AltitudeType(int type) { return type == 2 || type == 6; }
+
+// A two- or three-character group of the entry as an integer; nothing when it is none.
+std::optional<int> Group(const QString& entry, int from, int length) {
+  return num::ParseInt32(entry.mid(from, length).toStdString());
+}
+
+}  // namespace
+
+DomeSlew::DomeSlew() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  labelTargetRA_ = &forms::FindControl<Label>(*this, "labelTargetRA");
+  maskedTextBoxTargetAltitude_ = &forms::FindControl<MaskedTextBox>(*this, "maskedTextBoxTargetAltitude");
+  buttonDomeSlew_ = &forms::FindControl<Button>(*this, "buttonDomeSlew");
+  QObject::connect(buttonDomeSlew_, &QPushButton::clicked, this, [this] { buttonDomeSlew_Click(); });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomeSlew_Load(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSlew_FormClosed(); });
+  SetClientSize(263, 145);
+  setObjectName(QStringLiteral("DomeSlew"));
+  SetText(QStringLiteral("DomeSlew"));
+  forms::ApplyFormTheme(*this);
+
+  Running.store(true);
+  LastLanguage = 99;
+  // The entry's shape is chosen once, by the dome type of this moment.
+  const int type = Fundamentals::DomeType.load();
+  if (AzimuthType(type)) {
+    maskedTextBoxTargetAltitude_->SetMask(QStringLiteral("000°00’"));
+    maskedTextBoxTargetAltitude_->SetText(QStringLiteral("000°00’"));
+  } else if (AltitudeType(type)) {
+    maskedTextBoxTargetAltitude_->SetMask(QStringLiteral("#00°00’"));
+    maskedTextBoxTargetAltitude_->SetText(QStringLiteral("+00°00’"));
+  } else {
+    maskedTextBoxTargetAltitude_->SetMask(QString());
+    maskedTextBoxTargetAltitude_->SetText(QString());
+  }
+  maskedTextBoxTargetAltitude_->SetMaskMode(1);
+
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(100);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
+  refreshTimer_.start();
+}
+
+DomeSlew::~DomeSlew() { refreshTimer_.stop(); }
+
+void DomeSlew::OnRefreshTimerTick() {
+  RefreshTexts();
+  if (Running.load() && !IsClosed()) refreshTimer_.start();
+}
+
+void DomeSlew::RefreshTexts() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
+    return;
+  }
+  try {
+    const int language = Fundamentals::LanguageIndex.load();
+    if (language == LastLanguage) return;
+    LastLanguage = language;
+    const int type = Fundamentals::DomeType.load();
+    if (AzimuthType(type)) {
+      SetText(PickText("Slew Dome", "移动圆顶"));
+      labelTargetRA_->SetText(PickText("Target Azimuth", "目标方位"));
+    } else if (AltitudeType(type)) {
+      const QString mode = QString::number(DomePanel::DomeSlewMode);
+      SetText(PickText("Slew Shutter ", "移动叶瓣") + mode);
+      labelTargetRA_->SetText(PickText("Target Altitude", "目标高度"));
+    } else {
+      return;
+    }
+    buttonDomeSlew_->SetText(PickText("Confirm", "确认"));
+  } catch (...) {
+  }
+}
+
+std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int domeType, int mode,
+                                                  std::optional<QString>& rewritten) {
+  rewritten.reset();
+  if (entry.size() != 7) return std::nullopt;
+  if (AzimuthType(domeType)) {
+    const auto degrees = Group(entry, 0, 3);
+    const auto minutes = Group(entry, 4, 2);
+    rewritten = QString::fromStdString(fmt::format("{:03}°{:02}’", degrees.value_or(0), minutes.value_or(0)));
+    if (!degrees || !minutes || *degrees < 0 || *degrees > 359 || *minutes < 0 || *minutes > 59) return std::nullopt;
+    return fmt::format(":DZ{:07}#", *degrees * 3600 + *minutes * 60);
+  }
+  if (!AltitudeType(domeType)) return std::nullopt;
+  const QChar signChar = entry.at(0);
+  if (signChar != u'-' && signChar != u'+' && signChar != u' ') return std::nullopt;
+  const char sign = signChar == u'-' ? '-' : '+';
+  const auto degrees = Group(entry, 1, 2);
+  const auto minutes = Group(entry, 4, 2);
+  rewritten =
+      QString::fromStdString(fmt::format("{}{:02}°{:02}’", sign, degrees.value_or(0), minutes.value_or(0)));
+  if (!degrees || !minutes || *degrees < 0 || *degrees > 90 || *minutes < 0 || *minutes > 59) return std::nullopt;
+  const int arcseconds = *degrees * 3600 + *minutes * 60;
+  if (arcseconds > 324000) return std::nullopt;
+  const char* prefix = mode == 1 ? ":DA" : mode == 2 ? ":DA1" : nullptr;
+  if (!prefix) return std::nullopt;
+  return fmt::format("{}{}{:06}#", prefix, sign, arcseconds);
+}
+
+void DomeSlew::buttonDomeSlew_Click() {
+  const int type = Fundamentals::DomeType.load();
+  std::optional<QString> rewritten;
+  const auto command = BuildCommand(maskedTextBoxTargetAltitude_->GetText(), type, DomePanel::DomeSlewMode, rewritten);
+  if (rewritten) maskedTextBoxTargetAltitude_->SetText(*rewritten);
+  if (!command) {
+    const bool chinese = ChineseSelected();
+    const bool azimuth = AzimuthType(type);
+    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message",
+                              azimuth ? (chinese ? "非法的方位坐标！" : "Invalid azimuth coordinate!")
+                                      : (chinese ? "非法的高度坐标！" : "Invalid altitude coordinate!"));
+    return;
+  }
+  MountDomeRelay::SendDomeCommand(*command, 1);
+  Close();
+}
+
+void DomeSlew::DomeSlew_Load() {
+  try {
+    Fundamentals::RestoreFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
+  } catch (...) {
+  }
+}
+
+void DomeSlew::DomeSlew_FormClosed() {
+  Running.store(false);
+  try {
+    Fundamentals::SaveFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
+  } catch (...) {
+  }
+  if (DomePanel::OpenDomeSlew == this) {
+    DomePanel::DomeSlewOpen = false;
+    DomePanel::OpenDomeSlew = nullptr;
+  }
+  refreshTimer_.stop();
+}
+
+}  // namespace astrovane::accessories

@@ -1,0 +1,49 @@
+#pragma once
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QTimer>
+
+#include "forms/Form.h"
+
+namespace astrovane::forms {
+class Button;
+class Label;
+class MaskedTextBox;
+}  // namespace astrovane::forms
+
+namespace astrovane::accessories {
+
+// The dome slew dialog: one target (the dome's azimuth for types 1 and 5, a shutter part's altitude for
+// types 2 and 6, the part by DomePanel::DomeSlewMode) sent as one positioning command, then it closes.
+// Modeless and single: DomePanel opens it and keeps the mark.
+class DomeSlew : public forms::Form {
+ public:
+  DomeSlew();
+  ~DomeSlew() override;
+
+  void RefreshTexts();
+
+  // The command of an entry for a dome type and mode; nothing when the entry is refused. rewritten gets
+  // the entry in its normalised shape whenever the checks reach that step.
+  static std::optional<std::string> BuildCommand(const QString& entry, int domeType, int mode,
+                                                 std::optional<QString>& rewritten);
+
+  static inline std::atomic<bool> Running{false};
+  static inline int LastLanguage = 99;
+
+ private:
+  void buttonDomeSlew_Click();
+  void DomeSlew_Load();
+  void DomeSlew_FormClosed();
+  void OnRefreshTimerTick();
+
+  QTimer refreshTimer_;
+  forms::Label* labelTargetRA_ = nullptr;
+  forms::MaskedTextBox* maskedTextBoxTargetAltitude_ = nullptr;
+  forms::Button* buttonDomeSlew_ = nullptr;
+};
+
+}  // namespace astrovane::accessories

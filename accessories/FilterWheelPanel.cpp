@@ -1,0 +1,146 @@
+#include "accessories/FilterWheelPanel.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "accessories/PanelSupport.h"
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/link/LinkState.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/Label.h"
+#include "forms/WindowHelpers.h"
+
+namespace astrovane::accessories {
+namespace {
+
+using forms::Button;
+using forms::Label;
+using forms::Row;
+
+const forms::DesignerControl kLayout[] = {
+    Row<Label>("labelFilterWheelPositionText", 20, 20, 65, 21, "Position", "位置"),
+    Row<Label>("labelFilterWheelPositionValue", 140, 20, 22, 21, "--", "--"),
+    Row<Label>("labelStatus", 20, 60, 52, 21, "Status", "状态"),
+    Row<Label>("labelStatusValue", 140, 60, 67, 21, "Stopped", "已停止"),
+    Row<Button>("buttonNudgePlus", 20, 114, 50, 40, "+1", "+1"),
+    Row<Button>("buttonNudgeMinus", 116, 114, 50, 40, "-1", "-1"),
+};
+
+bool WheelConnected() { return Fundamentals::IsConnected(CommunicationDevice::FilterWheel); }
+
+}  // namespace
+
+FilterWheelPanel::FilterWheelPanel(bool startRelay) {
+  InitializeComponent();
+  forms::ApplyFormTheme(*this);
+  FilterWheelRelayHooks hooks;
+  hooks.updateFilterWheelStatus = [this] { UpdateFilterWheelStatus(); };
+  hooks.closePanel = [this] { ClosePanel(); };
+  relay_ = std::make_unique<FilterWheelRelay>(std::move(hooks));
+  RefreshTexts();
+  textTimer_.setSingleShot(true);
+  textTimer_.setInterval(250);
+  QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
+  textTimer_.start();
+  if (startRelay) relay_->Start();
+}
+
+FilterWheelPanel::~FilterWheelPanel() {
+  textTimer_.stop();
+  if (relay_) relay_->Close();
+}
+
+void FilterWheelPanel::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  labelFilterWheelPositionText_ = &forms::FindControl<Label>(*this, "labelFilterWheelPositionText");
+  labelFilterWheelPositionValue_ = &forms::FindControl<Label>(*this, "labelFilterWheelPositionValue");
+  labelStatus_ = &forms::FindControl<Label>(*this, "labelStatus");
+  labelStatusValue_ = &forms::FindControl<Label>(*this, "labelStatusValue");
+  buttonNudgePlus_ = &forms::FindControl<Button>(*this, "buttonNudgePlus");
+  buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
+  QObject::connect(buttonNudgePlus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(+1); });
+  QObject::connect(buttonNudgeMinus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(-1); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { FilterWheelPanel_FormClosed(); });
+  SetClientSize(334, 191);
+  setObjectName(QStringLiteral("FilterWheelPanel"));
+  SetText(QStringLiteral("Filter Wheel"));
+}
+
+void FilterWheelPanel::QueueFilterWheelCommand(const std::string& command, int replyLength) {
+  if (relay_) relay_->QueueFilterWheelCommand(command, replyLength);
+}
+
+void FilterWheelPanel::NudgeFilterWheel(int direction) {
+  const int slotCount = Fundamentals::FilterCount.load();
+  if (slotCount <= 0 || !relay_) return;
+  const int current = relay_->CurrentPosition();
+  const int target = direction > 0 ? std::min(current + 1, slotCount - 1) : std::max(current - 1, 0);
+  // The slot is not changed here: the next poll reports where the wheel went.
+  QueueFilterWheelCommand(fmt::format(":WM{:02}#", target), 1);
+}
+
+void FilterWheelPanel::ClosePanel() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { ClosePanel(); }, this);
+    return;
+  }
+  try {
+    if (IsDisposed()) return;
+    WithdrawPanel(*this);
+  } catch (...) {
+  }
+}
+
+void FilterWheelPanel::OnTextTimerTick() {
+  RefreshTexts();
+  if (relay_ && relay_->RelayReady() && !IsClosed()) textTimer_.start();
+}
+
+void FilterWheelPanel::FilterWheelPanel_FormClosed() {
+  textTimer_.stop();
+  try {
+    if (relay_) relay_->Close();
+  } catch (...) {
+  }
+}
+
+void FilterWheelPanel::RefreshTexts() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
+    return;
+  }
+  try {
+    SetText(PickText("Filter Wheel", "滤镜轮"));
+    labelFilterWheelPositionText_->SetText(PickText("Position", "位置"));
+    labelStatus_->SetText(PickText("Status", "状态"));
+    UpdateFilterWheelStatus();
+    forms::ApplyFormTheme(*this);
+  } catch (...) {
+  }
+}
+
+void FilterWheelPanel::UpdateFilterWheelStatus() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { UpdateFilterWheelStatus(); }, this);
+    return;
+  }
+  try {
+    if (!relay_) return;
+    const int slotCount = Fundamentals::FilterCount.load();
+    const int current = relay_->CurrentPosition();
+    labelFilterWheelPositionValue_->SetText(slotCount > 0 ? QString::fromStdString(fmt::format("{:02}", current + 1))
+                                                      : QStringLiteral("--"));
+    labelStatusValue_->SetText(Fundamentals::GetFilterWheelSetting("FilterWheelInMotion") == "1"
+                                   ? PickText("Moving", "正在移动")
+                                   : PickText("Stopped", "已停止"));
+    const bool connected = WheelConnected();
+    buttonNudgePlus_->setEnabled(connected && slotCount > 0 && current < slotCount - 1);
+    buttonNudgeMinus_->setEnabled(connected && slotCount > 0 && current > 0);
+  } catch (...) {
+  }
+}
+
+}  // namespace astrovane::accessories

@@ -1,0 +1,393 @@
+#include "accessories/FocuserRotatorPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "accessories/PanelSupport.h"
+#include "core/Settings.h"
+#include "core/link/LinkState.h"
+#include "forms/Button.h"
+#include "forms/CheckBox.h"
+#include "forms/DesignerLayout.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
+#include "forms/WindowHelpers.h"
+#include "platform/Numbers.h"
+
+namespace astrovane::accessories {
+namespace {
+
+using forms::Button;
+using forms::CheckBox;
+using forms::GroupBox;
+using forms::Label;
+using forms::Row;
+using forms::TextBox;
+
+constexpr std::int32_t kMaxStepsLimit = 99999;
+constexpr std::int32_t kDefaultNudgeSteps = 100;
+
+// The layout: places inside the panel and inside each group box; the texts in brackets in the comments
+// are the design values the first refresh replaces.
+const forms::DesignerControl kLayout[] = {
+    Row<GroupBox>("groupBoxFocuser", 20, 20, 520, 270, "Focuser", "调焦座"),
+    Row<Label>("labelFocuserPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxFocuser"),
+    Row<Label>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", "+99999", "groupBoxFocuser"),
+    Row<Label>("labelFocuserStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxFocuser"),
+    Row<Label>("labelFocuserStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxFocuser"),
+    Row<Label>("labelFocuserTemperatureText", 20, 120, 97, 21, "Temperature", "温度", "groupBoxFocuser"),
+    Row<Label>("labelTemperatureValue", 140, 120, 55, 21, "-12.34", "-12.34", "groupBoxFocuser"),
+    Row<Label>("labelCelsius", 200, 120, 26, 21, "°C", "°C", "groupBoxFocuser"),
+    Row<Button>("buttonFocuserSetZeroPosition", 20, 160, 220, 40, "Set Current as Zero Position", "将当前位置设置为零位",
+                "groupBoxFocuser"),
+    Row<CheckBox>("checkBoxFocuserReverseDirection", 20, 220, 151, 25, "Reverse Direction", "反向", "groupBoxFocuser"),
+    Row<Label>("labelFocuserMaxSteps", 300, 40, 121, 21, "Maximum Steps", "最大步数", "groupBoxFocuser"),
+    Row<TextBox>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", "99999", "groupBoxFocuser"),
+    Row<Button>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", "更改", "groupBoxFocuser"),
+    Row<Button>("buttonFocuserApply", 420, 80, 80, 40, "Apply", "应用", "groupBoxFocuser"),
+    Row<Label>("labelFocuserNudgeStepsText", 300, 140, 98, 21, "Nudge Steps", "微调步数", "groupBoxFocuser"),
+    Row<TextBox>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", "100", "groupBoxFocuser"),
+    Row<Button>("buttonNudgePlus", 300, 190, 80, 40, "+100", "+100", "groupBoxFocuser"),
+    Row<Button>("buttonNudgeMinus", 400, 190, 80, 40, "-100", "-100", "groupBoxFocuser"),
+    Row<GroupBox>("groupBoxRotator", 560, 20, 280, 270, "Camera Angle Adjuster", "相机角度调节器"),
+    Row<Label>("labelRotatorPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxRotator"),
+    Row<Label>("labelRotatorPositionValue", 140, 40, 76, 21, "000.0000", "000.0000", "groupBoxRotator"),
+    Row<Label>("labelRotatorStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxRotator"),
+    Row<Label>("labelRotatorStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxRotator"),
+    Row<Label>("labelRotatorSize", 20, 130, 38, 21, "Size", "尺寸", "groupBoxRotator"),
+    Row<TextBox>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", "2.0", "groupBoxRotator"),
+    Row<Label>("labelRotatorInch", 135, 130, 39, 21, "Inch", "英寸", "groupBoxRotator"),
+    Row<Button>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", "更改", "groupBoxRotator"),
+    Row<Button>("buttonRotatorApply", 140, 180, 80, 40, "Apply", "应用", "groupBoxRotator"),
+    Row<CheckBox>("checkBoxRotatorReverseDirection", 20, 235, 151, 25, "Reverse Direction", "反向", "groupBoxRotator"),
+};
+
+// The captions the refresh sets in the current language (the value displays and the Change/Cancel
+// buttons are set apart).
+struct Caption {
+  const char* name;
+  const char* english;
+  const char* chinese;
+};
+const Caption kCaptions[] = {
+    {"groupBoxFocuser", "Focuser", "调焦座"},
+    {"labelFocuserPositionText", "Position", "位置"},
+    {"labelFocuserStatus", "Status", "状态"},
+    {"labelFocuserTemperatureText", "Temperature", "温度"},
+    {"labelCelsius", "°C", "°C"},
+    {"buttonFocuserSetZeroPosition", "Set Current as Zero Position", "将当前位置设置为零位"},
+    {"checkBoxFocuserReverseDirection", "Reverse Direction", "反向"},
+    {"labelFocuserMaxSteps", "Maximum Steps", "最大步数"},
+    {"buttonFocuserApply", "Apply", "应用"},
+    {"labelFocuserNudgeStepsText", "Nudge Steps", "微调步数"},
+    {"groupBoxRotator", "Camera Angle Adjuster", "相机角度调节器"},
+    {"labelRotatorPositionText", "Position", "位置"},
+    {"labelRotatorStatus", "Status", "状态"},
+    {"labelRotatorSize", "Size", "尺寸"},
+    {"labelRotatorInch", "Inch", "英寸"},
+    {"buttonRotatorApply", "Apply", "应用"},
+    {"checkBoxRotatorReverseDirection", "Reverse Direction", "反向"},
+};
+
+void SetCaption(QWidget& control, const QString& text) {
+  if (auto* label = dynamic_cast<Label*>(&control)) return label->SetText(text);
+  if (auto* button = dynamic_cast<Button*>(&control)) return button->SetText(text);
+  if (auto* check = dynamic_cast<CheckBox*>(&control)) return check->setText(text);
+  if (auto* group = dynamic_cast<GroupBox*>(&control)) return group->SetHeader(text);
+}
+
+QString MovingText(const std::string& key) {
+  return Fundamentals::GetFocuserSetting(key) == "1" ? PickText("Moving", "移动中") : PickText("Stopped", "停止");
+}
+
+QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.1f}", inches)); }
+
+}  // namespace
+
+FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) {
+  InitializeComponent();
+  forms::ApplyFormTheme(*this);
+  LoadFocuserSettings();
+  FocuserRotatorRelayHooks hooks;
+  hooks.refreshFocuserDisplay = [this] { RefreshFocuserDisplay(); };
+  hooks.refreshRotatorDisplay = [this] { RefreshRotatorDisplay(); };
+  hooks.closePanel = [this] { ClosePanel(); };
+  relay_ = std::make_unique<FocuserRotatorRelay>(std::move(hooks));
+  RefreshTexts();
+  textTimer_.setSingleShot(true);
+  textTimer_.setInterval(250);
+  QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
+  textTimer_.start();
+  if (startRelay) relay_->Start();
+}
+
+FocuserRotatorPanel::~FocuserRotatorPanel() {
+  textTimer_.stop();
+  // A panel destroyed without closing still ends its relay before the hooks' target goes.
+  if (relay_) relay_->Close();
+}
+
+void FocuserRotatorPanel::InitializeComponent() {
+  forms::BuildDesignerLayout(*this, kLayout);
+  groupBoxFocuser_ = &forms::FindControl<GroupBox>(*this, "groupBoxFocuser");
+  labelFocuserPositionText_ = &forms::FindControl<Label>(*this, "labelFocuserPositionText");
+  labelFocuserPositionValue_ = &forms::FindControl<Label>(*this, "labelFocuserPositionValue");
+  labelFocuserStatus_ = &forms::FindControl<Label>(*this, "labelFocuserStatus");
+  labelFocuserStatusValue_ = &forms::FindControl<Label>(*this, "labelFocuserStatusValue");
+  labelFocuserTemperatureText_ = &forms::FindControl<Label>(*this, "labelFocuserTemperatureText");
+  labelTemperatureValue_ = &forms::FindControl<Label>(*this, "labelTemperatureValue");
+  labelCelsius_ = &forms::FindControl<Label>(*this, "labelCelsius");
+  buttonFocuserSetZeroPosition_ = &forms::FindControl<Button>(*this, "buttonFocuserSetZeroPosition");
+  checkBoxFocuserReverseDirection_ = &forms::FindControl<CheckBox>(*this, "checkBoxFocuserReverseDirection");
+  labelFocuserMaxSteps_ = &forms::FindControl<Label>(*this, "labelFocuserMaxSteps");
+  textBoxFocuserMaxStepsValue_ = &forms::FindControl<TextBox>(*this, "textBoxFocuserMaxStepsValue");
+  buttonFocuserChangeDiscard_ = &forms::FindControl<Button>(*this, "buttonFocuserChangeDiscard");
+  buttonFocuserApply_ = &forms::FindControl<Button>(*this, "buttonFocuserApply");
+  labelFocuserNudgeStepsText_ = &forms::FindControl<Label>(*this, "labelFocuserNudgeStepsText");
+  textBoxNudgeStepsValue_ = &forms::FindControl<TextBox>(*this, "textBoxNudgeStepsValue");
+  buttonNudgePlus_ = &forms::FindControl<Button>(*this, "buttonNudgePlus");
+  buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
+  groupBoxRotator_ = &forms::FindControl<GroupBox>(*this, "groupBoxRotator");
+  labelRotatorPositionText_ = &forms::FindControl<Label>(*this, "labelRotatorPositionText");
+  labelRotatorPositionValue_ = &forms::FindControl<Label>(*this, "labelRotatorPositionValue");
+  labelRotatorStatus_ = &forms::FindControl<Label>(*this, "labelRotatorStatus");
+  labelRotatorStatusValue_ = &forms::FindControl<Label>(*this, "labelRotatorStatusValue");
+  labelRotatorSize_ = &forms::FindControl<Label>(*this, "labelRotatorSize");
+  textBoxRotatorSizeValue_ = &forms::FindControl<TextBox>(*this, "textBoxRotatorSizeValue");
+  labelRotatorInch_ = &forms::FindControl<Label>(*this, "labelRotatorInch");
+  buttonRotatorChangeDiscard_ = &forms::FindControl<Button>(*this, "buttonRotatorChangeDiscard");
+  buttonRotatorApply_ = &forms::FindControl<Button>(*this, "buttonRotatorApply");
+  checkBoxRotatorReverseDirection_ = &forms::FindControl<CheckBox>(*this, "checkBoxRotatorReverseDirection");
+
+  // Design states: both edit boxes read only until Change, their Apply buttons hidden.
+  textBoxFocuserMaxStepsValue_->setEnabled(false);
+  buttonFocuserApply_->setVisible(false);
+  textBoxRotatorSizeValue_->setEnabled(false);
+  buttonRotatorApply_->setVisible(false);
+
+  QObject::connect(buttonFocuserSetZeroPosition_, &QPushButton::clicked, this,
+                   [this] { buttonFocuserSetZeroPosition_Click(); });
+  checkBoxFocuserReverseDirection_->CheckedChanged.Add(
+      [this](CheckBox&, const forms::EventArgs&) { checkBoxFocuserReverseDirection_CheckedChanged(); });
+  checkBoxRotatorReverseDirection_->CheckedChanged.Add(
+      [this](CheckBox&, const forms::EventArgs&) { checkBoxRotatorReverseDirection_CheckedChanged(); });
+  QObject::connect(buttonFocuserChangeDiscard_, &QPushButton::clicked, this,
+                   [this] { buttonFocuserChangeDiscard_Click(); });
+  QObject::connect(buttonFocuserApply_, &QPushButton::clicked, this, [this] { buttonFocuserApply_Click(); });
+  QObject::connect(buttonRotatorChangeDiscard_, &QPushButton::clicked, this,
+                   [this] { buttonRotatorChangeDiscard_Click(); });
+  QObject::connect(buttonRotatorApply_, &QPushButton::clicked, this, [this] { buttonRotatorApply_Click(); });
+  textBoxNudgeStepsValue_->TextChanged.Add(
+      [this](TextBox&, const forms::EventArgs&) { textBoxNudgeStepsValue_TextChanged(); });
+  QObject::connect(buttonNudgePlus_, &QPushButton::clicked, this, [this] { buttonNudgePlus_Click(); });
+  QObject::connect(buttonNudgeMinus_, &QPushButton::clicked, this, [this] { buttonNudgeMinus_Click(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { FocuserRotatorPanel_FormClosed(); });
+
+  SetClientSize(866, 383);
+  setObjectName(QStringLiteral("FocuserRotatorPanel"));
+  SetText(QStringLiteral("Focuser/Rotator"));
+}
+
+void FocuserRotatorPanel::LoadFocuserSettings() {
+  const auto stored = num::ParseInt32(Fundamentals::GetFocuserSetting("FocuserMaxSteps"));
+  if (stored && *stored >= 1 && *stored <= kMaxStepsLimit) {
+    maxSteps_ = *stored;
+  } else {
+    maxSteps_ = kMaxStepsLimit;
+    Fundamentals::SetFocuserSetting("FocuserMaxSteps", num::FormatInt(kMaxStepsLimit));
+  }
+  nudgeSteps_ = kDefaultNudgeSteps;
+  textBoxFocuserMaxStepsValue_->SetText(QString::number(maxSteps_));
+  textBoxNudgeStepsValue_->SetText(QStringLiteral("100"));
+  textBoxRotatorSizeValue_->SetText(SizeText(20 / 10.0));
+}
+
+void FocuserRotatorPanel::SendFocuserPanelCommand(const std::string& command, int replyLength) {
+  if (relay_) relay_->SendFocuserPanelCommand(command, replyLength);
+}
+
+void FocuserRotatorPanel::ClosePanel() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { ClosePanel(); }, this);
+    return;
+  }
+  try {
+    if (IsClosed() || IsDisposed()) return;
+    WithdrawPanel(*this);
+  } catch (...) {
+    // Nothing more to do: the relay stops with the panel in any case.
+  }
+}
+
+void FocuserRotatorPanel::OnTextTimerTick() {
+  RefreshTexts();
+  if (relay_ && relay_->RelayReady() && !IsClosed()) textTimer_.start();
+}
+
+void FocuserRotatorPanel::FocuserRotatorPanel_FormClosed() {
+  textTimer_.stop();
+  try {
+    if (relay_) relay_->Close();
+  } catch (...) {
+  }
+}
+
+void FocuserRotatorPanel::RefreshTexts() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
+    return;
+  }
+  try {
+    groupBoxRotator_->setVisible(Fundamentals::RotatorPresent.load());
+    SetText(PickText("Focuser/Rotator", "调焦座/相机旋转器"));
+    for (const Caption& caption : kCaptions)
+      SetCaption(forms::FindControl<QWidget>(*this, caption.name), PickText(caption.english, caption.chinese));
+    buttonFocuserChangeDiscard_->SetText(textBoxFocuserMaxStepsValue_->isEnabled() ? PickText("Cancel", "取消")
+                                                                                    : PickText("Change", "更改"));
+    buttonRotatorChangeDiscard_->SetText(textBoxRotatorSizeValue_->isEnabled() ? PickText("Cancel", "取消")
+                                                                                : PickText("Change", "更改"));
+    RefreshFocuserDisplay();
+    RefreshRotatorDisplay();
+    forms::ApplyFormTheme(*this);
+  } catch (...) {
+    // The next tick tries again.
+  }
+}
+
+void FocuserRotatorPanel::RefreshFocuserDisplay() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshFocuserDisplay(); }, this);
+    return;
+  }
+  try {
+    if (!relay_) return;
+    labelFocuserPositionValue_->SetText(FormatFocuserPosition(relay_->FocuserPosition()));
+    labelTemperatureValue_->SetText(QString::fromStdString(fmt::format("{:.2f}", relay_->FocuserTemperature())));
+    labelFocuserStatusValue_->SetText(MovingText("FocuserInMotion"));
+    // The box follows the device without sending anything back.
+    focuserReverseArmed_ = false;
+    checkBoxFocuserReverseDirection_->SetChecked(relay_->FocuserReversed());
+    focuserReverseArmed_ = true;
+  } catch (...) {
+  }
+}
+
+void FocuserRotatorPanel::RefreshRotatorDisplay() {
+  if (!OnUiThread()) {
+    forms::Form::BeginInvoke([this] { RefreshRotatorDisplay(); }, this);
+    return;
+  }
+  try {
+    if (!relay_) return;
+    labelRotatorPositionValue_->SetText(FormatRotatorAngle(relay_->RotatorPosition()));
+    labelRotatorStatusValue_->SetText(MovingText("RotatorInMotion"));
+    // An entry being edited is left alone.
+    if (!textBoxRotatorSizeValue_->isEnabled()) textBoxRotatorSizeValue_->SetText(SizeText(relay_->RotatorSize() / 10.0));
+    rotatorReverseArmed_ = false;
+    checkBoxRotatorReverseDirection_->SetChecked(relay_->RotatorReversed());
+    rotatorReverseArmed_ = true;
+  } catch (...) {
+  }
+}
+
+QString FocuserRotatorPanel::FormatFocuserPosition(std::int32_t position) {
+  // A sign and at least six digits; zero carries the plus sign.
+  return QString::fromStdString(fmt::format("{:+07}", position));
+}
+
+QString FocuserRotatorPanel::FormatRotatorAngle(std::int32_t hundredthsOfArcsecond) {
+  return QString::fromStdString(fmt::format("{:08.4f}", hundredthsOfArcsecond / 360000.0));
+}
+
+std::string FocuserRotatorPanel::NudgeCommand(std::int32_t position, std::int32_t steps, int direction,
+                                              std::int32_t maxSteps) {
+  const std::int64_t target = static_cast<std::int64_t>(position) + (direction < 0 ? -1LL : 1LL) * steps;
+  const std::int64_t clamped = std::clamp<std::int64_t>(target, 0, std::max<std::int32_t>(maxSteps, 0));
+  return fmt::format(":FM{:+07}#", clamped);
+}
+
+void FocuserRotatorPanel::buttonFocuserSetZeroPosition_Click() {
+  SendFocuserPanelCommand(":FZ#", 1);
+  relay_->SetFocuserPosition(0);
+  RefreshFocuserDisplay();
+}
+
+void FocuserRotatorPanel::checkBoxFocuserReverseDirection_CheckedChanged() {
+  if (!focuserReverseArmed_) return;
+  SendFocuserPanelCommand(":FR#", 1);
+  relay_->SetFocuserReversed(checkBoxFocuserReverseDirection_->IsChecked());
+}
+
+void FocuserRotatorPanel::checkBoxRotatorReverseDirection_CheckedChanged() {
+  if (!rotatorReverseArmed_) return;
+  const bool checked = checkBoxRotatorReverseDirection_->IsChecked();
+  SendFocuserPanelCommand(checked ? ":RR0#" : ":RR1#", 1);
+  relay_->SetRotatorReversed(checked);
+}
+
+void FocuserRotatorPanel::buttonFocuserChangeDiscard_Click() {
+  if (textBoxFocuserMaxStepsValue_->isEnabled()) {
+    // Cancel: the entry goes back to the value in use.
+    textBoxFocuserMaxStepsValue_->SetText(QString::number(maxSteps_));
+    textBoxFocuserMaxStepsValue_->setEnabled(false);
+    buttonFocuserApply_->setVisible(false);
+  } else {
+    textBoxFocuserMaxStepsValue_->setEnabled(true);
+    buttonFocuserApply_->setVisible(true);
+  }
+  RefreshTexts();
+}
+
+void FocuserRotatorPanel::buttonFocuserApply_Click() {
+  const auto entered = num::ParseInt32(textBoxFocuserMaxStepsValue_->GetText().toStdString());
+  maxSteps_ = entered && *entered >= 1 && *entered <= kMaxStepsLimit ? *entered : kMaxStepsLimit;
+  textBoxFocuserMaxStepsValue_->SetText(QString::number(maxSteps_));
+  Fundamentals::SetFocuserSetting("FocuserMaxSteps", num::FormatInt(maxSteps_));
+  textBoxFocuserMaxStepsValue_->setEnabled(false);
+  buttonFocuserApply_->setVisible(false);
+  RefreshTexts();
+}
+
+void FocuserRotatorPanel::buttonRotatorChangeDiscard_Click() {
+  // Cancel leaves the entry to the next display refresh, which puts the size in use back.
+  const bool editing = textBoxRotatorSizeValue_->isEnabled();
+  textBoxRotatorSizeValue_->setEnabled(!editing);
+  buttonRotatorApply_->setVisible(!editing);
+  RefreshTexts();
+}
+
+void FocuserRotatorPanel::buttonRotatorApply_Click() {
+  const auto entered = num::ParseFiniteDouble(textBoxRotatorSizeValue_->GetText().toStdString());
+  double size = relay_->RotatorSize() / 10.0;
+  if (entered && *entered >= 0.999999 && *entered <= 9.900001) size = *entered;
+  textBoxRotatorSizeValue_->SetText(SizeText(size));
+  const auto tenths = static_cast<std::int32_t>(std::nearbyint(size * 10.0));
+  relay_->SetRotatorSize(tenths);
+  SendFocuserPanelCommand(fmt::format(":RS{:02}#", tenths), 1);
+  textBoxRotatorSizeValue_->setEnabled(false);
+  buttonRotatorApply_->setVisible(false);
+  RefreshTexts();
+}
+
+void FocuserRotatorPanel::textBoxNudgeStepsValue_TextChanged() {
+  const auto entered = num::ParseInt32(textBoxNudgeStepsValue_->GetText().toStdString());
+  if (!entered)
+    nudgeSteps_ = kDefaultNudgeSteps;
+  else
+    nudgeSteps_ = std::clamp(*entered, 1, kMaxStepsLimit);
+  buttonNudgePlus_->SetText(QStringLiteral("+") + QString::number(nudgeSteps_));
+  buttonNudgeMinus_->SetText(QStringLiteral("-") + QString::number(nudgeSteps_));
+}
+
+void FocuserRotatorPanel::buttonNudgePlus_Click() {
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, +1, maxSteps_), 1);
+}
+
+void FocuserRotatorPanel::buttonNudgeMinus_Click() {
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, -1, maxSteps_), 1);
+}
+
+}  // namespace astrovane::accessories

@@ -1,0 +1,159 @@
+#include "accessories/relay/AccessoryRelay.h"
+
+#include "core/link/Links.h"
+#include "platform/Clock.h"
+
+namespace astrovane::accessories {
+
+AccessoryRelay::AccessoryRelay(AccessoryLink link, std::function<void()> closePanel)
+    : link_(std::move(link)), closePanel_(std::move(closePanel)), shared_(std::make_shared<Shared>()) {
+  shared_->ready.store(true);
+  queue_ = std::make_shared<IpcCommandQueue>(link_.queueName);
+  loop_ = std::make_unique<RelayLoop>(link_.relayName, queue_->Semaphore(),
+                                      [this](bool rearm) { return OnRelayTimerElapsed(rearm); });
+}
+
+AccessoryRelay::~AccessoryRelay() {
+  // The derived destructor has stopped the thread (or handed it over when it runs on it).
+  loop_.reset();
+}
+
+void AccessoryRelay::FinishStart() {
+  lastPollSteadyMs_.store(SteadyMilliseconds());
+  if (DeviceConnected()) {
+    // The firmware check is the first command the relay executes; the first idle pass after it polls.
+    if (queue_->Enqueue(":FW1#", 13)) queue_->Signal();
+    lastPollSteadyMs_.store(kNeverPolled);
+  }
+  link_.setSetting("ServerReady", "1");
+  // When another program launched us, that program is already a client: count it.
+  if (link_.getSetting("ExternalLaunched") == "1") {
+    link_.setSetting("ASCOMConnections", "1");
+    link_.setSetting("ExternalLaunched", "0");
+  }
+  // Shut-down closes a relay that its panel has not closed yet.
+  shutdown_ = Fundamentals::ShutdownRegistration(link_.relayName, [this] { Close(); });
+}
+
+void AccessoryRelay::EndOfLife() {
+  shutdown_.Reset();
+  shared_->destroyed.store(true);
+  Close();
+}
+
+void AccessoryRelay::Start() { loop_->Start(); }
+
+void AccessoryRelay::Close() {
+  CloseWithoutJoin();
+  try {
+    loop_->Stop();
+  } catch (...) {
+  }
+}
+
+void AccessoryRelay::CloseWithoutJoin() {
+  {
+    std::lock_guard lock(shared_->closeMutex);
+    if (shared_->closed.exchange(true)) return;
+  }
+  shared_->ready.store(false);
+  try {
+    link_.setSetting("ServerReady", "0");
+  } catch (...) {
+  }
+  try {
+    loop_->RequestStop();
+    // Requests still queued get no reply; their senders' time-outs apply.
+    queue_->Dispose();
+  } catch (...) {
+  }
+}
+
+bool AccessoryRelay::Recovering() const { return Fundamentals::GetChannel(link_.device).Recovering.load(); }
+
+bool AccessoryRelay::CallHook(const std::function<void()>& hook) {
+  if (!hook) return true;
+  const auto shared = shared_;
+  // A copy: the hook lives in the relay, and the owner may end the relay inside it.
+  const auto call = hook;
+  call();
+  return !shared->destroyed.load();
+}
+
+void AccessoryRelay::ClosePanel() {
+  const auto shared = shared_;
+  try {
+    if (shared->closed.load() || shared->closeRequested.exchange(true)) return;
+    if (closePanel_)
+      CallHook(closePanel_);
+    else
+      CloseWithoutJoin();
+  } catch (...) {
+  }
+}
+
+bool AccessoryRelay::OnRelayTimerElapsed(bool rearmTimer) {
+  // The relay may end inside a hook of this tick: what the tick still needs is held here.
+  const auto shared = shared_;
+  std::lock_guard lock(shared->relayLock);
+  if (shared->closed.load() || !shared->ready.load()) return false;
+  if (!DeviceConnected() && !Recovering()) {
+    ClosePanel();
+    return false;
+  }
+  bool alive = true;
+  try {
+    alive = RunPass();
+  } catch (...) {
+    // A failed pass is dropped; the next one starts afresh.
+  }
+  if (!alive || shared->destroyed.load()) return false;
+  try {
+    AfterPass();
+  } catch (...) {
+  }
+  if (!shared->ready.load() || (!DeviceConnected() && !Recovering())) {
+    ClosePanel();
+    return false;
+  }
+  return rearmTimer;
+}
+
+bool AccessoryRelay::PollIfDue() {
+  // An interval: the steady clock, so a step of the system time neither stops nor hurries the polls.
+  const std::int64_t passStart = SteadyMilliseconds();
+  const std::int64_t last = lastPollSteadyMs_.load();
+  if (last != kNeverPolled && passStart - last <= RelayDurations().pollIntervalMs.load()) return true;
+  if (!Poll()) return false;
+  lastPollSteadyMs_.store(link_.pollTimeAfterPoll ? SteadyMilliseconds() : passStart);
+  return true;
+}
+
+bool AccessoryRelay::RunPass() {
+  lastPassTime_.store(CurrentJulianMilliseconds());
+  std::string command;
+  std::int32_t id = 0, replyLength = 0;
+  if (!queue_->TryDequeue(command, id, replyLength)) return PollIfDue();
+
+  const std::string reply =
+      command.empty() ? std::string() : Fundamentals::SendCommandAndReceive(link_.device, command, replyLength);
+  bool firmwareAccepted = true;
+  if (command == ":DeviceInfo#") {
+    Fundamentals::ParseDeviceInfo(link_.device);
+    if (DeviceConnected() && queue_->Enqueue(":FW1#", 13)) queue_->Signal();
+  } else if (command == ":FW1#") {
+    firmwareAccepted = CheckFirmware(reply);
+  } else {
+    AfterCommand(command);
+  }
+  queue_->InProcessQueue()->Complete(id, reply);
+  if (firmwareAccepted && DeviceConnected()) return true;
+  // Outdated firmware, or the device was declared gone meanwhile; a recovering link keeps its panel.
+  if (Recovering()) return true;
+  if (Fundamentals::ClearConnected(link_.device)) Fundamentals::RaiseConnectionStateChanged(link_.device, false);
+  const auto shared = shared_;
+  ClosePanel();
+  return !shared->destroyed.load();
+}
+
+}  // namespace astrovane::accessories

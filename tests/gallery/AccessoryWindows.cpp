@@ -1,0 +1,95 @@
+// The accessory pages and the dome dialogs, with sample values as a connected device would show them.
+#include <memory>
+
+#include "accessories/DomeAutoClose.h"
+#include "accessories/DomePanel.h"
+#include "accessories/DomeSettings.h"
+#include "accessories/DomeSlew.h"
+#include "accessories/FilterWheelPanel.h"
+#include "accessories/FocuserRotatorPanel.h"
+#include "core/link/LinkState.h"
+#include "core/relay/MountStatus.h"
+#include "forms/CheckBox.h"
+#include "forms/DesignerLayout.h"
+#include "tests/gallery/GalleryRegistry.h"
+
+namespace astrovane::gallery {
+namespace {
+
+using namespace astrovane::accessories;
+
+std::unique_ptr<QWidget> MakeFocuserRotator(int) {
+  Fundamentals::FocuserConnected = true;
+  Fundamentals::RotatorPresent = true;
+  auto panel = std::make_unique<FocuserRotatorPanel>(false);
+  panel->Relay().SetFocuserPosition(12345);
+  panel->Relay().SetRotatorReversed(true);
+  panel->RefreshTexts();
+  return panel;
+}
+
+std::unique_ptr<QWidget> MakeFilterWheel(int) {
+  Fundamentals::FilterWheelConnected = true;
+  Fundamentals::FilterCount = 8;
+  auto panel = std::make_unique<FilterWheelPanel>(false);
+  panel->RefreshTexts();
+  return panel;
+}
+
+// The dome's status as the relay's poll leaves it, in the language being drawn.
+void SampleDomeStatus(int type, int language) {
+  MountStatus& s = SharedMountStatus();
+  const bool chinese = language == 1;
+  const bool shutterOnly = type == 3 || type == 4 || type == 6;
+  s.DomeStatusTexts.Set(1, shutterOnly ? (chinese ? "天窗已打开" : "Shutter Opened") : (chinese ? "正在运动" : "Slewing"));
+  s.DomeStatusTexts.Set(9, chinese ? "天窗已关闭" : "Shutter Closed");
+  s.DomeAzimuths[0] = 445500;
+  s.DomeAltitudes[0] = -45000;
+  s.DomeAltitudes[1] = 162000;
+  s.DomeSlaved[0] = true;
+}
+
+std::unique_ptr<QWidget> MakeDome(int type, int language) {
+  Fundamentals::DomeType = type;
+  Fundamentals::MountConnected = true;
+  SampleDomeStatus(type, language);
+  auto panel = std::make_unique<DomePanel>();
+  panel->RefreshPanel();
+  // Type 3 with its alarm box checked, so the time entry shows.
+  if (type == 3) forms::FindControl<forms::CheckBox>(*panel, "checkBoxAutoClose").SetChecked(true);
+  return panel;
+}
+
+std::unique_ptr<QWidget> MakeDomeAlarmFailed(int language) {
+  Fundamentals::DomeType = 3;
+  SampleDomeStatus(3, language);
+  SharedMountStatus().DomeAutoCloseState = kAutoCloseFailed;
+  DomePanel::AutoCloseEntry = QStringLiteral("22:30");
+  auto panel = std::make_unique<DomePanel>();
+  panel->RefreshPanel();
+  return panel;
+}
+
+std::unique_ptr<QWidget> MakeDomeSlew(int type, int mode) {
+  Fundamentals::DomeType = type;
+  DomePanel::DomeSlewMode = mode;
+  auto dialog = std::make_unique<DomeSlew>();
+  dialog->RefreshTexts();
+  return dialog;
+}
+
+const bool registered = [] {
+  RegisterWindow("FocuserRotatorPanel", MakeFocuserRotator);
+  RegisterWindow("FilterWheelPanel", MakeFilterWheel);
+  for (int type = 1; type <= 6; ++type)
+    RegisterWindow("DomePanel-type" + std::to_string(type), [type](int language) { return MakeDome(type, language); });
+  RegisterWindow("DomeSlew-azimuth", [](int) { return MakeDomeSlew(1, 1); });
+  RegisterWindow("DomeSlew-shutter2", [](int) { return MakeDomeSlew(2, 2); });
+  RegisterWindow("DomeSettings", [](int) { return std::make_unique<DomeSettings>(); });
+  // Last: it leaves the alarm's state failed behind.
+  RegisterWindow("DomePanel-alarm-failed", MakeDomeAlarmFailed);
+  return true;
+}();
+
+}  // namespace
+}  // namespace astrovane::gallery
