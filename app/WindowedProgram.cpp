@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DevicePages.h"
 #include "app/MasterForm.h"
 #include "app/ShowHint.h"
 #include "core/Log.h"
@@ -11,6 +12,7 @@
 #include "core/host/AlpacaHostControl.h"
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "mount/MountPanel.h"
 
 namespace astrovane::app {
 namespace {
@@ -36,6 +38,7 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   }
   forms::Form::EnsureApplicationInitialized();
   InstallMessageBox();
+  DevicePages::SetPanelFactory(MainPage::Mount, [] { return new mount::MountPanel(); });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
   // A stop closes the window from the UI thread; the loop then ends since no restart is requested.

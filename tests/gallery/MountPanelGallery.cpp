@@ -1,0 +1,58 @@
+// The Mount tab for each kind of model, with the status a tracking mount shows.
+#include "core/ProgramInfo.h"
+#include "core/link/LinkState.h"
+#include "core/relay/ModelCapabilities.h"
+#include "core/relay/MountStatus.h"
+#include "mount/MountPanel.h"
+#include "platform/Clock.h"
+#include "tests/gallery/GalleryRegistry.h"
+
+namespace astrovane::gallery {
+namespace {
+
+std::unique_ptr<QWidget> MakeMountPanel(int language, int model, bool countdown) {
+  Fundamentals::ComputeProgramVersion();
+  Fundamentals::MountModelCode = model;
+  ApplyMountModelCapabilities(model);
+  MountStatus& s = SharedMountStatus();
+  const bool chinese = language == 1;
+  const bool altAz = s.AltAzimuthMount.load();
+  s.MountState = altAz ? 0 : 1;
+  s.DisplayStrings.Set(2, chinese ? (altAz ? "停止" : "正在跟踪") : (altAz ? "Stopped" : "Tracking"));
+  s.DisplayStrings.Set(3, chinese ? "GPS 数据已接收" : "GPS OK");
+  s.DisplayStrings.Set(61, chinese ? "跟踪速率:恒星速" : "Tracking Rate: Sidereal");
+  s.DisplayStrings.Set(6, "10h08m22.311s");
+  s.DisplayStrings.Set(8, "+11°58’01.95”");
+  s.DisplayStrings.Set(10, "+45°12’30.00”");
+  s.DisplayStrings.Set(12, "183°02’11.40”");
+  s.DisplayStrings.Set(16, "West");
+  s.DisplayStrings.Set(30, "2025-01-19");
+  s.DisplayStrings.Set(32, "21:14:05");
+  s.DisplayStrings.Set(34, "+480min");
+  s.DisplayStrings.Set(36, "+39°54’00.00”");
+  s.DisplayStrings.Set(38, "+116°24’00.00”");
+  s.DisplayStrings.Set(39, "0");
+  s.DisplayStrings.Set(49, chinese ? "北极星位置" : "Position of Polaris");
+  s.DisplayStrings.Set(57, chinese ? "归位" : "Park");
+  s.CenteringRateIndex = 4;
+  s.NorthernHemisphere = true;
+  s.NearEquator = false;
+  s.RefreshBasicInformation = true;
+  s.ParkCountdownActive = countdown;
+  s.ParkCountdownEndMs = CurrentJulianMilliseconds() + 3600000 + 5 * 60000 + 9500;
+  auto panel = std::make_unique<mount::MountPanel>();
+  panel->RefreshWindow();
+  s.ParkCountdownActive = false;
+  return panel;
+}
+
+const bool registered = [] {
+  RegisterWindow("MountPanel.Equatorial", [](int language) { return MakeMountPanel(language, 12, false); });
+  RegisterWindow("MountPanel.AltAzimuth", [](int language) { return MakeMountPanel(language, 11, false); });
+  RegisterWindow("MountPanel.GermanEquatorialPec", [](int language) { return MakeMountPanel(language, 26, true); });
+  RegisterWindow("MountPanel.ProFeatures", [](int language) { return MakeMountPanel(language, 27, false); });
+  return true;
+}();
+
+}  // namespace
+}  // namespace astrovane::gallery
