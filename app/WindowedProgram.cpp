@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "accessories/DomePanel.h"
+#include "accessories/FilterWheelPanel.h"
+#include "accessories/FocuserRotatorPanel.h"
+#include "app/CameraOpticsSettings.h"
 #include "app/DevicePages.h"
 #include "app/MasterForm.h"
+#include "app/Preferences.h"
 #include "app/ShowHint.h"
 #include "core/Log.h"
 #include "core/MainWindowLoop.h"
@@ -13,6 +18,7 @@
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
 #include "mount/MountPanel.h"
+#include "mount/MountWindowOpeners.h"
 
 namespace astrovane::app {
 namespace {
@@ -39,6 +45,20 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   forms::Form::EnsureApplicationInitialized();
   InstallMessageBox();
   DevicePages::SetPanelFactory(MainPage::Mount, [] { return new mount::MountPanel(); });
+  DevicePages::SetPanelFactory(MainPage::Dome, [] { return new accessories::DomePanel(); });
+  DevicePages::SetPanelFactory(MainPage::FocuserRotator, [] { return new accessories::FocuserRotatorPanel(); });
+  DevicePages::SetPanelFactory(MainPage::FilterWheel, [] { return new accessories::FilterWheelPanel(); });
+  // The Mount tab opens two of the application's dialogs; the preferences decide what its arrow
+  // buttons do when released.
+  mount::SetSelfManagedMountWindow(
+      mount::MountWindowKind::CameraOptics,
+      {[] { CameraOpticsSettings::ShowOrActivate(); },
+       []() -> forms::Form* { return CameraOpticsSettings::IsWindowOpen() ? CameraOpticsSettings::Window() : nullptr; }});
+  mount::SetSelfManagedMountWindow(
+      mount::MountWindowKind::Preferences,
+      {[] { Preferences::ShowOrActivate(); },
+       []() -> forms::Form* { return Preferences::IsWindowOpen() ? Preferences::Window() : nullptr; }});
+  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountPanel::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
   // A stop closes the window from the UI thread; the loop then ends since no restart is requested.

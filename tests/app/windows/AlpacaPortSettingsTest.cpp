@@ -162,6 +162,8 @@ TEST_F(AlpacaPortDialogTest, WhatTheUserTypes) {
       EXPECT_EQ(dialog.GetDialogResult(), forms::DialogResult::OK);
       EXPECT_TRUE(dialog.IsClosed());
       EXPECT_EQ(Fundamentals::GetSetting("AlpacaPort"), std::to_string(c.acceptedPort));
+      // The restarted host runs on a task of its own.
+      ASSERT_TRUE(ProcessEventsUntil([&] { return Runs().size() >= runsBefore + 1; }));
       ASSERT_EQ(Runs().size(), runsBefore + 1);
       EXPECT_EQ(Runs().back(), c.acceptedPort);
       EXPECT_EQ(Fundamentals::GetAlpacaPort(), c.acceptedPort);
@@ -190,6 +192,7 @@ TEST_F(AlpacaPortDialogTest, ShownModallyAsTheMainTabDoes) {
   });
   EXPECT_EQ(forms::Form::ShowDialog(*dialog), forms::DialogResult::OK);
   EXPECT_EQ(Fundamentals::GetSetting("AlpacaPort"), "8080");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !Runs().empty(); }));
   EXPECT_EQ(Runs(), std::vector<int>{8080});
   delete dialog;
 }
