@@ -39,7 +39,7 @@ class DevicePages {
 
   // Mount and Dome: the page is given, its panel is made at the first selection. Focuser/Rotator and
   // Filter Wheel: the panel is made at once (it carries its device's relay). false withdraws the page
-  // and disposes its panel; the Main page is selected when the page was selected.
+  // and disposes its panel; a withdrawn page that was showing hands the view back to Main.
   void SetTabEnabled(MainPage page, bool enabled);
   // The selection of a page: its panel is made and shown when the device is usable (connected or
   // being reconnected) and the page enabled; otherwise the Main page is selected.

@@ -57,7 +57,7 @@ class Form : public QWidget, public IAstrovaneControl {
   ~Form() override;
 
   // ---- the layer's static operations
-  // Shows mainForm in its own window and runs the UI loop until that window has closed.
+  // The program's UI loop: mainForm gets a window, and the loop lasts as long as that window.
   static void RunApplication(Form& mainForm);
   // Sets the toolkit up once on the calling (main) thread: the application object, the UI dispatcher
   // and the core's UI bridge.
@@ -65,8 +65,8 @@ class Form : public QWidget, public IAstrovaneControl {
   // Posts work to the UI thread and returns at once; false when there is no UI to run it. With a
   // context, the work is dropped when the context has been destroyed meanwhile.
   static bool BeginInvoke(MethodInvoker work, const QObject* context = nullptr);
-  // Shows the form and returns its DialogResult when its window has closed; modal to the owner's
-  // window when there is an owner. From another thread it runs on the UI thread and blocks the caller.
+  // Modal showing (to the owner's window, when one is given). Blocks until the window is gone and
+  // answers its DialogResult; any thread may call it, the work itself always happens on the UI thread.
   static forms::DialogResult ShowDialog(Form& form, Form* owner = nullptr);
   // The nearest Form among the control's parents (not the control itself), else the control.
   static QWidget* FindForm(QWidget* control);
@@ -113,7 +113,7 @@ class Form : public QWidget, public IAstrovaneControl {
   bool IsDisposed() const { return isDisposed_; }
   bool IsClosed() const { return closed_; }
 
-  // Top-left corner of the host window in screen pixels (read fresh from the host when there is one).
+  // Where the window's top-left corner is; a shown window is asked, so a move by the user counts.
   Point Location();
   void SetLocation(std::int32_t x, std::int32_t y);
   Size GetClientSize();

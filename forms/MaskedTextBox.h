@@ -10,7 +10,7 @@ class QKeyEvent;
 
 namespace astrovane::forms {
 
-// A text box for fixed-format numbers, angles, times and dates. With MaskMode 1 it edits against
+// Fixed-layout entry (angles, times, dates, signed numbers). With MaskMode 1 it edits against
 // Mask in overtype: "0" takes a digit, "#" a sign ("+" or "-"), every other mask character stays as
 // it is; Back and Delete put the position's blank ("0", "+") back. Positions count UTF-16 units, so
 // "+00°00’00”" is ten long. With any other MaskMode it is a plain text box.

@@ -25,7 +25,7 @@ ColorPassRole ColorPassRoleOf(const QWidget& control);
 void ApplyFormTheme(Form& form);
 
 // Where a saved position may be used: both values parse as 32-bit integers and the point lies within
-// (0, 0) .. (area width, area height), bounds included. The area's own X and Y are not used.
+// the box from the origin to the area's width and height (edges allowed); the area's offset is ignored.
 std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const std::string& x, const std::string& y,
                                                                        const ScreenArea& area);
 

@@ -18,7 +18,7 @@ namespace astrovane::mount {
 
 // The mount settings window: reads the guiding rates, custom tracking rate, altitude limit, meridian
 // treatment, maximum slew rate and RA guiding filter from the mount, and applies what the user set;
-// also resets the mount's settings and switches a dual-mode mount between EQ and AA mode.
+// it can also restore the mount's factory settings and change a dual-mode mount's mode.
 class MountSettings : public MountWindow {
  public:
   MountSettings();

@@ -12,9 +12,8 @@
 
 namespace astrovane::alpaca {
 
-// Parameters of a query string or a form: keys that differ only in letter case are one key, spelled as
-// first given, holding all its values in the order given. Keys are indexed by their lower-case form, so
-// adding and finding take constant time whatever the number of keys.
+// Query or form parameters. Letter case does not separate keys: the first spelling is kept and every
+// value joins it in arrival order. A hash index on the lower-cased key keeps a huge form linear.
 class AlpacaParameterCollection {
  public:
   struct Entry {
