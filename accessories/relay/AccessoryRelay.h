@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "accessories/relay/RelayLoop.h"
 #include "core/BackgroundTasks.h"
@@ -12,6 +13,14 @@
 #include "core/queue/IpcCommandQueue.h"
 
 namespace astrovane::accessories {
+
+// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
+inline bool IsFirmwareDate(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
 
 // What tells the two accessory links apart for the sequence they share.
 struct AccessoryLink {

@@ -23,14 +23,6 @@ constexpr std::int32_t kLastOutdatedFirmware = 230419;
 bool IsMove(const std::string& command) { return command.size() == 6 && command.rfind(":WM", 0) == 0; }
 bool Connected() { return Fundamentals::IsConnected(Device::FilterWheel); }
 
-// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
-bool IsSixDigits(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 void ShowOutdatedFirmware() {
   const bool chinese = Fundamentals::LanguageIndex.load() == 1;
   Fundamentals::ShowMessage(
@@ -86,7 +78,7 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
   bool passed = true;
   // Only six digits are stored as a date; anything else fails the check like a reply of the wrong
   // length, and the date of an earlier reply stays.
-  if (reply.size() == 13 && IsSixDigits(std::string_view(reply).substr(0, 6)))
+  if (reply.size() == 13 && IsFirmwareDate(std::string_view(reply).substr(0, 6)))
     Fundamentals::FilterWheelFirmwareDate.Set(reply.substr(0, 6));
   else
     passed = false;

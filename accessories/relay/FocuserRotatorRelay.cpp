@@ -25,14 +25,6 @@ bool ExpiryPassed(const std::string& key, std::int64_t passTime) {
   return expire && passTime > *expire;
 }
 
-// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
-bool IsSixDigits(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char ch : text)
-    if (ch < '0' || ch > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 bool IsWellFormedStatusReply(const std::string& reply, std::size_t length) {
@@ -82,11 +74,11 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
   bool accepted = true;
   bool rotatorUsable = true;
   if (reply.size() == 13) {
-    if (IsSixDigits(std::string_view(reply).substr(0, 6)))
+    if (IsFirmwareDate(std::string_view(reply).substr(0, 6)))
       Fundamentals::FocuserFirmwareDate.Set(reply.substr(0, 6));
     else
       accepted = false;
-    if (IsSixDigits(std::string_view(reply).substr(6, 6)))
+    if (IsFirmwareDate(std::string_view(reply).substr(6, 6)))
       Fundamentals::RotatorFirmwareDate.Set(reply.substr(6, 6));
     else
       rotatorUsable = false;
