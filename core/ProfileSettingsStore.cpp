@@ -191,6 +191,11 @@ std::string ProfileSettingsStore::Get(const std::string& key) {
   return it == index_.end() ? std::string() : values_[it->second].second;
 }
 
+std::atomic<int>& ProfileSettingsStore::LockWaitMs() {
+  static std::atomic<int> waitMs{kLockWaitMs};
+  return waitMs;
+}
+
 int ProfileSettingsStore::AcquireFileLock() {
   CreateFolders(FolderOf(lockPath_).empty() ? FolderOfJson() : FolderOf(lockPath_));
   const auto start = std::chrono::steady_clock::now();
@@ -200,7 +205,7 @@ int ProfileSettingsStore::AcquireFileLock() {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
       ::close(fd);
     }
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kLockWaitMs)) return -1;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(LockWaitMs().load())) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -29,8 +30,10 @@ class ProfileSettingsStore {
   // The file text of a set of values (indented, CR LF, escaped); exposed for tests and tools.
   static std::string Serialize(const std::vector<std::pair<std::string, std::string>>& values);
 
-  // How long a writer waits for the lock file, and its retry step (tests may shorten).
+  // How long a writer waits for the lock file before it gives the write up (tests may lengthen it, so
+  // that a writer the scheduler holds back on a busy machine does not count as lost), and its retry step.
   static constexpr int kLockWaitMs = 500;
+  static std::atomic<int>& LockWaitMs();
   static constexpr int kLockRetryMs = 10;
 
   ProfileSettingsStore(const ProfileSettingsStore&) = delete;

@@ -31,6 +31,7 @@ struct StoreFixture : ::testing::Test {
   fs::path folder = testing::MakeTempFolder("store");
   ProfileSettingsStore& store = ProfileSettingsStore::Open(folder.string(), "P");
   fs::path json = folder / "P.json";
+  ~StoreFixture() override { ProfileSettingsStore::LockWaitMs() = ProfileSettingsStore::kLockWaitMs; }
 };
 
 TEST_F(StoreFixture, WritesExactBytes) {
@@ -155,6 +156,9 @@ TEST_F(StoreFixture, WriteKeepsWhatAnotherProcessWrote) {
 
 TEST_F(StoreFixture, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kKeys = 40;
+  // Each writer may wait as long as the other is held back by the scheduler; the half-second
+  // give-up has its own test.
+  ProfileSettingsStore::LockWaitMs() = 120000;
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
