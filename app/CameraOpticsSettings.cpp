@@ -40,26 +40,15 @@ const forms::DesignerControl kLayout[] = {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-QString Pick(const char* english, const char* chinese, int language) {
-  return QString::fromUtf8(language == 1 ? chinese : english);
-}
-
 QString Shortest(double value) { return QString::fromStdString(num::FormatDouble(value)); }
 
 }  // namespace
 
 CameraOpticsSettings::CameraOpticsSettings() {
   InitializeComponent();
-  forms::ApplyFormTheme(*this);
-  IsOpen = true;
-  LastAppliedLanguage = 99;
+  MarkOpen(LastAppliedLanguage);
   LoadValues();
-  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshTexts(); });
-}
-
-CameraOpticsSettings::~CameraOpticsSettings() {
-  refreshTimer_.stop();
-  if (!IsClosed()) IsOpen = false;
+  StartRefresh(&CameraOpticsSettings::RefreshTexts);
 }
 
 void CameraOpticsSettings::InitializeComponent() {
@@ -97,10 +86,6 @@ void CameraOpticsSettings::InitializeComponent() {
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { CameraOpticsSettings_FormClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { CameraOpticsSettings_Load(); });
 }
-
-CameraOpticsSettings* CameraOpticsSettings::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
-
-void CameraOpticsSettings::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 std::optional<double> CameraOpticsSettings::ParseUsable(const std::string& text) {
   // Infinity, NaN and overflowing exponents are refused like any other unusable entry.
@@ -245,9 +230,7 @@ void CameraOpticsSettings::ApplyTexts(int language) {
   forms::ApplyDesignerTexts(*this, kLayout, language);
 }
 
-void CameraOpticsSettings::CameraOpticsSettings_Load() {
-  Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY);
-}
+void CameraOpticsSettings::CameraOpticsSettings_Load() { RestorePosition(); }
 
 void CameraOpticsSettings::SaveSettings() {
   // From the values the window computed with, not from the boxes, which may hold unusable text.
@@ -259,17 +242,6 @@ void CameraOpticsSettings::SaveSettings() {
   Fundamentals::SetSetting("OTAPrimaryFocalLength", num::FormatDouble(FocalLength));
 }
 
-void CameraOpticsSettings::CameraOpticsSettings_FormClosed() {
-  IsOpen = false;
-  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
-  try {
-    SaveSettings();
-  } catch (...) {
-  }
-  try {
-    refreshTimer_.stop();
-  } catch (...) {
-  }
-}
+void CameraOpticsSettings::CameraOpticsSettings_FormClosed() { WindowClosed(&SaveSettings); }
 
 }  // namespace astrovane::app

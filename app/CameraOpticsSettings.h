@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include "app/WindowSupport.h"
 #include "forms/ComboBox.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
@@ -18,16 +17,10 @@ namespace astrovane::app {
 // extender/reducer factor; shows the effective focal length and the image scale and stores everything
 // in the mount store when it closes (the Alpaca telescope reports the stored focal length and
 // aperture). Opened modeless from the Mount tab (ShowOrActivate; its shut-down calls CloseWindow).
-class CameraOpticsSettings : public forms::Form {
+// IsWindowOpen is the Mount tab's CameraOpticsWindowOpen.
+class CameraOpticsSettings : public SingleWindowForm<CameraOpticsSettings> {
  public:
   CameraOpticsSettings();
-  ~CameraOpticsSettings() override;
-
-  static CameraOpticsSettings* ShowOrActivate();
-  static void CloseWindow();
-  // The Mount tab's CameraOpticsWindowOpen: set while a window is open.
-  static bool IsWindowOpen() { return IsOpen.load(); }
-  static CameraOpticsSettings* Window() { return window_; }
 
   static constexpr const char* kPositionKeyX = "CameraOpticsSettingsX";
   static constexpr const char* kPositionKeyY = "CameraOpticsSettingsY";
@@ -74,7 +67,6 @@ class CameraOpticsSettings : public forms::Form {
   static inline double FocalLength = 0.0;
   static inline double ImageScale = 0.0;
 
-  static inline std::atomic<bool> IsOpen{false};
   static inline std::atomic<int> LastAppliedLanguage{99};
 
  private:
@@ -98,9 +90,6 @@ class CameraOpticsSettings : public forms::Form {
   void CameraOpticsSettings_Load();
   void CameraOpticsSettings_FormClosed();
   static void SaveSettings();
-
-  static inline QPointer<CameraOpticsSettings> window_;
-  QTimer refreshTimer_;
 };
 
 }  // namespace astrovane::app

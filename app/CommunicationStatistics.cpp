@@ -30,10 +30,6 @@ const ColumnText kColumns[7] = {
     {"Average Time", "平均时间"},
 };
 
-QString Pick(const char* english, const char* chinese, int language) {
-  return QString::fromUtf8(language == 1 ? chinese : english);
-}
-
 QString Decimal(int value) { return QString::number(value); }
 
 // A 96-DPI length at dpi, halves to even, at least 1.
@@ -48,16 +44,8 @@ std::int32_t ScaleMinimum(std::int32_t value, std::int32_t dpi) {
 
 CommunicationStatistics::CommunicationStatistics() {
   InitializeComponent();
-  forms::ApplyFormTheme(*this);
-  IsOpen = true;
-  LastAppliedLanguage = 99;
-  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshStatistics(); });
-}
-
-CommunicationStatistics::~CommunicationStatistics() {
-  refreshTimer_.stop();
-  // A window dropped without closing still frees the class for the next one.
-  if (!IsClosed()) IsOpen = false;
+  MarkOpen(LastAppliedLanguage);
+  StartRefresh(&CommunicationStatistics::RefreshStatistics);
 }
 
 void CommunicationStatistics::InitializeComponent() {
@@ -72,13 +60,9 @@ void CommunicationStatistics::InitializeComponent() {
   SetClientSize(834, 152);
   setObjectName(QStringLiteral("CommunicationStatistics"));
   SetText(QStringLiteral("Communication Statistics"));
-  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { OnFormClosed(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
-
-CommunicationStatistics* CommunicationStatistics::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
-
-void CommunicationStatistics::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 QString CommunicationStatistics::GetDeviceName(CommunicationDevice device, int language) {
   switch (device) {
@@ -168,19 +152,6 @@ void CommunicationStatistics::AddDeviceRow(const CommunicationDeviceStatistics& 
                    Decimal(statistics.ReceiveErrors),    Decimal(statistics.TransmitCount),
                    Decimal(statistics.TransmitErrors),   FormatAverage(statistics.AverageLatencyMs)};
   listViewStatistics->Items().Add(std::move(item));
-}
-
-void CommunicationStatistics::RestorePosition() {
-  Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY);
-}
-
-void CommunicationStatistics::OnFormClosed() {
-  IsOpen = false;
-  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
-  try {
-    refreshTimer_.stop();
-  } catch (...) {
-  }
 }
 
 }  // namespace astrovane::app

@@ -2,10 +2,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include "app/WindowSupport.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/CommunicationDevice.h"
 #include "forms/Form.h"
@@ -17,18 +16,10 @@ namespace astrovane::app {
 // The live table of every link in use: counters, Alpaca clients and the average reply time, refreshed
 // ten times a second. One window at a time: the Main tab's statistics button calls ShowOrActivate, and
 // its shut-down calls CloseWindow.
-class CommunicationStatistics : public forms::Form {
+// IsWindowOpen is MainPanel's StatisticsWindowOpen.
+class CommunicationStatistics : public SingleWindowForm<CommunicationStatistics> {
  public:
   CommunicationStatistics();
-  ~CommunicationStatistics() override;
-
-  // Opens the window (modeless, no owner) or, when it is open, brings it to the front.
-  static CommunicationStatistics* ShowOrActivate();
-  // Closes the open window, if any.
-  static void CloseWindow();
-  // The window is open (MainPanel's StatisticsWindowOpen).
-  static bool IsWindowOpen() { return IsOpen.load(); }
-  static CommunicationStatistics* Window() { return window_; }
 
   static constexpr const char* kPositionKeyX = "FormCommunicationStatisticsX";
   static constexpr const char* kPositionKeyY = "FormCommunicationStatisticsY";
@@ -50,8 +41,6 @@ class CommunicationStatistics : public forms::Form {
   forms::ListView* listViewStatistics = nullptr;
   forms::Label* labelNoActiveDevices = nullptr;
 
-  // The class-wide state: one window at a time.
-  static inline std::atomic<bool> IsOpen{false};
   static inline std::atomic<int> LastAppliedLanguage{99};
 
  protected:
@@ -61,11 +50,7 @@ class CommunicationStatistics : public forms::Form {
  private:
   void InitializeComponent();
   void CheckDpi();
-  void RestorePosition();
-  void OnFormClosed();
 
-  static inline QPointer<CommunicationStatistics> window_;
-  QTimer refreshTimer_;
   std::int32_t lastDpi_ = 0;
 };
 

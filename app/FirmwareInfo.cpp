@@ -29,26 +29,15 @@ const forms::DesignerControl kLayout[] = {
     Row<forms::Label>("labelDomeVer", 180, 190, 101, 21, "Not available"),
 };
 
-QString Pick(const char* english, const char* chinese, int language) {
-  return QString::fromUtf8(language == 1 ? chinese : english);
-}
-
 QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
 FirmwareInfo::FirmwareInfo() {
   InitializeComponent();
-  forms::ApplyFormTheme(*this);
-  IsOpen = true;
-  LastAppliedLanguage = 99;
+  MarkOpen(LastAppliedLanguage);
   RefreshValues();
-  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { RefreshTexts(); });
-}
-
-FirmwareInfo::~FirmwareInfo() {
-  refreshTimer_.stop();
-  if (!IsClosed()) IsOpen = false;
+  StartRefresh(&FirmwareInfo::RefreshTexts);
 }
 
 void FirmwareInfo::InitializeComponent() {
@@ -69,13 +58,9 @@ void FirmwareInfo::InitializeComponent() {
   setObjectName(QStringLiteral("FirmwareInfo"));
   SetShowIcon(true);
   SetText(QStringLiteral("Firmware Information"));
-  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { OnFormClosed(); });
+  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
-
-FirmwareInfo* FirmwareInfo::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
-
-void FirmwareInfo::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 std::optional<int> FirmwareInfo::HandControllerVersion(const std::string& date) {
   if (date == "xxxxxx") return std::nullopt;
@@ -131,17 +116,6 @@ void FirmwareInfo::ApplyTexts(int language) {
     labelDecVer->SetText(none);
   }
   if (!Fundamentals::DomeConnected.load()) labelDomeVer->SetText(none);
-}
-
-void FirmwareInfo::RestorePosition() { Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY); }
-
-void FirmwareInfo::OnFormClosed() {
-  IsOpen = false;
-  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
-  try {
-    refreshTimer_.stop();
-  } catch (...) {
-  }
 }
 
 }  // namespace astrovane::app

@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include "app/WindowSupport.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
 
@@ -15,16 +14,10 @@ namespace astrovane::app {
 // The firmware dates of the connected mount (mainboard, RA board, Dec board, hand controller) and dome,
 // taken once when the window opens; a timer keeps its captions in the current language. One window at
 // a time: the Main tab's firmware button calls ShowOrActivate, its shut-down CloseWindow.
-class FirmwareInfo : public forms::Form {
+// IsWindowOpen is MainPanel's FirmwareWindowOpen.
+class FirmwareInfo : public SingleWindowForm<FirmwareInfo> {
  public:
   FirmwareInfo();
-  ~FirmwareInfo() override;
-
-  static FirmwareInfo* ShowOrActivate();
-  static void CloseWindow();
-  // The window is open (MainPanel's FirmwareWindowOpen).
-  static bool IsWindowOpen() { return IsOpen.load(); }
-  static FirmwareInfo* Window() { return window_; }
 
   static constexpr const char* kPositionKeyX = "FormFirmwareInfoX";
   static constexpr const char* kPositionKeyY = "FormFirmwareInfoY";
@@ -53,17 +46,12 @@ class FirmwareInfo : public forms::Form {
   forms::Label* labelDome = nullptr;
   forms::Label* labelDomeVer = nullptr;
 
-  static inline std::atomic<bool> IsOpen{false};
   static inline std::atomic<int> LastAppliedLanguage{99};
 
  private:
   void InitializeComponent();
   void ApplyTexts(int language);
-  void RestorePosition();
-  void OnFormClosed();
 
-  static inline QPointer<FirmwareInfo> window_;
-  QTimer refreshTimer_;
   bool handControllerAvailable_ = false;
   int handControllerVersion_ = 0;
 };

@@ -19,10 +19,6 @@ const forms::DesignerControl kLayout[] = {
                             "groupBoxArrowButtons"),
 };
 
-QString Pick(const char* english, const char* chinese, int language) {
-  return QString::fromUtf8(language == 1 ? chinese : english);
-}
-
 ArrowReleaseChoiceSink& ChoiceSink() {
   static ArrowReleaseChoiceSink sink;  // UI thread only
   return sink;
@@ -46,16 +42,9 @@ void QueueArrowRelease() {
 
 Preferences::Preferences() {
   InitializeComponent();
-  forms::ApplyFormTheme(*this);
-  IsOpen = true;
-  CaptionLanguage = 99;
+  MarkOpen(CaptionLanguage);
   // Neither choice is shown checked: the window does not show the current one until the user picks.
-  StartRefreshTimer(refreshTimer_, kRefreshMs, IsOpen, [this] { UpdateCaptions(); });
-}
-
-Preferences::~Preferences() {
-  refreshTimer_.stop();
-  if (!IsClosed()) IsOpen = false;
+  StartRefresh(&Preferences::UpdateCaptions);
 }
 
 void Preferences::InitializeComponent() {
@@ -75,10 +64,6 @@ void Preferences::InitializeComponent() {
   Load.Add([this](forms::Form&, const forms::EventArgs&) { Preferences_Load(); });
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { Preferences_FormClosed(); });
 }
-
-Preferences* Preferences::ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
-
-void Preferences::CloseWindow() { CloseSingleWindow(window_, IsOpen); }
 
 void Preferences::radioButtonDoStop_CheckedChanged() {
   if (!radioButtonDoStop->IsChecked()) return;
@@ -104,15 +89,8 @@ void Preferences::UpdateCaptions() {
   groupBoxArrowButtons->UpdateColors();
 }
 
-void Preferences::Preferences_Load() { Fundamentals::RestoreFormPosition(*this, kPositionKeyX, kPositionKeyY); }
+void Preferences::Preferences_Load() { RestorePosition(); }
 
-void Preferences::Preferences_FormClosed() {
-  IsOpen = false;
-  Fundamentals::SaveFormPosition(*this, kPositionKeyX, kPositionKeyY);
-  try {
-    refreshTimer_.stop();
-  } catch (...) {
-  }
-}
+void Preferences::Preferences_FormClosed() { WindowClosed(); }
 
 }  // namespace astrovane::app

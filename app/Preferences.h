@@ -2,10 +2,9 @@
 #include <atomic>
 #include <functional>
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include "app/WindowSupport.h"
 #include "forms/Form.h"
 #include "forms/GroupBox.h"
 #include "forms/RadioButton.h"
@@ -29,16 +28,10 @@ void QueueArrowRelease();
 
 // The preferences window: one choice, what releasing an arrow button does. It takes effect at once; there
 // is no OK or Cancel. Opened modeless from the Mount tab (ShowOrActivate; its shut-down calls CloseWindow).
-class Preferences : public forms::Form {
+// IsWindowOpen is the Mount tab's PreferencesWindowOpen.
+class Preferences : public SingleWindowForm<Preferences> {
  public:
   Preferences();
-  ~Preferences() override;
-
-  static Preferences* ShowOrActivate();
-  static void CloseWindow();
-  // The Mount tab's PreferencesWindowOpen: set while a window is open.
-  static bool IsWindowOpen() { return IsOpen.load(); }
-  static Preferences* Window() { return window_; }
 
   static constexpr const char* kPositionKeyX = "FormPreferencesX";
   static constexpr const char* kPositionKeyY = "FormPreferencesY";
@@ -51,7 +44,6 @@ class Preferences : public forms::Form {
   forms::RadioButton* radioButtonDoStop = nullptr;
   forms::RadioButton* radioButtonDoNothing = nullptr;
 
-  static inline std::atomic<bool> IsOpen{false};
   static inline std::atomic<int> CaptionLanguage{99};
 
  private:
@@ -60,9 +52,6 @@ class Preferences : public forms::Form {
   void radioButtonDoNothing_CheckedChanged();
   void Preferences_Load();
   void Preferences_FormClosed();
-
-  static inline QPointer<Preferences> window_;
-  QTimer refreshTimer_;
 };
 
 }  // namespace astrovane::app

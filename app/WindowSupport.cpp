@@ -29,4 +29,8 @@ void StartRefreshTimer(QTimer& timer, int intervalMs, const std::atomic<bool>& o
   timer.start();
 }
 
+QString Pick(const char* english, const char* chinese, int language) {
+  return QString::fromUtf8(language == 1 ? chinese : english);
+}
+
 }  // namespace astrovane::app

@@ -3,10 +3,12 @@
 #include <functional>
 
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "forms/WindowHelpers.h"
 
 // What the modeless windows of the program share: one window of a class at a time, and the refresh
 // timer that re-arms itself after each tick.
@@ -51,5 +53,67 @@ bool PostedToUiThread(W* window, void (W::*method)()) {
 // A one-shot timer on the UI thread: tick runs intervalMs after each start, and the timer starts again
 // after the tick as long as open is set, so ticks never overlap and stop once the window has closed.
 void StartRefreshTimer(QTimer& timer, int intervalMs, const std::atomic<bool>& open, std::function<void()> tick);
+
+// The text for the language: Chinese for 1, else English (both UTF-8).
+QString Pick(const char* english, const char* chinese, int language);
+
+// The frame of a modeless window W of which one is open at a time: the class-wide open flag and window,
+// the refresh tick every W::kRefreshMs while open, and the position kept under W::kPositionKeyX/Y.
+template <class W>
+class SingleWindowForm : public forms::Form {
+ public:
+  // Opens the window (modeless, no owner) or, when it is open, brings it to the front.
+  static W* ShowOrActivate() { return ShowSingleWindow(window_, IsOpen); }
+  // Closes the open window, if any.
+  static void CloseWindow() { CloseSingleWindow(window_, IsOpen); }
+  // Set while a window of the class is open (the guard of the tab that opens it).
+  static bool IsWindowOpen() { return IsOpen.load(); }
+  static W* Window() { return window_; }
+
+  // The class-wide state: one window at a time.
+  static inline std::atomic<bool> IsOpen{false};
+
+ protected:
+  SingleWindowForm() = default;
+  ~SingleWindowForm() override {
+    refreshTimer_.stop();
+    // A window dropped without closing still frees the class for the next one.
+    if (!IsClosed()) IsOpen = false;
+  }
+
+  // After the layout is built: themes the window, marks it open and makes the next tick write every
+  // text (99 is no language).
+  void MarkOpen(std::atomic<int>& textLanguage) {
+    forms::ApplyFormTheme(*this);
+    IsOpen = true;
+    textLanguage = 99;
+  }
+  // Last step of the constructor: the tick runs the window's method until the window closes.
+  void StartRefresh(void (W::*tick)()) {
+    StartRefreshTimer(refreshTimer_, W::kRefreshMs, IsOpen, [this, tick] { (static_cast<W*>(this)->*tick)(); });
+  }
+  // The Load handler's work.
+  void RestorePosition() { Fundamentals::RestoreFormPosition(*this, W::kPositionKeyX, W::kPositionKeyY); }
+  // The FormClosed handler's work: the flag is cleared first so a late tick does not re-arm the timer;
+  // the window's own closing work runs between saving the position and stopping the timer.
+  void WindowClosed(const std::function<void()>& ownWork = {}) {
+    IsOpen = false;
+    Fundamentals::SaveFormPosition(*this, W::kPositionKeyX, W::kPositionKeyY);
+    if (ownWork) {
+      try {
+        ownWork();
+      } catch (...) {
+      }
+    }
+    try {
+      refreshTimer_.stop();
+    } catch (...) {
+    }
+  }
+
+ private:
+  static inline QPointer<W> window_;
+  QTimer refreshTimer_;
+};
 
 }  // namespace astrovane::app

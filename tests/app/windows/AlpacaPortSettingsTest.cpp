@@ -229,12 +229,10 @@ TEST_F(AlpacaPortDialogTest, ApplyRestartsTheRunningServerOnTheNewPort) {
 
 TEST_F(AlpacaPortDialogTest, ClosingWithoutApplyKeepsThePortAndSavesThePlace) {
   Fundamentals::SetSetting("AlpacaPort", "5000");
-  Fundamentals::SetSetting(AlpacaPortSettings::kPositionKeyX, "100");
-  Fundamentals::SetSetting(AlpacaPortSettings::kPositionKeyY, "80");
+  SavePlace<AlpacaPortSettings>({"100", "80"});
   AlpacaPortSettings dialog;
   Show(dialog);
-  EXPECT_EQ(dialog.Location().X, 100);
-  EXPECT_EQ(dialog.Location().Y, 80);
+  EXPECT_EQ(PlaceOf(dialog), std::pair(100, 80));
   dialog.HostWindow()->move(130, 90);
   ProcessPendingEvents();
   QTest::keyClicks(dialog.textBoxPort, "1");
@@ -244,8 +242,7 @@ TEST_F(AlpacaPortDialogTest, ClosingWithoutApplyKeepsThePortAndSavesThePlace) {
   EXPECT_EQ(dialog.GetDialogResult(), forms::DialogResult::None);
   EXPECT_EQ(Fundamentals::GetSetting("AlpacaPort"), "5000");
   EXPECT_TRUE(Runs().empty());
-  EXPECT_EQ(Fundamentals::GetSetting(AlpacaPortSettings::kPositionKeyX), "130");
-  EXPECT_EQ(Fundamentals::GetSetting(AlpacaPortSettings::kPositionKeyY), "90");
+  EXPECT_EQ(SavedPlace<AlpacaPortSettings>(), Place("130", "90"));
 }
 
 }  // namespace

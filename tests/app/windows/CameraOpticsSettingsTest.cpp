@@ -171,13 +171,11 @@ TEST_F(CameraOpticsTest, BinningScalesTheImageAndTheResultsCannotBeEdited) {
 }
 
 TEST_F(CameraOpticsTest, TextsPlaceAndTheSingleWindow) {
-  Fundamentals::SetSetting(CameraOpticsSettings::kPositionKeyX, "55");
-  Fundamentals::SetSetting(CameraOpticsSettings::kPositionKeyY, "66");
+  SavePlace<CameraOpticsSettings>({"55", "66"});
   QPointer<CameraOpticsSettings> window = CameraOpticsSettings::ShowOrActivate();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window->HostWindow()));
   EXPECT_EQ(CameraOpticsSettings::ShowOrActivate(), window.data());
-  EXPECT_EQ(window->Location().X, 55);
-  EXPECT_EQ(window->Location().Y, 66);
+  EXPECT_EQ(PlaceOf(*window), std::pair(55, 66));
   ASSERT_TRUE(ProcessEventsUntil([] { return CameraOpticsSettings::LastAppliedLanguage.load() == 0; }));
   EXPECT_EQ(window->Text(), "Camera & Optics");
   Fundamentals::LanguageIndex = 1;
@@ -191,8 +189,7 @@ TEST_F(CameraOpticsTest, TextsPlaceAndTheSingleWindow) {
   window->HostWindow()->close();
   ProcessPendingEvents();
   EXPECT_FALSE(CameraOpticsSettings::IsWindowOpen());
-  EXPECT_EQ(Fundamentals::GetSetting(CameraOpticsSettings::kPositionKeyX), "77");
-  EXPECT_EQ(Fundamentals::GetSetting(CameraOpticsSettings::kPositionKeyY), "88");
+  EXPECT_EQ(SavedPlace<CameraOpticsSettings>(), Place("77", "88"));
   EXPECT_EQ(Fundamentals::GetSetting("OTAPrimaryExtenderReducer"), "1");
 }
 

@@ -176,8 +176,7 @@ TEST_F(StatisticsWindowTest, SizesFollowTheScreenDpi) {
 }
 
 TEST_F(StatisticsWindowTest, OneWindowAtATimeThatRemembersItsPlace) {
-  Fundamentals::SetSetting(CommunicationStatistics::kPositionKeyX, "40");
-  Fundamentals::SetSetting(CommunicationStatistics::kPositionKeyY, "60");
+  SavePlace<CommunicationStatistics>({"40", "60"});
   QPointer<CommunicationStatistics> first = CommunicationStatistics::ShowOrActivate();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(first->HostWindow()));
   EXPECT_TRUE(CommunicationStatistics::IsWindowOpen());
@@ -187,14 +186,12 @@ TEST_F(StatisticsWindowTest, OneWindowAtATimeThatRemembersItsPlace) {
   ProcessPendingEvents();
   CommunicationStatistics::CloseWindow();
   EXPECT_FALSE(CommunicationStatistics::IsWindowOpen());
-  EXPECT_EQ(Fundamentals::GetSetting(CommunicationStatistics::kPositionKeyX), "70");
-  EXPECT_EQ(Fundamentals::GetSetting(CommunicationStatistics::kPositionKeyY), "90");
+  EXPECT_EQ(SavedPlace<CommunicationStatistics>(), Place("70", "90"));
   EXPECT_TRUE(ProcessEventsUntil([&] { return first.isNull(); }));  // freed once closed
 
   QPointer<CommunicationStatistics> second = CommunicationStatistics::ShowOrActivate();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(second->HostWindow()));
-  EXPECT_EQ(second->Location().X, 70);
-  EXPECT_EQ(second->Location().Y, 90);
+  EXPECT_EQ(PlaceOf(*second), std::pair(70, 90));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTest>
@@ -68,6 +69,20 @@ class DialogTest : public ::testing::Test {
     form.HostWindow()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.HostWindow()));
   }
+
+  // The position kept for windows of class W under its two keys, as the store holds it.
+  using Place = std::pair<std::string, std::string>;
+  template <class W>
+  static void SavePlace(const Place& place) {
+    Fundamentals::SetSetting(W::kPositionKeyX, place.first);
+    Fundamentals::SetSetting(W::kPositionKeyY, place.second);
+  }
+  template <class W>
+  static Place SavedPlace() {
+    return {Fundamentals::GetSetting(W::kPositionKeyX), Fundamentals::GetSetting(W::kPositionKeyY)};
+  }
+  // Where the form stands on the screen.
+  static std::pair<int, int> PlaceOf(forms::Form& form) { return {form.Location().X, form.Location().Y}; }
 
   std::shared_ptr<RecordingUiBridge> bridge_;
 };

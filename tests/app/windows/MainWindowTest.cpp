@@ -18,6 +18,7 @@
 #include "core/link/Transport.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
+#include "tests/common/LinkTestSetup.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 #include "tests/simulator/DomeDevice.h"
@@ -64,30 +65,13 @@ void Click(QWidget& form, const char* button) { QTest::mouseClick(&Find<forms::B
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fundamentals::OpenStores();
-    Fundamentals::ComputeProgramVersion();
-    Fundamentals::ResumeLinkBackgroundWork();
-    Fundamentals::ResetLinksForTesting();
-    auto& d = Fundamentals::LinkDurations();
-    d.socketTimeoutMs = 1000;
-    d.socketFirstAttemptTimeoutMs = 300;
-    d.socketConnectTimeoutMs = 500;
-    d.identifyFirstPauseMs = 10;
-    d.identifyNextPauseMs = 10;
-    d.lossGraceMs = 300;
-    d.reconnectAttempts = 60;
-    d.reconnectPauseMs = 50;
-    d.serialConnectingTimeoutMs = 300;
-    d.serialConnectedTimeoutMs = 1000;
+    testing::PrepareLinks();
     Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
     Fundamentals::LanguageIndex = 0;
     Fundamentals::RestartRequested = false;
     Fundamentals::ColorScheme = true;
     InstallMessageBox();
-    for (const char* suffix : {"Type", "COMPort", "EthernetPreset", "IPSegment1", "IPSegment2", "IPSegment3",
-                               "IPSegment4", "Socket"}) {
-      for (auto device : kAllDevices) Fundamentals::SetCommunicationSetting(device, suffix, "");
-    }
+    testing::ClearLinkSettings();
     mountPort = mount.StartTcp();
   }
   void TearDown() override {

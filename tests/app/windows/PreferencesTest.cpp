@@ -103,12 +103,10 @@ TEST_F(PreferencesTest, AChoiceSinkTakesTheChoiceInsteadOfTheFlag) {
 }
 
 TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {
-  Fundamentals::SetSetting(Preferences::kPositionKeyX, "20");
-  Fundamentals::SetSetting(Preferences::kPositionKeyY, "30");
+  SavePlace<Preferences>({"20", "30"});
   Preferences window;
   Show(window);
-  EXPECT_EQ(window.Location().X, 20);
-  EXPECT_EQ(window.Location().Y, 30);
+  EXPECT_EQ(PlaceOf(window), std::pair(20, 30));
   EXPECT_EQ(window.radioButtonDoNothing->text(), "Do nothing");  // the design text until the first tick
   ASSERT_TRUE(ProcessEventsUntil([] { return Preferences::CaptionLanguage.load() == 0; }));
   EXPECT_EQ(window.Text(), "Preferences");
@@ -127,8 +125,7 @@ TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {
   ProcessPendingEvents();
   window.Close();
   ProcessPendingEvents();
-  EXPECT_EQ(Fundamentals::GetSetting(Preferences::kPositionKeyX), "25");
-  EXPECT_EQ(Fundamentals::GetSetting(Preferences::kPositionKeyY), "35");
+  EXPECT_EQ(SavedPlace<Preferences>(), Place("25", "35"));
 }
 
 }  // namespace

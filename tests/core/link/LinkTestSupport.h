@@ -16,6 +16,7 @@
 #include "core/link/Links.h"
 #include "tests/common/FakeUiBridge.h"
 #include "tests/common/FileText.h"
+#include "tests/common/LinkTestSetup.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 
@@ -48,22 +49,8 @@ class ScriptedDevice : public sim::SimulatedDevice {
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fundamentals::OpenStores();
-    Fundamentals::ComputeProgramVersion();
-    Fundamentals::ResumeLinkBackgroundWork();
-    Fundamentals::ResetLinksForTesting();
-    auto& d = Fundamentals::LinkDurations();
-    d.lossGraceMs = 300;
-    d.reconnectAttempts = 60;
-    d.reconnectPauseMs = 50;
-    d.serialConnectingTimeoutMs = 300;
-    d.serialConnectedTimeoutMs = 1000;
-    d.socketTimeoutMs = 1000;
-    d.socketFirstAttemptTimeoutMs = 300;
-    d.socketConnectTimeoutMs = 500;
-    d.identifyFirstPauseMs = 10;
-    d.identifyNextPauseMs = 10;
-    d.bluetoothCacheMs = 0;
+    PrepareLinks();
+    Fundamentals::LinkDurations().bluetoothCacheMs = 0;
     ClearLinkSettings();
     Fundamentals::SetSerialPortSourceForTesting([this] { return ListPorts(); });
     bridge_ = std::make_shared<ui::FakeUiBridge>();
@@ -85,13 +72,6 @@ class LinkTest : public ::testing::Test {
     bridge_->Stop();
     sims_.clear();
     Fundamentals::LanguageIndex = 0;
-  }
-
-  static void ClearLinkSettings() {
-    for (CommunicationDevice d : kAllDevices)
-      for (const char* suffix : {"Type", "COMPort", "EthernetPreset", "IPSegment1", "IPSegment2", "IPSegment3",
-                                 "IPSegment4", "Socket"})
-        Fundamentals::SetCommunicationSetting(d, suffix, "");
   }
 
   // A simulator whose pseudo-terminal (when active) the fake port list reports.
