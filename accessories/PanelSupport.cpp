@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <QTimer>
+
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
 
@@ -36,5 +38,30 @@ void WithdrawPanel(forms::Form& panel) {
 }
 
 bool OnUiThread() { return forms::UiDispatcher::IsUiThread(); }
+
+void RunOnUiThread(forms::Form& form, std::function<void()> work) {
+  const auto guarded = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (...) {
+    }
+  };
+  if (OnUiThread())
+    guarded(work);
+  else
+    forms::Form::BeginInvoke([guarded, work = std::move(work)] { guarded(work); }, &form);
+}
+
+void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
+                       std::function<bool()> more) {
+  timer.setSingleShot(true);
+  timer.setInterval(intervalMs);
+  QObject::connect(&timer, &QTimer::timeout, &form,
+                   [&timer, &form, refresh = std::move(refresh), more = std::move(more)] {
+                     refresh();
+                     if (more() && !form.IsClosed()) timer.start();
+                   });
+  timer.start();
+}
 
 }  // namespace astrovane::accessories

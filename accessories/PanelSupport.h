@@ -6,6 +6,8 @@
 
 #include "core/ProgramState.h"
 
+class QTimer;
+
 namespace astrovane::forms {
 class Form;
 }
@@ -28,5 +30,14 @@ void WithdrawPanel(forms::Form& panel);
 
 // The UI-thread check of the window layer.
 bool OnUiThread();
+
+// Runs work on the UI thread: at once when called there, else posted (and dropped when the form is gone
+// by then). What the work throws is dropped: a display that fails is redone by the next refresh.
+void RunOnUiThread(forms::Form& form, std::function<void()> work);
+
+// Starts timer as a one-shot of intervalMs on the UI thread; after each tick's refresh it is started
+// again while the form is open and more() holds, so ticks never overlap and end with the form.
+void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
+                       std::function<bool()> more);
 
 }  // namespace astrovane::accessories
