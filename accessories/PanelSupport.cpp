@@ -6,6 +6,7 @@
 
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "forms/WindowHelpers.h"
 
 namespace astrovane::accessories {
 namespace {
@@ -50,6 +51,28 @@ void RunOnUiThread(forms::Form& form, std::function<void()> work) {
     guarded(work);
   else
     forms::Form::BeginInvoke([guarded, work = std::move(work)] { guarded(work); }, &form);
+}
+
+void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
+  form.Load.Add([&form, keyX, keyY](forms::Form&, const forms::EventArgs&) {
+    try {
+      Fundamentals::RestoreFormPosition(form, keyX, keyY);
+    } catch (...) {
+    }
+  });
+  form.AddFormClosed([&form, keyX, keyY](forms::Form&, const forms::FormClosedEventArgs&) {
+    try {
+      Fundamentals::SaveFormPosition(form, keyX, keyY);
+    } catch (...) {
+    }
+  });
+}
+
+bool TakeLanguageChange(int& last) {
+  const int language = Fundamentals::LanguageIndex.load();
+  if (language == last) return false;
+  last = language;
+  return true;
 }
 
 void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
