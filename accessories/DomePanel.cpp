@@ -68,58 +68,6 @@ QString Named(const char* english, const char* chinese, const QString& name) {
   return ChineseSelected() ? QString::fromUtf8(chinese) + name : QString::fromUtf8(english) + name;
 }
 
-// ---- the page's dialogs: one of each kind at a time, under a mark of the page
-
-// Brings an open dialog back: normal state, its properties on its window, in front.
-void BringToFront(forms::Form& dialog) {
-  dialog.SetWindowState(forms::FormWindowState::Normal);
-  dialog.ApplyToHost();
-  dialog.EnsureHostWindow();
-  if (auto* host = dialog.HostWindow()) {
-    host->show();
-    host->raise();
-    host->activateWindow();
-  }
-}
-
-// The marked dialog, when it is open, comes back to the front: true. Otherwise false.
-template <class Dialog>
-bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
-  if (!open || !mark || mark->IsClosed()) return false;
-  BringToFront(*mark);
-  return true;
-}
-
-// A new dialog of the kind, shown under the mark. The page made it and nobody else holds it: it goes
-// once its window has closed, and its closing clears the mark while the mark is still its own.
-template <class Dialog>
-void ShowNewDialog(bool& open, QPointer<Dialog>& mark) {
-  open = false;
-  auto* dialog = new Dialog();
-  mark = dialog;
-  dialog->AddFormClosed([dialog, &open, &mark](forms::Form&, const forms::FormClosedEventArgs&) {
-    if (mark == dialog) {
-      open = false;
-      mark = nullptr;
-    }
-    dialog->deleteLater();
-  });
-  dialog->EnsureHostWindow();
-  if (auto* host = dialog->HostWindow()) host->show();
-  open = true;
-}
-
-// Closes the page's dialog of one kind when it is open, and clears its mark.
-template <class Dialog>
-void CloseDialog(bool& open, QPointer<Dialog>& mark) {
-  try {
-    if (open && mark) mark->Close();
-  } catch (...) {
-  }
-  open = false;
-  mark = nullptr;
-}
-
 }  // namespace
 
 DomePanel::DomePanel() {
@@ -342,13 +290,6 @@ void DomePanel::ResizeForDpi(std::int32_t dpi) {
   if (current.Width != width || current.Height != height) SetClientSize(width, height);
 }
 
-void DomePanel::DomePanel_FormClosed() {
-  Running.store(false);
-  refreshTimer_.stop();
-  CloseDialog(DomeSlewOpen, OpenDomeSlew);
-  CloseDialog(DomeSettingsOpen, OpenDomeSettings);
-}
-
 // A refresh that fails is dropped; the next tick starts afresh.
 void DomePanel::RefreshPanel() {
   RunOnUiThread(*this, [this] { RefreshOnUiThread(); });
@@ -441,7 +382,61 @@ void DomePanel::checkBoxSlaved_CheckedChanged() {
   Send(checkBoxSlaved_->IsChecked() ? ":DS1#" : ":DS0#");
 }
 
-// ---- dialogs
+// ---- dialogs: one of each kind at a time, under a mark of the page
+
+namespace {
+
+// Brings an open dialog back: normal state, its properties on its window, in front.
+void BringToFront(forms::Form& dialog) {
+  dialog.SetWindowState(forms::FormWindowState::Normal);
+  dialog.ApplyToHost();
+  dialog.EnsureHostWindow();
+  if (auto* host = dialog.HostWindow()) {
+    host->show();
+    host->raise();
+    host->activateWindow();
+  }
+}
+
+// The marked dialog, when it is open, comes back to the front: true. Otherwise false.
+template <class Dialog>
+bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
+  if (!open || !mark || mark->IsClosed()) return false;
+  BringToFront(*mark);
+  return true;
+}
+
+// A new dialog of the kind, shown under the mark. The page made it and nobody else holds it: it goes
+// once its window has closed, and its closing clears the mark while the mark is still its own.
+template <class Dialog>
+void ShowNewDialog(bool& open, QPointer<Dialog>& mark) {
+  open = false;
+  auto* dialog = new Dialog();
+  mark = dialog;
+  dialog->AddFormClosed([dialog, &open, &mark](forms::Form&, const forms::FormClosedEventArgs&) {
+    if (mark == dialog) {
+      open = false;
+      mark = nullptr;
+    }
+    dialog->deleteLater();
+  });
+  dialog->EnsureHostWindow();
+  if (auto* host = dialog->HostWindow()) host->show();
+  open = true;
+}
+
+// Closes the page's dialog of one kind when it is open, and clears its mark.
+template <class Dialog>
+void CloseDialog(bool& open, QPointer<Dialog>& mark) {
+  try {
+    if (open && mark) mark->Close();
+  } catch (...) {
+  }
+  open = false;
+  mark = nullptr;
+}
+
+}  // namespace
 
 void DomePanel::ShowDomeSlew(int mode) {
   if (BringBackOpenDialog(DomeSlewOpen, OpenDomeSlew)) return;
@@ -452,6 +447,13 @@ void DomePanel::ShowDomeSlew(int mode) {
 void DomePanel::ShowDomeSettings() {
   if (BringBackOpenDialog(DomeSettingsOpen, OpenDomeSettings)) return;
   ShowNewDialog(DomeSettingsOpen, OpenDomeSettings);
+}
+
+void DomePanel::DomePanel_FormClosed() {
+  Running.store(false);
+  refreshTimer_.stop();
+  CloseDialog(DomeSlewOpen, OpenDomeSlew);
+  CloseDialog(DomeSettingsOpen, OpenDomeSettings);
 }
 
 // ---- auto-close alarm
