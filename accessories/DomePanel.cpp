@@ -85,10 +85,7 @@ DomePanel::DomePanel() {
   ApplyVisibilityByType();
   if (TwoPartDome(DomeType())) LoadDomeNames();
   ShowPendingAlarm();
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(100);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshPanel(); }, [] { return Running.load(); });
 }
 
 DomePanel::~DomePanel() { refreshTimer_.stop(); }
@@ -145,7 +142,7 @@ void DomePanel::InitializeComponent() {
   checkBoxSlaved_->CheckedChanged.Add([this](CheckBox&, const forms::EventArgs&) { checkBoxSlaved_CheckedChanged(); });
   checkBoxAutoClose_->CheckedChanged.Add(
       [this](CheckBox&, const forms::EventArgs&) { checkBoxAutoClose_CheckedChanged(); });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomePanel_Load(); });
+  KeepFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomePanel_FormClosed(); });
 
   SetClientSize(556, 292);
@@ -293,49 +290,9 @@ void DomePanel::ResizeForDpi(std::int32_t dpi) {
   if (current.Width != width || current.Height != height) SetClientSize(width, height);
 }
 
-void DomePanel::DomePanel_Load() {
-  try {
-    Fundamentals::RestoreFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
-  } catch (...) {
-  }
-}
-
-void DomePanel::DomePanel_FormClosed() {
-  Running.store(false);
-  try {
-    Fundamentals::SaveFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
-  } catch (...) {
-  }
-  refreshTimer_.stop();
-  try {
-    if (DomeSlewOpen && OpenDomeSlew) OpenDomeSlew->Close();
-  } catch (...) {
-  }
-  DomeSlewOpen = false;
-  OpenDomeSlew = nullptr;
-  try {
-    if (DomeSettingsOpen && OpenDomeSettings) OpenDomeSettings->Close();
-  } catch (...) {
-  }
-  DomeSettingsOpen = false;
-  OpenDomeSettings = nullptr;
-}
-
-void DomePanel::OnRefreshTimerTick() {
-  RefreshPanel();
-  if (Running.load() && !IsClosed()) refreshTimer_.start();
-}
-
+// A refresh that fails is dropped; the next tick starts afresh.
 void DomePanel::RefreshPanel() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshPanel(); }, this);
-    return;
-  }
-  try {
-    RefreshOnUiThread();
-  } catch (...) {
-    // The next tick starts afresh.
-  }
+  RunOnUiThread(*this, [this] { RefreshOnUiThread(); });
 }
 
 void DomePanel::RefreshOnUiThread() {
@@ -425,7 +382,7 @@ void DomePanel::checkBoxSlaved_CheckedChanged() {
   Send(checkBoxSlaved_->IsChecked() ? ":DS1#" : ":DS0#");
 }
 
-// ---- dialogs
+// ---- dialogs: one of each kind at a time, under a mark of the page
 
 namespace {
 
@@ -441,38 +398,62 @@ void BringToFront(forms::Form& dialog) {
   }
 }
 
-// The page made the dialog and nobody else holds it: it goes once its window has closed.
-void ShowModeless(forms::Form& dialog) {
-  dialog.AddFormClosed([&dialog](forms::Form&, const forms::FormClosedEventArgs&) { dialog.deleteLater(); });
-  dialog.EnsureHostWindow();
-  if (auto* host = dialog.HostWindow()) host->show();
+// The marked dialog, when it is open, comes back to the front: true. Otherwise false.
+template <class Dialog>
+bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
+  if (!open || !mark || mark->IsClosed()) return false;
+  BringToFront(*mark);
+  return true;
+}
+
+// A new dialog of the kind, shown under the mark. The page made it and nobody else holds it: it goes
+// once its window has closed, and its closing clears the mark while the mark is still its own.
+template <class Dialog>
+void ShowNewDialog(bool& open, QPointer<Dialog>& mark) {
+  open = false;
+  auto* dialog = new Dialog();
+  mark = dialog;
+  dialog->AddFormClosed([dialog, &open, &mark](forms::Form&, const forms::FormClosedEventArgs&) {
+    if (mark == dialog) {
+      open = false;
+      mark = nullptr;
+    }
+    dialog->deleteLater();
+  });
+  dialog->EnsureHostWindow();
+  if (auto* host = dialog->HostWindow()) host->show();
+  open = true;
+}
+
+// Closes the page's dialog of one kind when it is open, and clears its mark.
+template <class Dialog>
+void CloseDialog(bool& open, QPointer<Dialog>& mark) {
+  try {
+    if (open && mark) mark->Close();
+  } catch (...) {
+  }
+  open = false;
+  mark = nullptr;
 }
 
 }  // namespace
 
 void DomePanel::ShowDomeSlew(int mode) {
-  if (DomeSlewOpen && OpenDomeSlew && !OpenDomeSlew->IsClosed()) {
-    BringToFront(*OpenDomeSlew);
-    return;
-  }
-  DomeSlewOpen = false;
+  if (BringBackOpenDialog(DomeSlewOpen, OpenDomeSlew)) return;
   DomeSlewMode = mode;
-  auto* dialog = new DomeSlew();
-  OpenDomeSlew = dialog;
-  ShowModeless(*dialog);
-  DomeSlewOpen = true;
+  ShowNewDialog(DomeSlewOpen, OpenDomeSlew);
 }
 
 void DomePanel::ShowDomeSettings() {
-  if (DomeSettingsOpen && OpenDomeSettings && !OpenDomeSettings->IsClosed()) {
-    BringToFront(*OpenDomeSettings);
-    return;
-  }
-  DomeSettingsOpen = false;
-  auto* dialog = new DomeSettings();
-  OpenDomeSettings = dialog;
-  ShowModeless(*dialog);
-  DomeSettingsOpen = true;
+  if (BringBackOpenDialog(DomeSettingsOpen, OpenDomeSettings)) return;
+  ShowNewDialog(DomeSettingsOpen, OpenDomeSettings);
+}
+
+void DomePanel::DomePanel_FormClosed() {
+  Running.store(false);
+  refreshTimer_.stop();
+  CloseDialog(DomeSlewOpen, OpenDomeSlew);
+  CloseDialog(DomeSettingsOpen, OpenDomeSettings);
 }
 
 // ---- auto-close alarm

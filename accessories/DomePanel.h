@@ -76,7 +76,6 @@ class DomePanel : public forms::Form {
   void AutoCloseStep();
   bool SendAutoCloseCommand();
   void FailAutoClose();
-  void OnRefreshTimerTick();
   void RefreshOnUiThread();
   void Send(const char* command);
 
@@ -94,7 +93,6 @@ class DomePanel : public forms::Form {
   void checkBoxSlaved_CheckedChanged();
   void checkBoxAutoClose_CheckedChanged();
   void buttonSetAlarm_Click();
-  void DomePanel_Load();
   void DomePanel_FormClosed();
 
   QTimer refreshTimer_;

@@ -41,7 +41,7 @@ DomeSettings::DomeSettings() {
   labelName2_ = &forms::FindControl<TextBox>(*this, "labelName2");
   buttonConfirm_ = &forms::FindControl<Button>(*this, "buttonConfirm");
   QObject::connect(buttonConfirm_, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomeSettings_Load(); });
+  KeepFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSettings_FormClosed(); });
   SetClientSize(250, 203);
   setObjectName(QStringLiteral("DomeSettings"));
@@ -55,34 +55,19 @@ DomeSettings::DomeSettings() {
   labelName1_->SetText(DomePanel::DomeName1);
   labelName2_->SetText(DomePanel::DomeName2);
 
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(100);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshTexts(); }, [] { return Running.load(); });
 }
 
 DomeSettings::~DomeSettings() { refreshTimer_.stop(); }
 
-void DomeSettings::OnRefreshTimerTick() {
-  RefreshTexts();
-  if (Running.load() && !IsClosed()) refreshTimer_.start();
-}
-
 void DomeSettings::RefreshTexts() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
-    return;
-  }
-  try {
-    const int language = Fundamentals::LanguageIndex.load();
-    if (language == LastLanguage) return;
-    LastLanguage = language;
+  RunOnUiThread(*this, [this] {
+    if (!TakeLanguageChange(LastLanguage)) return;
     SetText(PickText("Dome Settings", "圆顶设置"));
     labelDomeStatus_->SetText(PickText("Shutter 1 Name", "叶瓣1名称"));
     label1_->SetText(PickText("Shutter 2 Name", "叶瓣2名称"));
     buttonConfirm_->SetText(PickText("Confirm", "确认"));
-  } catch (...) {
-  }
+  });
 }
 
 void DomeSettings::buttonConfirm_Click() {
@@ -94,23 +79,8 @@ void DomeSettings::buttonConfirm_Click() {
   Close();
 }
 
-void DomeSettings::DomeSettings_Load() {
-  try {
-    Fundamentals::RestoreFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
-  } catch (...) {
-  }
-}
-
 void DomeSettings::DomeSettings_FormClosed() {
   Running.store(false);
-  try {
-    Fundamentals::SaveFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
-  } catch (...) {
-  }
-  if (DomePanel::OpenDomeSettings == this) {
-    DomePanel::DomeSettingsOpen = false;
-    DomePanel::OpenDomeSettings = nullptr;
-  }
   refreshTimer_.stop();
 }
 

@@ -27,9 +27,7 @@ class DomeSettings : public forms::Form {
 
  private:
   void buttonConfirm_Click();
-  void DomeSettings_Load();
   void DomeSettings_FormClosed();
-  void OnRefreshTimerTick();
 
   QTimer refreshTimer_;
   forms::Label* labelDomeStatus_ = nullptr;

@@ -44,7 +44,7 @@ DomeSlew::DomeSlew() {
   maskedTextBoxTargetAltitude_ = &forms::FindControl<MaskedTextBox>(*this, "maskedTextBoxTargetAltitude");
   buttonDomeSlew_ = &forms::FindControl<Button>(*this, "buttonDomeSlew");
   QObject::connect(buttonDomeSlew_, &QPushButton::clicked, this, [this] { buttonDomeSlew_Click(); });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) { DomeSlew_Load(); });
+  KeepFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSlew_FormClosed(); });
   SetClientSize(263, 145);
   setObjectName(QStringLiteral("DomeSlew"));
@@ -67,28 +67,14 @@ DomeSlew::DomeSlew() {
   }
   maskedTextBoxTargetAltitude_->SetMaskMode(1);
 
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(100);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
-  refreshTimer_.start();
+  StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshTexts(); }, [] { return Running.load(); });
 }
 
 DomeSlew::~DomeSlew() { refreshTimer_.stop(); }
 
-void DomeSlew::OnRefreshTimerTick() {
-  RefreshTexts();
-  if (Running.load() && !IsClosed()) refreshTimer_.start();
-}
-
 void DomeSlew::RefreshTexts() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
-    return;
-  }
-  try {
-    const int language = Fundamentals::LanguageIndex.load();
-    if (language == LastLanguage) return;
-    LastLanguage = language;
+  RunOnUiThread(*this, [this] {
+    if (!TakeLanguageChange(LastLanguage)) return;
     const int type = Fundamentals::DomeType.load();
     if (AzimuthType(type)) {
       SetText(PickText("Slew Dome", "移动圆顶"));
@@ -101,8 +87,7 @@ void DomeSlew::RefreshTexts() {
       return;
     }
     buttonDomeSlew_->SetText(PickText("Confirm", "确认"));
-  } catch (...) {
-  }
+  });
 }
 
 std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int domeType, int mode,
@@ -149,23 +134,8 @@ void DomeSlew::buttonDomeSlew_Click() {
   Close();
 }
 
-void DomeSlew::DomeSlew_Load() {
-  try {
-    Fundamentals::RestoreFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
-  } catch (...) {
-  }
-}
-
 void DomeSlew::DomeSlew_FormClosed() {
   Running.store(false);
-  try {
-    Fundamentals::SaveFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
-  } catch (...) {
-  }
-  if (DomePanel::OpenDomeSlew == this) {
-    DomePanel::DomeSlewOpen = false;
-    DomePanel::OpenDomeSlew = nullptr;
-  }
   refreshTimer_.stop();
 }
 

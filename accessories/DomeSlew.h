@@ -36,9 +36,7 @@ class DomeSlew : public forms::Form {
 
  private:
   void buttonDomeSlew_Click();
-  void DomeSlew_Load();
   void DomeSlew_FormClosed();
-  void OnRefreshTimerTick();
 
   QTimer refreshTimer_;
   forms::Label* labelTargetRA_ = nullptr;

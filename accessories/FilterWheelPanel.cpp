@@ -33,25 +33,17 @@ bool WheelConnected() { return Fundamentals::IsConnected(CommunicationDevice::Fi
 
 }  // namespace
 
-FilterWheelPanel::FilterWheelPanel(bool startRelay) {
+// Only a disposed page is left alone when the wheel is found gone.
+FilterWheelPanel::FilterWheelPanel(bool startRelay) : AccessoryPanel(false) {
   InitializeComponent();
   forms::ApplyFormTheme(*this);
   FilterWheelRelayHooks hooks;
   hooks.updateFilterWheelStatus = [this] { UpdateFilterWheelStatus(); };
   hooks.closePanel = [this] { ClosePanel(); };
-  relay_ = std::make_unique<FilterWheelRelay>(std::move(hooks));
-  RefreshTexts();
-  textTimer_.setSingleShot(true);
-  textTimer_.setInterval(250);
-  QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
-  textTimer_.start();
-  if (startRelay) relay_->Start();
+  StartPanel(std::make_unique<FilterWheelRelay>(std::move(hooks)), startRelay);
 }
 
-FilterWheelPanel::~FilterWheelPanel() {
-  textTimer_.stop();
-  if (relay_) relay_->Close();
-}
+FilterWheelPanel::~FilterWheelPanel() { EndPanel(); }
 
 void FilterWheelPanel::InitializeComponent() {
   forms::BuildDesignerLayout(*this, kLayout);
@@ -63,7 +55,6 @@ void FilterWheelPanel::InitializeComponent() {
   buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
   QObject::connect(buttonNudgePlus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(+1); });
   QObject::connect(buttonNudgeMinus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(-1); });
-  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { FilterWheelPanel_FormClosed(); });
   SetClientSize(334, 191);
   setObjectName(QStringLiteral("FilterWheelPanel"));
   SetText(QStringLiteral("Filter Wheel"));
@@ -82,52 +73,18 @@ void FilterWheelPanel::NudgeFilterWheel(int direction) {
   QueueFilterWheelCommand(fmt::format(":WM{:02}#", target), 1);
 }
 
-void FilterWheelPanel::ClosePanel() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { ClosePanel(); }, this);
-    return;
-  }
-  try {
-    if (IsDisposed()) return;
-    WithdrawPanel(*this);
-  } catch (...) {
-  }
-}
-
-void FilterWheelPanel::OnTextTimerTick() {
-  RefreshTexts();
-  if (relay_ && relay_->RelayReady() && !IsClosed()) textTimer_.start();
-}
-
-void FilterWheelPanel::FilterWheelPanel_FormClosed() {
-  textTimer_.stop();
-  try {
-    if (relay_) relay_->Close();
-  } catch (...) {
-  }
-}
-
 void FilterWheelPanel::RefreshTexts() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
-    return;
-  }
-  try {
+  RunOnUiThread(*this, [this] {
     SetText(PickText("Filter Wheel", "滤镜轮"));
     labelFilterWheelPositionText_->SetText(PickText("Position", "位置"));
     labelStatus_->SetText(PickText("Status", "状态"));
     UpdateFilterWheelStatus();
     forms::ApplyFormTheme(*this);
-  } catch (...) {
-  }
+  });
 }
 
 void FilterWheelPanel::UpdateFilterWheelStatus() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { UpdateFilterWheelStatus(); }, this);
-    return;
-  }
-  try {
+  RunOnUiThread(*this, [this] {
     if (!relay_) return;
     const int slotCount = Fundamentals::FilterCount.load();
     const int current = relay_->CurrentPosition();
@@ -139,8 +96,7 @@ void FilterWheelPanel::UpdateFilterWheelStatus() {
     const bool connected = WheelConnected();
     buttonNudgePlus_->setEnabled(connected && slotCount > 0 && current < slotCount - 1);
     buttonNudgeMinus_->setEnabled(connected && slotCount > 0 && current > 0);
-  } catch (...) {
-  }
+  });
 }
 
 }  // namespace astrovane::accessories

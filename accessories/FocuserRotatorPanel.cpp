@@ -107,7 +107,8 @@ QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.
 
 }  // namespace
 
-FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) {
+// A page already closed is left alone when the device is found gone.
+FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) : AccessoryPanel(true) {
   InitializeComponent();
   forms::ApplyFormTheme(*this);
   LoadFocuserSettings();
@@ -115,20 +116,10 @@ FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) {
   hooks.refreshFocuserDisplay = [this] { RefreshFocuserDisplay(); };
   hooks.refreshRotatorDisplay = [this] { RefreshRotatorDisplay(); };
   hooks.closePanel = [this] { ClosePanel(); };
-  relay_ = std::make_unique<FocuserRotatorRelay>(std::move(hooks));
-  RefreshTexts();
-  textTimer_.setSingleShot(true);
-  textTimer_.setInterval(250);
-  QObject::connect(&textTimer_, &QTimer::timeout, this, [this] { OnTextTimerTick(); });
-  textTimer_.start();
-  if (startRelay) relay_->Start();
+  StartPanel(std::make_unique<FocuserRotatorRelay>(std::move(hooks)), startRelay);
 }
 
-FocuserRotatorPanel::~FocuserRotatorPanel() {
-  textTimer_.stop();
-  // A panel destroyed without closing still ends its relay before the hooks' target goes.
-  if (relay_) relay_->Close();
-}
+FocuserRotatorPanel::~FocuserRotatorPanel() { EndPanel(); }
 
 void FocuserRotatorPanel::InitializeComponent() {
   forms::BuildDesignerLayout(*this, kLayout);
@@ -184,7 +175,6 @@ void FocuserRotatorPanel::InitializeComponent() {
       [this](TextBox&, const forms::EventArgs&) { textBoxNudgeStepsValue_TextChanged(); });
   QObject::connect(buttonNudgePlus_, &QPushButton::clicked, this, [this] { buttonNudgePlus_Click(); });
   QObject::connect(buttonNudgeMinus_, &QPushButton::clicked, this, [this] { buttonNudgeMinus_Click(); });
-  AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { FocuserRotatorPanel_FormClosed(); });
 
   SetClientSize(866, 383);
   setObjectName(QStringLiteral("FocuserRotatorPanel"));
@@ -209,38 +199,8 @@ void FocuserRotatorPanel::SendFocuserPanelCommand(const std::string& command, in
   if (relay_) relay_->SendFocuserPanelCommand(command, replyLength);
 }
 
-void FocuserRotatorPanel::ClosePanel() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { ClosePanel(); }, this);
-    return;
-  }
-  try {
-    if (IsClosed() || IsDisposed()) return;
-    WithdrawPanel(*this);
-  } catch (...) {
-    // Nothing more to do: the relay stops with the panel in any case.
-  }
-}
-
-void FocuserRotatorPanel::OnTextTimerTick() {
-  RefreshTexts();
-  if (relay_ && relay_->RelayReady() && !IsClosed()) textTimer_.start();
-}
-
-void FocuserRotatorPanel::FocuserRotatorPanel_FormClosed() {
-  textTimer_.stop();
-  try {
-    if (relay_) relay_->Close();
-  } catch (...) {
-  }
-}
-
 void FocuserRotatorPanel::RefreshTexts() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshTexts(); }, this);
-    return;
-  }
-  try {
+  RunOnUiThread(*this, [this] {
     groupBoxRotator_->setVisible(Fundamentals::RotatorPresent.load());
     SetText(PickText("Focuser/Rotator", "调焦座/相机旋转器"));
     for (const Caption& caption : kCaptions)
@@ -252,17 +212,11 @@ void FocuserRotatorPanel::RefreshTexts() {
     RefreshFocuserDisplay();
     RefreshRotatorDisplay();
     forms::ApplyFormTheme(*this);
-  } catch (...) {
-    // The next tick tries again.
-  }
+  });
 }
 
 void FocuserRotatorPanel::RefreshFocuserDisplay() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshFocuserDisplay(); }, this);
-    return;
-  }
-  try {
+  RunOnUiThread(*this, [this] {
     if (!relay_) return;
     labelFocuserPositionValue_->SetText(FormatFocuserPosition(relay_->FocuserPosition()));
     labelTemperatureValue_->SetText(QString::fromStdString(fmt::format("{:.2f}", relay_->FocuserTemperature())));
@@ -271,16 +225,11 @@ void FocuserRotatorPanel::RefreshFocuserDisplay() {
     focuserReverseArmed_ = false;
     checkBoxFocuserReverseDirection_->SetChecked(relay_->FocuserReversed());
     focuserReverseArmed_ = true;
-  } catch (...) {
-  }
+  });
 }
 
 void FocuserRotatorPanel::RefreshRotatorDisplay() {
-  if (!OnUiThread()) {
-    forms::Form::BeginInvoke([this] { RefreshRotatorDisplay(); }, this);
-    return;
-  }
-  try {
+  RunOnUiThread(*this, [this] {
     if (!relay_) return;
     labelRotatorPositionValue_->SetText(FormatRotatorAngle(relay_->RotatorPosition()));
     labelRotatorStatusValue_->SetText(MovingText("RotatorInMotion"));
@@ -289,8 +238,7 @@ void FocuserRotatorPanel::RefreshRotatorDisplay() {
     rotatorReverseArmed_ = false;
     checkBoxRotatorReverseDirection_->SetChecked(relay_->RotatorReversed());
     rotatorReverseArmed_ = true;
-  } catch (...) {
-  }
+  });
 }
 
 QString FocuserRotatorPanel::FormatFocuserPosition(std::int32_t position) {

@@ -1,12 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include <QTimer>
-
+#include "accessories/AccessoryPanel.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
-#include "forms/Form.h"
 
 namespace astrovane::forms {
 class Button;
@@ -20,10 +17,9 @@ namespace astrovane::accessories {
 
 // The content of the main window's "Focuser/Rotator" page: the focuser's position, state and
 // temperature, the rotator's angle, state and size, and the controls that zero, reverse and nudge the
-// focuser, set its maximum step count and the rotator's size. It owns the focuser/rotator relay: made
-// with the panel (the queue is registered and "ServerReady" set), started at once, and closed when the
-// panel closes, so the relay runs exactly while the device's page holds this panel.
-class FocuserRotatorPanel : public forms::Form {
+// focuser, set its maximum step count and the rotator's size. It owns the focuser/rotator relay (the
+// queue is registered and "ServerReady" set with the panel).
+class FocuserRotatorPanel : public AccessoryPanel<FocuserRotatorRelay> {
  public:
   // startRelay false leaves the relay unstarted: the page then only shows values (the window gallery).
   explicit FocuserRotatorPanel(bool startRelay = true);
@@ -31,15 +27,12 @@ class FocuserRotatorPanel : public forms::Form {
 
   // Queues a command of the panel's own on the relay (see FocuserRotatorRelay).
   void SendFocuserPanelCommand(const std::string& command, int replyLength);
-  // The device is gone: withdraw the page (posted to the UI thread from elsewhere).
-  void ClosePanel();
 
   // Texts, values and theme; each may be called from any thread and posts itself to the UI thread.
-  void RefreshTexts();
+  void RefreshTexts() override;
   void RefreshFocuserDisplay();
   void RefreshRotatorDisplay();
 
-  FocuserRotatorRelay& Relay() { return *relay_; }
   std::int32_t MaxSteps() const { return maxSteps_; }
   std::int32_t NudgeSteps() const { return nudgeSteps_; }
 
@@ -53,8 +46,6 @@ class FocuserRotatorPanel : public forms::Form {
  private:
   void InitializeComponent();
   void LoadFocuserSettings();
-  void OnTextTimerTick();
-  void FocuserRotatorPanel_FormClosed();
 
   void buttonFocuserSetZeroPosition_Click();
   void checkBoxFocuserReverseDirection_CheckedChanged();
@@ -66,9 +57,6 @@ class FocuserRotatorPanel : public forms::Form {
   void textBoxNudgeStepsValue_TextChanged();
   void buttonNudgePlus_Click();
   void buttonNudgeMinus_Click();
-
-  std::unique_ptr<FocuserRotatorRelay> relay_;
-  QTimer textTimer_;
 
   std::int32_t maxSteps_ = 99999;
   std::int32_t nudgeSteps_ = 100;

@@ -2,8 +2,11 @@
 
 #include <mutex>
 
+#include <QTimer>
+
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "forms/WindowHelpers.h"
 
 namespace astrovane::accessories {
 namespace {
@@ -36,5 +39,52 @@ void WithdrawPanel(forms::Form& panel) {
 }
 
 bool OnUiThread() { return forms::UiDispatcher::IsUiThread(); }
+
+void RunOnUiThread(forms::Form& form, std::function<void()> work) {
+  const auto guarded = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (...) {
+    }
+  };
+  if (OnUiThread())
+    guarded(work);
+  else
+    forms::Form::BeginInvoke([guarded, work = std::move(work)] { guarded(work); }, &form);
+}
+
+void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
+  form.Load.Add([&form, keyX, keyY](forms::Form&, const forms::EventArgs&) {
+    try {
+      Fundamentals::RestoreFormPosition(form, keyX, keyY);
+    } catch (...) {
+    }
+  });
+  form.AddFormClosed([&form, keyX, keyY](forms::Form&, const forms::FormClosedEventArgs&) {
+    try {
+      Fundamentals::SaveFormPosition(form, keyX, keyY);
+    } catch (...) {
+    }
+  });
+}
+
+bool TakeLanguageChange(int& last) {
+  const int language = Fundamentals::LanguageIndex.load();
+  if (language == last) return false;
+  last = language;
+  return true;
+}
+
+void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
+                       std::function<bool()> more) {
+  timer.setSingleShot(true);
+  timer.setInterval(intervalMs);
+  QObject::connect(&timer, &QTimer::timeout, &form,
+                   [&timer, &form, refresh = std::move(refresh), more = std::move(more)] {
+                     refresh();
+                     if (more() && !form.IsClosed()) timer.start();
+                   });
+  timer.start();
+}
 
 }  // namespace astrovane::accessories

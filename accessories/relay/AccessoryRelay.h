@@ -22,6 +22,12 @@ inline bool IsFirmwareDate(std::string_view text) {
   return true;
 }
 
+// Firmware dated from the first known date (2014-01-02) up to lastOutdated (yymmdd) needs an update
+// first; a date before the first known one counts as current.
+inline bool IsOutdatedFirmware(std::int32_t date, std::int32_t lastOutdated) {
+  return date >= 140102 && date <= lastOutdated;
+}
+
 // What tells the two accessory links apart for the sequence they share.
 struct AccessoryLink {
   CommunicationDevice device;

@@ -17,7 +17,6 @@ using Device = CommunicationDevice;
 using Fundamentals::GetFilterWheelSetting;
 using Fundamentals::SetFilterWheelSetting;
 
-constexpr std::int32_t kFirstFirmwareDate = 140102;
 constexpr std::int32_t kLastOutdatedFirmware = 230419;
 
 bool IsMove(const std::string& command) { return command.size() == 6 && command.rfind(":WM", 0) == 0; }
@@ -84,7 +83,7 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
     passed = false;
   const auto date = num::ParseInt32(Fundamentals::FilterWheelFirmwareDate.Get());
   if (!date) return false;
-  if (*date >= kFirstFirmwareDate && *date <= kLastOutdatedFirmware) {
+  if (IsOutdatedFirmware(*date, kLastOutdatedFirmware)) {
     firmwareOutdatedPending_.store(true);
     return false;
   }

@@ -15,8 +15,7 @@ using Device = CommunicationDevice;
 using Fundamentals::GetFocuserSetting;
 using Fundamentals::SetFocuserSetting;
 
-// Firmware dates (yymmdd) from the first one known to the last one that needs an update.
-constexpr std::int32_t kFirstFirmwareDate = 140102;
+// The last firmware dates (yymmdd) that need an update.
 constexpr std::int32_t kLastOutdatedFocuserFirmware = 230419;
 constexpr std::int32_t kLastOutdatedRotatorFirmware = 250100;
 
@@ -86,12 +85,11 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
     accepted = false;
   }
   const auto focuserDate = num::ParseInt32(Fundamentals::FocuserFirmwareDate.Get());
-  if (!focuserDate || (*focuserDate >= kFirstFirmwareDate && *focuserDate <= kLastOutdatedFocuserFirmware))
+  if (!focuserDate || IsOutdatedFirmware(*focuserDate, kLastOutdatedFocuserFirmware))
     accepted = false;
   // An outdated rotator only loses the rotator.
   const auto rotatorDate = num::ParseInt32(Fundamentals::RotatorFirmwareDate.Get());
-  if (!rotatorUsable || !rotatorDate ||
-      (*rotatorDate >= kFirstFirmwareDate && *rotatorDate <= kLastOutdatedRotatorFirmware))
+  if (!rotatorUsable || !rotatorDate || IsOutdatedFirmware(*rotatorDate, kLastOutdatedRotatorFirmware))
     Fundamentals::RotatorPresent.store(false);
   return accepted;
 }

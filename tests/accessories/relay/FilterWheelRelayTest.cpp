@@ -114,10 +114,7 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     Fundamentals::FilterWheelFirmwareDate.Set("");
-    auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
-    auto state = sim.As<sim::FilterWheelDevice>().GetState();
-    state.firmware = c.reply;
-    sim.As<sim::FilterWheelDevice>().SetState(state);
+    auto& sim = ConnectWithFirmware(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel, c.reply);
     if (c.reply.empty()) sim.AddFault({sim::FaultKind::Silence, 1, ":FW1#"});
     int closes = 0;
     FilterWheelRelay relay({{}, [&] { ++closes; }});
@@ -127,9 +124,7 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
     if (c.message) ++messages;
     EXPECT_EQ(Messages(messages).size(), messages);
     EXPECT_EQ(Events(), c.kept ? std::vector<std::string>{} : std::vector<std::string>{"FilterWheel:false"});
-    relay.Close();
-    Fundamentals::DisconnectByUser(D::FilterWheel);
-    sim.StopPty();  // the fake port list keeps the simulator; its terminal goes
+    EndRow(relay, sim, D::FilterWheel);
   }
   EXPECT_EQ(Messages().back(),
             "Error Message|Supported Velsant filter wheel detected, but the firmware is outdated. Please update to the "
@@ -157,27 +152,19 @@ TEST_F(FilterWheelRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     Fundamentals::FilterWheelFirmwareDate.Set(c.before);
-    auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
-    auto state = sim.As<sim::FilterWheelDevice>().GetState();
-    state.firmware = c.reply;
-    sim.As<sim::FilterWheelDevice>().SetState(state);
+    auto& sim = ConnectWithFirmware(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel, c.reply);
     FilterWheelRelay relay({{}, [] {}});
     relay.OnRelayTimerElapsed(false);
     EXPECT_EQ(Fundamentals::FilterWheelConnected.load(), c.kept);
     EXPECT_EQ(Fundamentals::FilterWheelFirmwareDate.Get(), c.after);
     if (c.message) ++messages;
     EXPECT_EQ(Messages(messages).size(), messages);
-    relay.Close();
-    Fundamentals::DisconnectByUser(D::FilterWheel);
-    sim.StopPty();
+    EndRow(relay, sim, D::FilterWheel);
   }
 }
 
 TEST_F(FilterWheelRelayTest, RecoveringLinkKeepsThePanel) {
-  auto& sim = Connect(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel);
-  auto state = sim.As<sim::FilterWheelDevice>().GetState();
-  state.firmware = "2304x9000000#";
-  sim.As<sim::FilterWheelDevice>().SetState(state);
+  ConnectWithFirmware(std::make_unique<sim::FilterWheelDevice>(5), D::FilterWheel, "2304x9000000#");
   Fundamentals::GetChannel(D::FilterWheel).Recovering = true;
   FilterWheelRelay relay;
   relay.OnRelayTimerElapsed(false);

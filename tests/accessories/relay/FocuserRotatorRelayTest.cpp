@@ -111,10 +111,7 @@ TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
-    auto state = sim.As<sim::FocuserDevice>().GetState();
-    state.firmware = c.reply;
-    sim.As<sim::FocuserDevice>().SetState(state);
+    auto& sim = ConnectWithFirmware(std::make_unique<sim::FocuserDevice>(true), D::Focuser, c.reply);
     if (c.reply.empty()) sim.AddFault({sim::FaultKind::Silence, 1, ":FW1#"});
     int closes = 0;
     FocuserRotatorRelay relay({{}, {}, [&] { ++closes; }});
@@ -128,9 +125,7 @@ TEST_F(FocuserRotatorRelayTest, FirmwareDates) {
       relay.OnRelayTimerElapsed(false);
       EXPECT_EQ(sim.CountReceived(":RI#"), c.rotatorKept ? 1 : 0);
     }
-    relay.Close();
-    Fundamentals::DisconnectByUser(D::Focuser);
-    sim.StopPty();  // the fake port list keeps the simulator; its terminal goes
+    EndRow(relay, sim, D::Focuser);
   }
 }
 
@@ -155,19 +150,14 @@ TEST_F(FocuserRotatorRelayTest, FirmwareFieldsThatAreNotSixDigitsAreNotStored) {
     SCOPED_TRACE(c.reply);
     Fundamentals::FocuserFirmwareDate.Set("240101");
     Fundamentals::RotatorFirmwareDate.Set("250201");
-    auto& sim = Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
-    auto state = sim.As<sim::FocuserDevice>().GetState();
-    state.firmware = c.reply;
-    sim.As<sim::FocuserDevice>().SetState(state);
+    auto& sim = ConnectWithFirmware(std::make_unique<sim::FocuserDevice>(true), D::Focuser, c.reply);
     FocuserRotatorRelay relay({{}, {}, [] {}});
     relay.OnRelayTimerElapsed(false);
     EXPECT_EQ(Fundamentals::FocuserConnected.load(), c.focuserKept);
     EXPECT_EQ(Fundamentals::RotatorPresent.load(), c.rotatorKept);
     EXPECT_EQ(Fundamentals::FocuserFirmwareDate.Get(), c.focuserDate);
     EXPECT_EQ(Fundamentals::RotatorFirmwareDate.Get(), c.rotatorDate);
-    relay.Close();
-    Fundamentals::DisconnectByUser(D::Focuser);
-    sim.StopPty();
+    EndRow(relay, sim, D::Focuser);
   }
 }
 

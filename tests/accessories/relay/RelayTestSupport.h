@@ -1,4 +1,5 @@
 #pragma once
+#include "accessories/relay/AccessoryRelay.h"
 #include "accessories/relay/RelayLoop.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "platform/Clock.h"
@@ -66,6 +67,25 @@ class AccessoryRelayTest : public LinkTest {
     sim.ClearReceived();
     ClearEvents();
     return sim;
+  }
+
+  // Connect, with a device of the simulator whose state answers ":FW1#" with firmware.
+  template <class Device>
+  sim::DeviceSimulator& ConnectWithFirmware(std::unique_ptr<Device> device, CommunicationDevice link,
+                                            const std::string& firmware) {
+    sim::DeviceSimulator& sim = Connect(std::move(device), link);
+    auto state = sim.As<Device>().GetState();
+    state.firmware = firmware;
+    sim.As<Device>().SetState(state);
+    return sim;
+  }
+
+  // The end of one row of a table that connects afresh per row: the relay closed, the device
+  // disconnected, and its terminal gone (the fake port list keeps the simulator).
+  void EndRow(accessories::AccessoryRelay& relay, sim::DeviceSimulator& sim, CommunicationDevice link) {
+    relay.Close();
+    Fundamentals::DisconnectByUser(link);
+    sim.StopPty();
   }
 };
 

@@ -70,23 +70,12 @@ class DomePanelTest : public PanelTest {
     MountDomeRelay::PollDomeStatus(0);
     if (type == 2 || type == 6) MountDomeRelay::PollDomeStatus(1);
   }
-  QString Text(const char* name) {
-    QWidget& w = Find<QWidget>(Current(), name);
-    if (auto* label = dynamic_cast<Label*>(&w)) return label->GetText();
-    if (auto* button = dynamic_cast<Button*>(&w)) return button->GetText();
-    if (auto* check = dynamic_cast<CheckBox*>(&w)) return check->text();
-    return {};
-  }
-  bool Sent(const std::string& command, int times = 1) {
-    return Until([&] { return sim_->CountReceived(command) >= times; });
-  }
   // Waits for one more refresh of the page.
   void NextRefresh() {
     DomePanel::LastLanguage = 98;
     EXPECT_TRUE(Until([] { return DomePanel::LastLanguage == Fundamentals::LanguageIndex.load(); }));
   }
 
-  sim::DeviceSimulator* sim_ = nullptr;
   DomePanel* panel_ = nullptr;
 };
 

@@ -40,7 +40,6 @@ class FilterWheelPanelTest : public PanelTest {
   Button& Plus() { return Find<Button>(Current(), "buttonNudgePlus"); }
   Button& Minus() { return Find<Button>(Current(), "buttonNudgeMinus"); }
 
-  sim::DeviceSimulator* sim_ = nullptr;
   FilterWheelPanel* panel_ = nullptr;
 };
 

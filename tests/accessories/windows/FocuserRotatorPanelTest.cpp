@@ -38,20 +38,6 @@ class FocuserRotatorPanelTest : public PanelTest {
     return panel;
   }
   static std::string Position(long long value) { return fmt::format("{:+07}", value); }
-  QString Text(const char* name) {
-    QWidget& w = Find<QWidget>(Current(), name);
-    if (auto* label = dynamic_cast<Label*>(&w)) return label->GetText();
-    if (auto* button = dynamic_cast<Button*>(&w)) return button->GetText();
-    if (auto* box = dynamic_cast<TextBox*>(&w)) return box->GetText();
-    if (auto* check = dynamic_cast<CheckBox*>(&w)) return check->text();
-    if (auto* group = dynamic_cast<GroupBox*>(&w)) return group->Header();
-    return {};
-  }
-  bool Sent(const std::string& command, int times = 1) {
-    return Until([&] { return sim_->CountReceived(command) >= times; });
-  }
-
-  sim::DeviceSimulator* sim_ = nullptr;
   FocuserRotatorPanel* panel_ = nullptr;
 };
 

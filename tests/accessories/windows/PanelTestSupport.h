@@ -6,8 +6,13 @@
 #include <QWidget>
 
 #include "accessories/PanelSupport.h"
+#include "forms/Button.h"
+#include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/Form.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
 #include "tests/accessories/relay/RelayTestSupport.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 
@@ -77,6 +82,23 @@ class PanelTest : public AccessoryRelayTest {
   // The panel the page shows now.
   QWidget& Current() { return *current_; }
 
+  // The text a control of the current panel shows: a caption, a box's entry or a group's header.
+  QString Text(const char* name) {
+    QWidget& w = Find<QWidget>(Current(), name);
+    if (auto* label = dynamic_cast<forms::Label*>(&w)) return label->GetText();
+    if (auto* button = dynamic_cast<forms::Button*>(&w)) return button->GetText();
+    if (auto* box = dynamic_cast<forms::TextBox*>(&w)) return box->GetText();
+    if (auto* check = dynamic_cast<forms::CheckBox*>(&w)) return check->text();
+    if (auto* group = dynamic_cast<forms::GroupBox*>(&w)) return group->Header();
+    return {};
+  }
+  // Waits until the device has received the command at least times times.
+  bool Sent(const std::string& command, int times = 1) {
+    return Until([&] { return sim_->CountReceived(command) >= times; });
+  }
+
+  // The simulated device of the panel under test.
+  sim::DeviceSimulator* sim_ = nullptr;
   std::vector<std::string> withdrawn_;
   std::unique_ptr<QWidget> page_;
   QPointer<QWidget> current_;
