@@ -8,6 +8,8 @@
 
 #include "forms/Color.h"
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace astrovane::forms {
@@ -36,6 +38,8 @@ class AstrovaneControlStyle {
   static QBrush BackgroundBrush(const Color& color, bool enabled, bool transparent);
   static QBrush BorderBrush(const Color& color, bool enabled);
   static QBrush FrameBrush(bool enabled);
+  // A line one unit wide along the inside of each edge of area.
+  static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush);
 
   // Run by the constructors of the forms and controls: the default font, no minimum size.
   static void InitializeControl(QWidget& control);

@@ -218,11 +218,7 @@ void ComboBox::paintEvent(QPaintEvent*) {
   const QBrush back = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
   if (back.color().alpha() != 0) painter.fillRect(all, back);
 
-  const QBrush frame = AstrovaneControlStyle::FrameBrush(enabled);
-  painter.fillRect(QRect(0, 0, all.width(), 1), frame);
-  painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), frame);
-  painter.fillRect(QRect(0, 0, 1, all.height()), frame);
-  painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), frame);
+  AstrovaneControlStyle::DrawFrame(painter, all, AstrovaneControlStyle::FrameBrush(enabled));
 
   const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
   const QRect inner = all.adjusted(1 + kPadLeft, 1 + kPadTop, -(1 + kPadRight), -(1 + kPadBottom));

@@ -50,11 +50,7 @@ QBrush GroupBox::HeaderStripBrush() const {
 void GroupBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect all = rect();
-  const QBrush line(lineColor_);
-  painter.fillRect(QRect(0, 0, all.width(), 1), line);
-  painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), line);
-  painter.fillRect(QRect(0, 0, 1, all.height()), line);
-  painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), line);
+  AstrovaneControlStyle::DrawFrame(painter, all, QBrush(lineColor_));
 
   const QString header = title();
   if (header.trimmed().isEmpty()) return;

@@ -90,11 +90,7 @@ class ListView::Frame : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     if (back_.color().alpha() != 0) painter.fillRect(rect().adjusted(1, 1, -1, -1), back_);
-    const QRect all = rect();
-    painter.fillRect(QRect(0, 0, all.width(), 1), kGridLine);
-    painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), kGridLine);
-    painter.fillRect(QRect(0, 0, 1, all.height()), kGridLine);
-    painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), kGridLine);
+    AstrovaneControlStyle::DrawFrame(painter, rect(), kGridLine);
   }
 
  private:

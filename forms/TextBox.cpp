@@ -48,12 +48,7 @@ void TextBox::UpdateColors() {
 void TextBox::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
   QPainter painter(this);
-  painter.setPen(Qt::NoPen);
-  const QRect area = rect();
-  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), frameColor_);
-  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), frameColor_);
-  painter.fillRect(QRect(area.left(), area.top() + 1, 1, area.height() - 2), frameColor_);
-  painter.fillRect(QRect(area.right(), area.top() + 1, 1, area.height() - 2), frameColor_);
+  AstrovaneControlStyle::DrawFrame(painter, rect(), QBrush(frameColor_));
 }
 
 }  // namespace astrovane::forms
