@@ -74,6 +74,13 @@ void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, cons
   painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), brush);
 }
 
+void AstrovaneControlStyle::SetInAllGroups(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles,
+                                           const QBrush& brush) {
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto role : roles) palette.setBrush(group, role, brush);
+  }
+}
+
 void AstrovaneControlStyle::InitializeControl(QWidget& control) {
   control.setFont(DefaultFont());
   control.setMinimumSize(0, 0);

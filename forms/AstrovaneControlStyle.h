@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
+#include <initializer_list>
 
 #include <QBrush>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,10 @@ class AstrovaneControlStyle {
   static QBrush FrameBrush(bool enabled);
   // A line one unit wide along the inside of each edge of area.
   static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush);
+
+  // Gives each role the brush in the active, inactive and disabled groups alike: the controls choose
+  // their disabled colours themselves, and a window's activation changes nothing.
+  static void SetInAllGroups(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles, const QBrush& brush);
 
   // Run by the constructors of the forms and controls: the default font, no minimum size.
   static void InitializeControl(QWidget& control);

@@ -128,11 +128,8 @@ void Button::UpdateColors() {
   borderBrush_ = AstrovaneControlStyle::BorderBrush(fore, enabled);
 
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::ButtonText, textBrush_);
-    colours.setBrush(group, QPalette::WindowText, textBrush_);
-    colours.setBrush(group, QPalette::Button, backBrush_);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::ButtonText, QPalette::WindowText}, textBrush_);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Button}, backBrush_);
   setPalette(colours);
 
   Glide(*opacityTransition_, opacity_, opacity);

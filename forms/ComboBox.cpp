@@ -154,15 +154,11 @@ void ComboBox::UpdateColors() {
   // The open list is a window of its own and needs a solid background even when ours is clear.
   if (back.alpha() == 0) back = AstrovaneControlStyle::ToBrush(Color::Black()).color();
   QPalette listPalette = view()->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    listPalette.setColor(group, QPalette::Base, back);
-    listPalette.setColor(group, QPalette::Window, back);
-    listPalette.setColor(group, QPalette::Text, text);
-    listPalette.setColor(group, QPalette::WindowText, text);
-    listPalette.setColor(group, QPalette::ButtonText, text);
-    listPalette.setColor(group, QPalette::Highlight, AstrovaneControlStyle::DisabledBackColor.ToQColor());
-    listPalette.setColor(group, QPalette::HighlightedText, text);
-  }
+  AstrovaneControlStyle::SetInAllGroups(listPalette, {QPalette::Base, QPalette::Window}, back);
+  AstrovaneControlStyle::SetInAllGroups(
+      listPalette, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText}, text);
+  AstrovaneControlStyle::SetInAllGroups(listPalette, {QPalette::Highlight},
+                                        AstrovaneControlStyle::DisabledBackColor.ToQColor());
   view()->setPalette(listPalette);
   view()->window()->setPalette(listPalette);
   update();

@@ -39,11 +39,8 @@ void Label::UpdateColors() {
   const QBrush text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
   const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, true);
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::WindowText, text);
-    colours.setBrush(group, QPalette::Text, text);
-    colours.setBrush(group, QPalette::Window, background);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::WindowText, QPalette::Text}, text);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Window}, background);
   setPalette(colours);
   setAutoFillBackground(false);
 }

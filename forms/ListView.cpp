@@ -30,9 +30,7 @@ QLabel* MakeCell(QWidget* parent, const QString& text, const QColor& color, cons
   cell->setTextFormat(Qt::PlainText);
   cell->setAutoFillBackground(false);
   QPalette palette = cell->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::WindowText, color);
-  }
+  AstrovaneControlStyle::SetInAllGroups(palette, {QPalette::WindowText}, color);
   cell->setPalette(palette);
   const int room = geometry.width() - leftInset - 2 * ListView::CellMargin;
   cell->setText(room > 0 ? QFontMetrics(cell->font()).elidedText(text, Qt::ElideRight, room) : QString());

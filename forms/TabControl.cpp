@@ -166,9 +166,7 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent) {
   selectionBar_->setAttribute(Qt::WA_TransparentForMouseEvents);
   selectionBar_->setAutoFillBackground(true);
   QPalette barPalette = selectionBar_->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    barPalette.setColor(group, QPalette::Window, kWhite);
-  }
+  AstrovaneControlStyle::SetInAllGroups(barPalette, {QPalette::Window}, kWhite);
   selectionBar_->setPalette(barPalette);
   selectionBar_->hide();
 

@@ -35,12 +35,8 @@ void TextBox::UpdateColors() {
   const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
   frameColor_ = AstrovaneControlStyle::FrameBrush(enabled).color();
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::Text, text);
-    colours.setBrush(group, QPalette::WindowText, text);
-    colours.setBrush(group, QPalette::Base, background);
-    colours.setBrush(group, QPalette::Window, background);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Text, QPalette::WindowText}, text);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Base, QPalette::Window}, background);
   setPalette(colours);
   update();
 }
