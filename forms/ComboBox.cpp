@@ -33,7 +33,7 @@ class SyncScope {
 
 }  // namespace
 
-ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   setEditable(false);
   items_.CollectionChanged.Add([this](const CollectionChangedEventArgs<QVariant>& e) { OnItemsChanged(e); });
@@ -137,20 +137,10 @@ void ComboBox::OnItemsChanged(const CollectionChangedEventArgs<QVariant>& e) {
   if (lost) SelectedIndexChanged.Raise(*this, EventArgs{});
 }
 
-void ComboBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void ComboBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void ComboBox::UpdateColors() {
   const bool enabled = isEnabled();
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
-  QColor back = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
+  QColor back = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false).color();
   // The open list is a window of its own and needs a solid background even when ours is clear.
   if (back.alpha() == 0) back = AstrovaneControlStyle::ToBrush(Color::Black()).color();
   QPalette listPalette = view()->palette();
@@ -211,12 +201,12 @@ void ComboBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect all = rect();
 
-  const QBrush back = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
+  const QBrush back = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false);
   if (back.color().alpha() != 0) painter.fillRect(all, back);
 
   AstrovaneControlStyle::DrawFrame(painter, all, AstrovaneControlStyle::FrameBrush(enabled));
 
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
   const QRect inner = all.adjusted(1 + kPadLeft, 1 + kPadTop, -(1 + kPadRight), -(1 + kPadBottom));
 
   // The arrow: a small filled triangle pointing down at the right end.

@@ -9,7 +9,7 @@
 
 namespace astrovane::forms {
 
-GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent) {
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent), AstrovaneControlColors(Color::Transparent()) {
   AstrovaneControlStyle::InitializeControl(*this);
   setContentsMargins(0, 0, 0, 0);
   setAutoFillBackground(false);
@@ -23,23 +23,13 @@ void GroupBox::SetHeader(const QString& header) {
   update();
 }
 
-void GroupBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void GroupBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void GroupBox::UpdateColors() {
-  lineColor_ = AstrovaneControlStyle::ForegroundBrush(foreColor_, isEnabled()).color();
+  lineColor_ = AstrovaneControlStyle::ForegroundBrush(ForeColor(), isEnabled()).color();
   update();
 }
 
 QBrush GroupBox::HeaderStripBrush() const {
-  if (backColor_.A() != 0) return AstrovaneControlStyle::ToBrush(backColor_);
+  if (BackColor().A() != 0) return AstrovaneControlStyle::ToBrush(BackColor());
   for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
     const IAstrovaneControl* control = AsAstrovaneControl(ancestor);
     if (control != nullptr && control->BackColor().A() != 0) return AstrovaneControlStyle::ToBrush(control->BackColor());

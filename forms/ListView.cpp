@@ -101,7 +101,7 @@ QString ListViewItem::ToString() const {
   return text;
 }
 
-ListView::ListView(QWidget* parent) : QWidget(parent) {
+ListView::ListView(QWidget* parent) : QWidget(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   items_.CollectionChanged.Add([this](const CollectionChangedEventArgs<ListViewItem>&) {
     if (updating_) return;
@@ -151,18 +151,8 @@ void ListView::Rebuild() {
   RebuildRows();
 }
 
-void ListView::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void ListView::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void ListView::UpdateColors() {
-  frame_->SetBackground(AstrovaneControlStyle::BackgroundBrush(backColor_, isEnabled(), false));
+  frame_->SetBackground(AstrovaneControlStyle::BackgroundBrush(BackColor(), isEnabled(), false));
   Rebuild();
 }
 
@@ -197,10 +187,10 @@ void ListView::RebuildRows() {
 
 QWidget* ListView::BuildRow(const ListViewItem& item) {
   const bool enabled = isEnabled();
-  auto* row = new Row(rowsPanel_, AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false));
+  auto* row = new Row(rowsPanel_, AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false));
   row->setObjectName(QStringLiteral("row"));
   row->setFixedHeight(RowHeight);
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
   int x = 0;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const int width = ColumnWidth(columns_[i]);

@@ -7,7 +7,7 @@
 
 namespace astrovane::forms {
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   // The frame is drawn here (one pixel, in our colours). The margins hold it and the inner padding of
   // 4, less the 2 pixels Qt's line edit keeps on each side of the text by itself.
@@ -19,20 +19,10 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
   UpdateColors();
 }
 
-void TextBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void TextBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void TextBox::UpdateColors() {
   const bool enabled = isEnabled();
-  const QBrush text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
-  const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
+  const QBrush text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled);
+  const QBrush background = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false);
   frameColor_ = AstrovaneControlStyle::FrameBrush(enabled).color();
   QPalette colours = palette();
   AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Text, QPalette::WindowText}, text);
