@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPainter>
+#include <QRect>
 #include <QWidget>
 
 namespace astrovane::forms {
@@ -64,6 +66,20 @@ QBrush AstrovaneControlStyle::BorderBrush(const Color& color, bool enabled) {
 }
 
 QBrush AstrovaneControlStyle::FrameBrush(bool enabled) { return ToBrush(enabled ? FrameColor : DisabledBorderColor); }
+
+void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush) {
+  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), brush);
+  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), brush);
+  painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), brush);
+  painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), brush);
+}
+
+void AstrovaneControlStyle::SetInAllGroups(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles,
+                                           const QBrush& brush) {
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto role : roles) palette.setBrush(group, role, brush);
+  }
+}
 
 void AstrovaneControlStyle::InitializeControl(QWidget& control) {
   control.setFont(DefaultFont());

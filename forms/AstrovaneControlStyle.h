@@ -1,13 +1,17 @@
 #pragma once
 #include <functional>
+#include <initializer_list>
 
 #include <QBrush>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
 #include "forms/Color.h"
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace astrovane::forms {
@@ -36,6 +40,12 @@ class AstrovaneControlStyle {
   static QBrush BackgroundBrush(const Color& color, bool enabled, bool transparent);
   static QBrush BorderBrush(const Color& color, bool enabled);
   static QBrush FrameBrush(bool enabled);
+  // A line one unit wide along the inside of each edge of area.
+  static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush);
+
+  // Gives each role the brush in the active, inactive and disabled groups alike: the controls choose
+  // their disabled colours themselves, and a window's activation changes nothing.
+  static void SetInAllGroups(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles, const QBrush& brush);
 
   // Run by the constructors of the forms and controls: the default font, no minimum size.
   static void InitializeControl(QWidget& control);

@@ -30,7 +30,7 @@ bool IsBlank(const QString& text) {
 
 }  // namespace
 
-Button::Button(QWidget* parent) : ButtonBase(parent) {
+Button::Button(QWidget* parent) : ButtonBase(parent), AstrovaneControlColors(Color::Black()) {
   opacityTransition_ = new QVariantAnimation(this);
   scaleTransition_ = new QVariantAnimation(this);
   for (auto* transition : {opacityTransition_, scaleTransition_}) transition->setDuration(TransitionMs);
@@ -75,16 +75,6 @@ void Button::SetImage(const QPixmap& image) {
   SetImage(image.isNull() ? nullptr : std::make_shared<QPixmap>(image));
 }
 
-void Button::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void Button::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 Color Button::ShiftColor(const Color& color, int amount) {
   return Color::FromArgb(color.A(), Clamp(color.R() + amount), Clamp(color.G() + amount), Clamp(color.B() + amount));
 }
@@ -99,8 +89,8 @@ Button::Look Button::CurrentState() const {
 void Button::UpdateColors() {
   look_ = CurrentState();
   lookApplied_ = true;
-  Color fore = foreColor_;
-  Color back = backColor_;
+  Color fore = ForeColor();
+  Color back = BackColor();
   double opacity = 1.0;
   double scale = 1.0;
   switch (look_) {
@@ -123,16 +113,13 @@ void Button::UpdateColors() {
   }
   const bool enabled = isEnabled();
   // The caption keeps the unshifted colour in every look; border and background brighten.
-  textBrush_ = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
+  textBrush_ = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled);
   backBrush_ = AstrovaneControlStyle::BackgroundBrush(back, enabled, false);
   borderBrush_ = AstrovaneControlStyle::BorderBrush(fore, enabled);
 
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::ButtonText, textBrush_);
-    colours.setBrush(group, QPalette::WindowText, textBrush_);
-    colours.setBrush(group, QPalette::Button, backBrush_);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::ButtonText, QPalette::WindowText}, textBrush_);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Button}, backBrush_);
   setPalette(colours);
 
   Glide(*opacityTransition_, opacity_, opacity);

@@ -7,10 +7,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include "forms/AstrovaneControlColors.h"
 #include "forms/ButtonBase.h"
 #include "forms/Color.h"
 #include "forms/Event.h"
-#include "forms/IAstrovaneControl.h"
 
 class QVariantAnimation;
 
@@ -18,7 +18,7 @@ namespace astrovane::forms {
 
 // The push button of every form: a text, or a picture while the text is blank, in the program's
 // colours, with four looks (normal, pointer over, pressed, disabled) that fade into each other.
-class Button : public ButtonBase, public IAstrovaneControl {
+class Button : public ButtonBase, public AstrovaneControlColors<Button> {
   Q_OBJECT
 
  public:
@@ -47,13 +47,6 @@ class Button : public ButtonBase, public IAstrovaneControl {
   // The colour with amount added to red, green and blue (clamped); alpha kept; always an ARGB colour.
   static Color ShiftColor(const Color& color, int amount);
 
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
-
   // What the button shows now (for the window tools and the tests).
   Look CurrentLook() const { return look_; }
   bool ShowsPicture() const { return pictureShown_; }
@@ -77,8 +70,6 @@ class Button : public ButtonBase, public IAstrovaneControl {
   Look CurrentState() const;
   void Glide(QVariantAnimation& animation, double& shown, double target);
 
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Black();
   QString content_;  // the caption as stored (Qt's own text escapes '&')
   bool pictureShown_ = false;
   std::shared_ptr<QPixmap> image_;

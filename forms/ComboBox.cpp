@@ -33,7 +33,7 @@ class SyncScope {
 
 }  // namespace
 
-ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   setEditable(false);
   items_.CollectionChanged.Add([this](const CollectionChangedEventArgs<QVariant>& e) { OnItemsChanged(e); });
@@ -137,32 +137,18 @@ void ComboBox::OnItemsChanged(const CollectionChangedEventArgs<QVariant>& e) {
   if (lost) SelectedIndexChanged.Raise(*this, EventArgs{});
 }
 
-void ComboBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void ComboBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void ComboBox::UpdateColors() {
   const bool enabled = isEnabled();
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
-  QColor back = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
+  QColor back = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false).color();
   // The open list is a window of its own and needs a solid background even when ours is clear.
   if (back.alpha() == 0) back = AstrovaneControlStyle::ToBrush(Color::Black()).color();
   QPalette listPalette = view()->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    listPalette.setColor(group, QPalette::Base, back);
-    listPalette.setColor(group, QPalette::Window, back);
-    listPalette.setColor(group, QPalette::Text, text);
-    listPalette.setColor(group, QPalette::WindowText, text);
-    listPalette.setColor(group, QPalette::ButtonText, text);
-    listPalette.setColor(group, QPalette::Highlight, AstrovaneControlStyle::DisabledBackColor.ToQColor());
-    listPalette.setColor(group, QPalette::HighlightedText, text);
-  }
+  AstrovaneControlStyle::SetInAllGroups(listPalette, {QPalette::Base, QPalette::Window}, back);
+  AstrovaneControlStyle::SetInAllGroups(
+      listPalette, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText}, text);
+  AstrovaneControlStyle::SetInAllGroups(listPalette, {QPalette::Highlight},
+                                        AstrovaneControlStyle::DisabledBackColor.ToQColor());
   view()->setPalette(listPalette);
   view()->window()->setPalette(listPalette);
   update();
@@ -215,16 +201,12 @@ void ComboBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect all = rect();
 
-  const QBrush back = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
+  const QBrush back = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false);
   if (back.color().alpha() != 0) painter.fillRect(all, back);
 
-  const QBrush frame = AstrovaneControlStyle::FrameBrush(enabled);
-  painter.fillRect(QRect(0, 0, all.width(), 1), frame);
-  painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), frame);
-  painter.fillRect(QRect(0, 0, 1, all.height()), frame);
-  painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), frame);
+  AstrovaneControlStyle::DrawFrame(painter, all, AstrovaneControlStyle::FrameBrush(enabled));
 
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
   const QRect inner = all.adjusted(1 + kPadLeft, 1 + kPadTop, -(1 + kPadRight), -(1 + kPadBottom));
 
   // The arrow: a small filled triangle pointing down at the right end.

@@ -3,9 +3,9 @@
 #include <QVariant>
 
 #include "forms/AstrovaneItemCollection.h"
+#include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
 #include "forms/Event.h"
-#include "forms/IAstrovaneControl.h"
 
 namespace astrovane::forms {
 
@@ -13,7 +13,7 @@ namespace astrovane::forms {
 // are added; it loses its selection when the selected item is removed or the list is cleared, and
 // reports each change of the selected item (by the user or by code) once through SelectedIndexChanged.
 // The items live in Items(); every change there shows at once.
-class ComboBox : public QComboBox, public IAstrovaneControl {
+class ComboBox : public QComboBox, public AstrovaneControlColors<ComboBox> {
  public:
   explicit ComboBox(QWidget* parent = nullptr);
   ~ComboBox() override;
@@ -42,13 +42,6 @@ class ComboBox : public QComboBox, public IAstrovaneControl {
     return DropDown.Add(std::move(handler));
   }
 
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
-
   // Re-applies the text, background and frame colours for the current enabled state, then redraws.
   void UpdateColors();
 
@@ -68,8 +61,6 @@ class ComboBox : public QComboBox, public IAstrovaneControl {
   void EndDropDown();
 
   AstrovaneItemCollection items_;
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Black();
   int selectedIndex_ = -1;
   int syncing_ = 0;  // > 0 while we change the Qt list ourselves
   bool droppedDown_ = false;

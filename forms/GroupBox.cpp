@@ -9,7 +9,7 @@
 
 namespace astrovane::forms {
 
-GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent) {
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent), AstrovaneControlColors(Color::Transparent()) {
   AstrovaneControlStyle::InitializeControl(*this);
   setContentsMargins(0, 0, 0, 0);
   setAutoFillBackground(false);
@@ -23,23 +23,13 @@ void GroupBox::SetHeader(const QString& header) {
   update();
 }
 
-void GroupBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void GroupBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void GroupBox::UpdateColors() {
-  lineColor_ = AstrovaneControlStyle::ForegroundBrush(foreColor_, isEnabled()).color();
+  lineColor_ = AstrovaneControlStyle::ForegroundBrush(ForeColor(), isEnabled()).color();
   update();
 }
 
 QBrush GroupBox::HeaderStripBrush() const {
-  if (backColor_.A() != 0) return AstrovaneControlStyle::ToBrush(backColor_);
+  if (BackColor().A() != 0) return AstrovaneControlStyle::ToBrush(BackColor());
   for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
     const IAstrovaneControl* control = AsAstrovaneControl(ancestor);
     if (control != nullptr && control->BackColor().A() != 0) return AstrovaneControlStyle::ToBrush(control->BackColor());
@@ -50,11 +40,7 @@ QBrush GroupBox::HeaderStripBrush() const {
 void GroupBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect all = rect();
-  const QBrush line(lineColor_);
-  painter.fillRect(QRect(0, 0, all.width(), 1), line);
-  painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), line);
-  painter.fillRect(QRect(0, 0, 1, all.height()), line);
-  painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), line);
+  AstrovaneControlStyle::DrawFrame(painter, all, QBrush(lineColor_));
 
   const QString header = title();
   if (header.trimmed().isEmpty()) return;

@@ -3,15 +3,15 @@
 #include <QGroupBox>
 #include <QString>
 
+#include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
-#include "forms/IAstrovaneControl.h"
 
 namespace astrovane::forms {
 
 // Draws a one-unit frame round its child controls and cuts its header into the top line. Children sit at
 // absolute positions measured from the group box's own top-left corner; disabling the group box
 // disables them. The header is the QGroupBox title, so assistive tools read it as the group's name.
-class GroupBox : public QGroupBox, public IAstrovaneControl {
+class GroupBox : public QGroupBox, public AstrovaneControlColors<GroupBox> {
  public:
   // Where the header strip starts and the header text starts, from the left edge.
   static constexpr int HeaderStripLeft = 8;
@@ -22,13 +22,6 @@ class GroupBox : public QGroupBox, public IAstrovaneControl {
   QString Header() const { return title(); }
   // Sets the header text and redraws.
   void SetHeader(const QString& header);
-
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
 
   // Re-applies the header and frame colour for the current enabled state, then redraws.
   void UpdateColors();
@@ -43,8 +36,6 @@ class GroupBox : public QGroupBox, public IAstrovaneControl {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Transparent();
   QColor lineColor_;
 };
 

@@ -6,7 +6,7 @@
 
 namespace astrovane::forms {
 
-Label::Label(QWidget* parent) : QLabel(parent) {
+Label::Label(QWidget* parent) : QLabel(parent), AstrovaneControlColors(Color::Transparent()) {
   AstrovaneControlStyle::InitializeControl(*this);
   // Texts from devices and translations are shown as they are, never read as markup.
   setTextFormat(Qt::PlainText);
@@ -24,26 +24,13 @@ void Label::SetText(const QString& text) {
   TextChanged.Raise(*this, EventArgs{});
 }
 
-void Label::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void Label::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void Label::UpdateColors() {
   const bool enabled = isEnabled();
-  const QBrush text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
-  const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, true);
+  const QBrush text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled);
+  const QBrush background = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, true);
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::WindowText, text);
-    colours.setBrush(group, QPalette::Text, text);
-    colours.setBrush(group, QPalette::Window, background);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::WindowText, QPalette::Text}, text);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Window}, background);
   setPalette(colours);
   setAutoFillBackground(false);
 }

@@ -2,15 +2,15 @@
 #include <QLabel>
 #include <QString>
 
+#include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
 #include "forms/Event.h"
-#include "forms/IAstrovaneControl.h"
 
 namespace astrovane::forms {
 
 // A caption or value display. Its background is always transparent: BackColor is kept and handed
 // back, never drawn.
-class Label : public QLabel, public IAstrovaneControl {
+class Label : public QLabel, public AstrovaneControlColors<Label> {
   Q_OBJECT
 
  public:
@@ -22,17 +22,6 @@ class Label : public QLabel, public IAstrovaneControl {
   Event<Label&, const EventArgs&> TextChanged;
 
   void UpdateColors();
-
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
-
- private:
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Transparent();
 };
 
 }  // namespace astrovane::forms

@@ -30,9 +30,7 @@ QLabel* MakeCell(QWidget* parent, const QString& text, const QColor& color, cons
   cell->setTextFormat(Qt::PlainText);
   cell->setAutoFillBackground(false);
   QPalette palette = cell->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::WindowText, color);
-  }
+  AstrovaneControlStyle::SetInAllGroups(palette, {QPalette::WindowText}, color);
   cell->setPalette(palette);
   const int room = geometry.width() - leftInset - 2 * ListView::CellMargin;
   cell->setText(room > 0 ? QFontMetrics(cell->font()).elidedText(text, Qt::ElideRight, room) : QString());
@@ -90,11 +88,7 @@ class ListView::Frame : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     if (back_.color().alpha() != 0) painter.fillRect(rect().adjusted(1, 1, -1, -1), back_);
-    const QRect all = rect();
-    painter.fillRect(QRect(0, 0, all.width(), 1), kGridLine);
-    painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), kGridLine);
-    painter.fillRect(QRect(0, 0, 1, all.height()), kGridLine);
-    painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), kGridLine);
+    AstrovaneControlStyle::DrawFrame(painter, rect(), kGridLine);
   }
 
  private:
@@ -107,7 +101,7 @@ QString ListViewItem::ToString() const {
   return text;
 }
 
-ListView::ListView(QWidget* parent) : QWidget(parent) {
+ListView::ListView(QWidget* parent) : QWidget(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   items_.CollectionChanged.Add([this](const CollectionChangedEventArgs<ListViewItem>&) {
     if (updating_) return;
@@ -157,18 +151,8 @@ void ListView::Rebuild() {
   RebuildRows();
 }
 
-void ListView::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void ListView::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void ListView::UpdateColors() {
-  frame_->SetBackground(AstrovaneControlStyle::BackgroundBrush(backColor_, isEnabled(), false));
+  frame_->SetBackground(AstrovaneControlStyle::BackgroundBrush(BackColor(), isEnabled(), false));
   Rebuild();
 }
 
@@ -203,10 +187,10 @@ void ListView::RebuildRows() {
 
 QWidget* ListView::BuildRow(const ListViewItem& item) {
   const bool enabled = isEnabled();
-  auto* row = new Row(rowsPanel_, AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false));
+  auto* row = new Row(rowsPanel_, AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false));
   row->setObjectName(QStringLiteral("row"));
   row->setFixedHeight(RowHeight);
-  const QColor text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled).color();
+  const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
   int x = 0;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const int width = ColumnWidth(columns_[i]);

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
-#include "forms/IAstrovaneControl.h"
 #include "forms/ObservableCollection.h"
 
 class QScrollArea;
@@ -39,7 +39,7 @@ struct ListViewItem {
 // scrolling vertically. No selection, sorting, editing or events. Changes of Items rebuild the table
 // at once (or once at EndUpdate); changes of Columns or of the items' texts show at the next rebuild.
 // Every header cell and every cell is a label carrying its own text.
-class ListView : public QWidget, public IAstrovaneControl {
+class ListView : public QWidget, public AstrovaneControlColors<ListView> {
  public:
   static constexpr int HeaderHeight = 24;
   static constexpr int RowHeight = 24;
@@ -63,13 +63,6 @@ class ListView : public QWidget, public IAstrovaneControl {
   // Re-applies the frame's colours for the current enabled state and rebuilds.
   void UpdateColors();
 
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
-
   // The parts, for the gallery and tests: the header strip, and the rows in order.
   QWidget* HeaderStrip() const { return header_; }
   std::vector<QWidget*> Rows() const;
@@ -87,8 +80,6 @@ class ListView : public QWidget, public IAstrovaneControl {
 
   std::vector<ColumnHeader> columns_;
   ObservableCollection<ListViewItem> items_;
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Black();
   bool updating_ = false;
   Frame* frame_ = nullptr;
   QWidget* header_ = nullptr;

@@ -34,10 +34,7 @@ class PageArea : public QWidget {
     QPainter painter(this);
     const QRect all = rect();
     if (back_.color().alpha() != 0) painter.fillRect(all, back_);
-    painter.fillRect(QRect(0, 0, all.width(), 1), line_);
-    painter.fillRect(QRect(0, all.height() - 1, all.width(), 1), line_);
-    painter.fillRect(QRect(0, 0, 1, all.height()), line_);
-    painter.fillRect(QRect(all.width() - 1, 0, 1, all.height()), line_);
+    AstrovaneControlStyle::DrawFrame(painter, all, line_);
   }
 
  private:
@@ -169,9 +166,7 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent) {
   selectionBar_->setAttribute(Qt::WA_TransparentForMouseEvents);
   selectionBar_->setAutoFillBackground(true);
   QPalette barPalette = selectionBar_->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    barPalette.setColor(group, QPalette::Window, kWhite);
-  }
+  AstrovaneControlStyle::SetInAllGroups(barPalette, {QPalette::Window}, kWhite);
   selectionBar_->setPalette(barPalette);
   selectionBar_->hide();
 

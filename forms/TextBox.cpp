@@ -7,7 +7,7 @@
 
 namespace astrovane::forms {
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), AstrovaneControlColors(Color::Black()) {
   AstrovaneControlStyle::InitializeControl(*this);
   // The frame is drawn here (one pixel, in our colours). The margins hold it and the inner padding of
   // 4, less the 2 pixels Qt's line edit keeps on each side of the text by itself.
@@ -19,28 +19,14 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
   UpdateColors();
 }
 
-void TextBox::SetForeColor(const Color& color) {
-  foreColor_ = color;
-  UpdateColors();
-}
-
-void TextBox::SetBackColor(const Color& color) {
-  backColor_ = color;
-  UpdateColors();
-}
-
 void TextBox::UpdateColors() {
   const bool enabled = isEnabled();
-  const QBrush text = AstrovaneControlStyle::ForegroundBrush(foreColor_, enabled);
-  const QBrush background = AstrovaneControlStyle::BackgroundBrush(backColor_, enabled, false);
+  const QBrush text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled);
+  const QBrush background = AstrovaneControlStyle::BackgroundBrush(BackColor(), enabled, false);
   frameColor_ = AstrovaneControlStyle::FrameBrush(enabled).color();
   QPalette colours = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    colours.setBrush(group, QPalette::Text, text);
-    colours.setBrush(group, QPalette::WindowText, text);
-    colours.setBrush(group, QPalette::Base, background);
-    colours.setBrush(group, QPalette::Window, background);
-  }
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Text, QPalette::WindowText}, text);
+  AstrovaneControlStyle::SetInAllGroups(colours, {QPalette::Base, QPalette::Window}, background);
   setPalette(colours);
   update();
 }
@@ -48,12 +34,7 @@ void TextBox::UpdateColors() {
 void TextBox::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
   QPainter painter(this);
-  painter.setPen(Qt::NoPen);
-  const QRect area = rect();
-  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), frameColor_);
-  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), frameColor_);
-  painter.fillRect(QRect(area.left(), area.top() + 1, 1, area.height() - 2), frameColor_);
-  painter.fillRect(QRect(area.right(), area.top() + 1, 1, area.height() - 2), frameColor_);
+  AstrovaneControlStyle::DrawFrame(painter, rect(), QBrush(frameColor_));
 }
 
 }  // namespace astrovane::forms

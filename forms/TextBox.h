@@ -2,14 +2,14 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
 #include "forms/Event.h"
-#include "forms/IAstrovaneControl.h"
 
 namespace astrovane::forms {
 
 // A one-line text input in the program's colours, with a one-pixel frame.
-class TextBox : public QLineEdit, public IAstrovaneControl {
+class TextBox : public QLineEdit, public AstrovaneControlColors<TextBox> {
   Q_OBJECT
 
  public:
@@ -24,21 +24,12 @@ class TextBox : public QLineEdit, public IAstrovaneControl {
 
   void UpdateColors();
 
-  // ---- IAstrovaneControl
-  bool IsEnabled() const override { return isEnabled(); }
-  Color ForeColor() const override { return foreColor_; }
-  void SetForeColor(const Color& color) override;
-  Color BackColor() const override { return backColor_; }
-  void SetBackColor(const Color& color) override;
-
   QColor FrameColor() const { return frameColor_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  Color foreColor_ = Color::Red();
-  Color backColor_ = Color::Black();
   QColor frameColor_;
 };
 

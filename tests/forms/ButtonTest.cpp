@@ -23,10 +23,12 @@
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "tests/common/ui/UiTestEnvironment.h"
+#include "tests/forms/ShownWindow.h"
 
 namespace astrovane::forms {
 namespace {
 
+using testing::Near;
 using testing::ProcessEventsUntil;
 using testing::ProcessPendingEvents;
 
@@ -39,10 +41,7 @@ struct ButtonWindow {
   ButtonWindow() {
     window.setObjectName("buttonTestWindow");
     window.resize(320, 200);
-    QPalette colours = window.palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(kBackground));
-    window.setPalette(colours);
-    window.setAutoFillBackground(true);
+    testing::FillPlain(window, kBackground);
     container = new QWidget(&window);
     container->setGeometry(0, 0, 320, 120);
     button = new Button(container);
@@ -369,18 +368,6 @@ TEST(ButtonBaseTest, RaiseMouseUpOnlyAfterAPress) {
 }
 
 // ---- looks
-
-// Pixel colour within a small tolerance (opacity goes through 8-bit alpha).
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 3) {
-  const int d[] = {qRed(actual) - qRed(expected), qGreen(actual) - qGreen(expected), qBlue(actual) - qBlue(expected)};
-  for (int v : d) {
-    if (std::abs(v) > tolerance) {
-      return ::testing::AssertionFailure() << QColor::fromRgba(actual).name().toStdString() << " is not near "
-                                           << QColor::fromRgba(expected).name().toStdString();
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // A colour drawn at an opacity over a background.
 QRgb Over(QRgb colour, double alpha, QRgb background) {

@@ -13,30 +13,19 @@
 #include "forms/MaskedTextBox.h"
 #include "forms/TextBox.h"
 #include "tests/common/ui/UiTestEnvironment.h"
+#include "tests/forms/ShownWindow.h"
 
 namespace astrovane::forms {
 namespace {
 
-::testing::AssertionResult Near(QRgb actual, QRgb expected, int tolerance = 3) {
-  const int d[] = {qRed(actual) - qRed(expected), qGreen(actual) - qGreen(expected), qBlue(actual) - qBlue(expected)};
-  for (int v : d) {
-    if (std::abs(v) > tolerance) {
-      return ::testing::AssertionFailure() << QColor::fromRgba(actual).name().toStdString() << " is not near "
-                                           << QColor::fromRgba(expected).name().toStdString();
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::Near;
 
 // A window of a known plain colour to grab controls on.
 struct Canvas {
   static constexpr QRgb kBackground = 0xFF204060;
   Canvas() {
     window.resize(300, 120);
-    QPalette colours = window.palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(kBackground));
-    window.setPalette(colours);
-    window.setAutoFillBackground(true);
+    testing::FillPlain(window, kBackground);
   }
   QImage Grab() { return testing::Grab(window); }
   QWidget window;
