@@ -19,6 +19,7 @@
 #include "forms/RadioButton.h"
 #include "forms/TextBox.h"
 #include "forms/WindowHelpers.h"
+#include "mount/MountWindowSupport.h"
 
 namespace astrovane {
 
@@ -202,12 +203,7 @@ void MountSlew::WireHandlers() {
   radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnCustomChecked();
   });
-  radioButtonNormalPointing_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
-    if (button.IsChecked()) radioButtonCounterWeightUp_->SetChecked(false);
-  });
-  radioButtonCounterWeightUp_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
-    if (button.IsChecked()) radioButtonNormalPointing_->SetChecked(false);
-  });
+  mount::ExcludeEachOther(*radioButtonNormalPointing_, *radioButtonCounterWeightUp_);
   Load.Add([this](forms::Form&, const forms::EventArgs&) {
     Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   });

@@ -10,6 +10,10 @@
 #include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 
+namespace astrovane::forms {
+class RadioButton;
+}
+
 // What the mount windows opened from the Mount tab share: the query with wait on the shared mount
 // status, the texts of the current language, and the frame of a window (layout, refresh tick, position
 // memory, closing).
@@ -43,6 +47,10 @@ bool IsChinese();
 inline QString Pick(bool chinese, const char* english, const char* chinese_text) {
   return QString::fromUtf8(chinese ? chinese_text : english);
 }
+
+// Two radio buttons that stand apart yet exclude each other: checking one unchecks the other. Handlers
+// a window adds afterwards run after the partner has been unchecked.
+void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second);
 
 // The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
 // after each tick while the window is open, the position restored on Load and saved when it closes.
