@@ -140,6 +140,16 @@ std::int64_t Now() { return CurrentJulianMilliseconds(); }
 
 bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
 
+// The centering rate and hemisphere lists show the mount's value, except while the user has one open
+// and for a guard time after it closed, so the refresh does not overwrite a choice being made.
+void StopFollowingMount(bool& follow, std::int64_t& dropDownTime) {
+  follow = false;
+  dropDownTime = MountPanel::kNeverMs;
+}
+void FollowMountAfterGuard(bool& follow, std::int64_t dropDownTime, std::int64_t now) {
+  if (!follow && now - dropDownTime >= MountPanel::kFollowGuardMs) follow = true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -477,7 +487,7 @@ void MountPanel::RefreshWindow() {
   showBox(*textBoxPier, display(16));
 
   // The centering rate follows the mount unless the user chose one a moment ago.
-  if (!FollowMountRate && now - RateDropDownTime > kFollowGuardMs - 1) FollowMountRate = true;
+  FollowMountAfterGuard(FollowMountRate, RateDropDownTime, now);
   if (FollowMountRate) {
     RateSelectionLive = false;
     comboBoxCenteringRate->SetSelectedIndex(s.CenteringRateIndex.load());
@@ -500,7 +510,7 @@ void MountPanel::RefreshWindow() {
   if (now - DstClickTime >= kFollowGuardMs) checkBoxDST->SetChecked(display(39).value_or(QString()) == QStringLiteral("1"));
   DstCheckLive = true;
   HemisphereSelectionLive = false;
-  if (!FollowMountHemisphere && now - HemisphereDropDownTime >= kFollowGuardMs) FollowMountHemisphere = true;
+  FollowMountAfterGuard(FollowMountHemisphere, HemisphereDropDownTime, now);
   if (FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
   comboBoxHemisphere->setEnabled(s.NearEquator.load());
   HemisphereSelectionLive = true;
@@ -867,10 +877,7 @@ void MountPanel::comboBoxCenteringRate_SelectedIndexChanged() {
   SendCenteringRate();
 }
 
-void MountPanel::comboBoxCenteringRate_DropDown() {
-  FollowMountRate = false;
-  RateDropDownTime = kNeverMs;
-}
+void MountPanel::comboBoxCenteringRate_DropDown() { StopFollowingMount(FollowMountRate, RateDropDownTime); }
 
 void MountPanel::comboBoxCenteringRate_DropDownClosed() {
   RateDropDownTime = Now();
@@ -879,10 +886,7 @@ void MountPanel::comboBoxCenteringRate_DropDownClosed() {
 
 // ---------------------------------------------------------------- basic information
 
-void MountPanel::comboBoxHemisphere_DropDown() {
-  FollowMountHemisphere = false;
-  HemisphereDropDownTime = kNeverMs;
-}
+void MountPanel::comboBoxHemisphere_DropDown() { StopFollowingMount(FollowMountHemisphere, HemisphereDropDownTime); }
 
 void MountPanel::comboBoxHemisphere_DropDownClosed() {
   HemisphereDropDownTime = Now();
