@@ -30,6 +30,7 @@
 #include "forms/WindowHelpers.h"
 #include "mount/MountZeroPosition.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
+#include "mount/MountWindowSupport.h"
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -643,20 +644,6 @@ void MountPanel::BringForward(forms::Form& form) {
     host->activateWindow();
   }
 }
-
-namespace {
-
-// Shows a new window of the tab modeless without owner, and forgets it once it has closed.
-void ShowModeless(forms::Form& window, std::function<void()> onClosed) {
-  window.FormClosed.Add([onClosed = std::move(onClosed)](forms::Form& form, const forms::FormClosedEventArgs&) {
-    onClosed();
-    form.deleteLater();
-  });
-  window.EnsureHostWindow();
-  if (QWidget* host = window.HostWindow()) host->show();
-}
-
-}  // namespace
 
 void MountPanel::OpenOrActivate(MountWindowKind kind) {
   const auto index = static_cast<std::size_t>(kind);
