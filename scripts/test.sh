@@ -7,14 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-# The simulator tests run real threads, sockets and terminals against timing; on a loaded machine one
-# can lose a race with the clock. A test that fails is run again (at most three runs in all), so only a
-# failure that repeats fails the run; every failed attempt still prints its output.
 
 echo "== build and tests"
 cmake -S . -B build -G Ninja -DASTROVANE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --timeout 300 --repeat until-pass:3
+ctest --test-dir build -j "$jobs" --timeout 300
 
 if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Instrumented code at -O2 with full debug information compiles about twice as slowly as at -O1 with
@@ -25,7 +22,7 @@ if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
         -DASTROVANE_BUILD_BENCH=OFF -DASTROVANE_WERROR=ON "${sanitizer_build[@]}" >/dev/null
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan -LE ui -j "$jobs" --timeout 600 --repeat until-pass:3
+    ctest --test-dir build-asan -LE ui -j "$jobs" --timeout 600
 
   echo "== ThreadSanitizer (concurrency tests)"
   cmake -S . -B build-tsan -G Ninja -DASTROVANE_SANITIZE=thread -DASTROVANE_BUILD_UI=OFF \
@@ -33,5 +30,5 @@ if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake --build build-tsan -j "$jobs" --target av_concurrency_tests
   # Newer kernels randomise more address bits than this TSan runtime maps; setarch turns that off.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
-    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L concurrency -j "$jobs" --timeout 600 --repeat until-pass:3
+    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L concurrency -j "$jobs" --timeout 600
 fi

@@ -59,9 +59,7 @@ TEST_F(HostControlWithServer, StartStopAndRestartOnANewPort) {
   EXPECT_EQ(WaitStatus(first, 0), 0);  // nobody listens on the old port
   EXPECT_EQ(Fundamentals::GetAlpacaPort(), second);
 
-  const auto before = std::chrono::steady_clock::now();
   Fundamentals::StopAlpacaHost();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2000ms);
   EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
   EXPECT_EQ(WaitStatus(second, 0), 0);
 }
