@@ -30,6 +30,7 @@
 #include "forms/WindowHelpers.h"
 #include "mount/MountZeroPosition.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
+#include "mount/MountWindowSupport.h"
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -139,6 +140,16 @@ void Queue(const std::string& command, int replyLength) { MountDomeRelay::QueueM
 std::int64_t Now() { return CurrentJulianMilliseconds(); }
 
 bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
+
+// The centering rate and hemisphere lists show the mount's value, except while the user has one open
+// and for a guard time after it closed, so the refresh does not overwrite a choice being made.
+void StopFollowingMount(bool& follow, std::int64_t& dropDownTime) {
+  follow = false;
+  dropDownTime = MountPanel::kNeverMs;
+}
+void FollowMountAfterGuard(bool& follow, std::int64_t dropDownTime, std::int64_t now) {
+  if (!follow && now - dropDownTime >= MountPanel::kFollowGuardMs) follow = true;
+}
 
 }  // namespace
 
@@ -477,7 +488,7 @@ void MountPanel::RefreshWindow() {
   showBox(*textBoxPier, display(16));
 
   // The centering rate follows the mount unless the user chose one a moment ago.
-  if (!FollowMountRate && now - RateDropDownTime > kFollowGuardMs - 1) FollowMountRate = true;
+  FollowMountAfterGuard(FollowMountRate, RateDropDownTime, now);
   if (FollowMountRate) {
     RateSelectionLive = false;
     comboBoxCenteringRate->SetSelectedIndex(s.CenteringRateIndex.load());
@@ -500,7 +511,7 @@ void MountPanel::RefreshWindow() {
   if (now - DstClickTime >= kFollowGuardMs) checkBoxDST->SetChecked(display(39).value_or(QString()) == QStringLiteral("1"));
   DstCheckLive = true;
   HemisphereSelectionLive = false;
-  if (!FollowMountHemisphere && now - HemisphereDropDownTime >= kFollowGuardMs) FollowMountHemisphere = true;
+  FollowMountAfterGuard(FollowMountHemisphere, HemisphereDropDownTime, now);
   if (FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
   comboBoxHemisphere->setEnabled(s.NearEquator.load());
   HemisphereSelectionLive = true;
@@ -633,20 +644,6 @@ void MountPanel::BringForward(forms::Form& form) {
     host->activateWindow();
   }
 }
-
-namespace {
-
-// Shows a new window of the tab modeless without owner, and forgets it once it has closed.
-void ShowModeless(forms::Form& window, std::function<void()> onClosed) {
-  window.FormClosed.Add([onClosed = std::move(onClosed)](forms::Form& form, const forms::FormClosedEventArgs&) {
-    onClosed();
-    form.deleteLater();
-  });
-  window.EnsureHostWindow();
-  if (QWidget* host = window.HostWindow()) host->show();
-}
-
-}  // namespace
 
 void MountPanel::OpenOrActivate(MountWindowKind kind) {
   const auto index = static_cast<std::size_t>(kind);
@@ -867,10 +864,7 @@ void MountPanel::comboBoxCenteringRate_SelectedIndexChanged() {
   SendCenteringRate();
 }
 
-void MountPanel::comboBoxCenteringRate_DropDown() {
-  FollowMountRate = false;
-  RateDropDownTime = kNeverMs;
-}
+void MountPanel::comboBoxCenteringRate_DropDown() { StopFollowingMount(FollowMountRate, RateDropDownTime); }
 
 void MountPanel::comboBoxCenteringRate_DropDownClosed() {
   RateDropDownTime = Now();
@@ -879,10 +873,7 @@ void MountPanel::comboBoxCenteringRate_DropDownClosed() {
 
 // ---------------------------------------------------------------- basic information
 
-void MountPanel::comboBoxHemisphere_DropDown() {
-  FollowMountHemisphere = false;
-  HemisphereDropDownTime = kNeverMs;
-}
+void MountPanel::comboBoxHemisphere_DropDown() { StopFollowingMount(FollowMountHemisphere, HemisphereDropDownTime); }
 
 void MountPanel::comboBoxHemisphere_DropDownClosed() {
   HemisphereDropDownTime = Now();

@@ -56,12 +56,7 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
   QObject::connect(buttonStartRecord, &QPushButton::clicked, this, [this] { buttonStartRecord_Click(); });
   QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
   QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
-  radioButtonPlaybackEnabled->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonPlaybackDisabled->SetChecked(false);
-  });
-  radioButtonPlaybackDisabled->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonPlaybackEnabled->SetChecked(false);
-  });
+  ExcludeEachOther(*radioButtonPlaybackEnabled, *radioButtonPlaybackDisabled);
 
   IsOpen.store(true);
   CaptionLanguage = 99;

@@ -139,19 +139,11 @@ MountSettings::MountSettings() : MountWindow("MountSettings", kLayout, IsOpen, C
   QObject::connect(buttonApply, &QPushButton::clicked, this, [this] { buttonApply_Click(); });
   QObject::connect(buttonResetAll, &QPushButton::clicked, this, [this] { buttonResetAll_Click(); });
   QObject::connect(buttonSwitchMode, &QPushButton::clicked, this, [this] { buttonSwitchMode_Click(); });
-  radioButtonStop->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonFlip->SetChecked(false);
-    Touch(Meridian);
-  });
-  radioButtonFlip->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonStop->SetChecked(false);
-    Touch(Meridian);
-  });
-  radioButtonTrackingRatePreset->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonTrackingRateCustomOrHalf->SetChecked(false);
-  });
+  ExcludeEachOther(*radioButtonStop, *radioButtonFlip);
+  radioButtonStop->CheckedChanged.Add([this](forms::RadioButton&, const forms::EventArgs&) { Touch(Meridian); });
+  radioButtonFlip->CheckedChanged.Add([this](forms::RadioButton&, const forms::EventArgs&) { Touch(Meridian); });
+  ExcludeEachOther(*radioButtonTrackingRatePreset, *radioButtonTrackingRateCustomOrHalf);
   radioButtonTrackingRateCustomOrHalf->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) radioButtonTrackingRatePreset->SetChecked(false);
     maskedTextBoxCustomRate->setEnabled(b.IsChecked() && !HalfSiderealModel());
     ApplyFormTheme();
   });

@@ -19,14 +19,14 @@
 #include "forms/RadioButton.h"
 #include "forms/TextBox.h"
 #include "forms/WindowHelpers.h"
+#include "mount/MountWindowSupport.h"
 
 namespace astrovane {
 
 int MountSlew::RememberedCatalog = 0;
 std::int32_t MountSlew::RememberedNumber = 0;
 std::atomic<int> MountSlew::PointingCheckTimeoutMs{2000};
-bool MountSlew::windowOpen_ = false;
-QPointer<MountSlew> MountSlew::openWindow_;
+mount::SingleWindow<MountSlew> MountSlew::single_;
 
 namespace {
 
@@ -162,32 +162,10 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
 
 MountSlew::~MountSlew() {
   refreshTimer_.stop();
-  if (openWindow_ == this) {
-    openWindow_ = nullptr;
-    windowOpen_ = false;
-  }
+  single_.Forget(this);
 }
 
-MountSlew& MountSlew::Open() {
-  if (windowOpen_ && openWindow_) {
-    MountSlew& window = *openWindow_;
-    if (forms::FormHostWindow* host = window.HostWindow()) {
-      host->setWindowState(host->windowState() & ~Qt::WindowMinimized);
-      host->show();
-      host->raise();
-      host->activateWindow();
-    }
-    return window;
-  }
-  windowOpen_ = true;
-  auto* window = new MountSlew();
-  openWindow_ = window;
-  // The window frees itself after its window life; the gallery and the tests own theirs.
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return *window;
-}
+MountSlew& MountSlew::Open() { return single_.Open(Qt::WindowMinimized); }
 
 void MountSlew::WireHandlers() {
   QObject::connect(buttonSlew_, &QPushButton::clicked, this, [this] { SlewToTarget(); });
@@ -202,12 +180,7 @@ void MountSlew::WireHandlers() {
   radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnCustomChecked();
   });
-  radioButtonNormalPointing_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
-    if (button.IsChecked()) radioButtonCounterWeightUp_->SetChecked(false);
-  });
-  radioButtonCounterWeightUp_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
-    if (button.IsChecked()) radioButtonNormalPointing_->SetChecked(false);
-  });
+  mount::ExcludeEachOther(*radioButtonNormalPointing_, *radioButtonCounterWeightUp_);
   Load.Add([this](forms::Form&, const forms::EventArgs&) {
     Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   });
@@ -453,10 +426,7 @@ void MountSlew::CloseWindow() {
     Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   } catch (...) {
   }
-  if (openWindow_ == this) {
-    windowOpen_ = false;
-    openWindow_ = nullptr;
-  }
+  single_.Forget(this);
   try {
     refreshTimer_.stop();
     if (catalog_.CatalogLoaded) catalog_.Close();

@@ -11,6 +11,7 @@
 #include "forms/Form.h"
 #include "mount/catalog/CatalogDisplay.h"
 #include "mount/catalog/CatalogFile.h"
+#include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
 class Button;
@@ -36,9 +37,9 @@ class MountSlew : public forms::Form {
   // back from the task bar and to the front. The window deletes itself once closed.
   static MountSlew& Open();
   // The single-instance mark: set by Open, cleared when the window closes.
-  static bool SlewWindowOpen() { return windowOpen_; }
+  static bool SlewWindowOpen() { return single_.IsOpen(); }
   // The open window, or null.
-  static MountSlew* OpenWindow() { return openWindow_.data(); }
+  static MountSlew* OpenWindow() { return single_.Window(); }
 
   // What the last closed window had chosen (catalogue index and number); kept for the program's run.
   static int RememberedCatalog;
@@ -110,8 +111,7 @@ class MountSlew : public forms::Form {
   bool closed_ = false;
   QTimer refreshTimer_;
 
-  static bool windowOpen_;
-  static QPointer<MountSlew> openWindow_;
+  static mount::SingleWindow<MountSlew> single_;
 };
 
 }  // namespace astrovane

@@ -6,6 +6,8 @@
 #include "core/Settings.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/ui/UiBridge.h"
+#include "forms/FormHostWindow.h"
+#include "forms/RadioButton.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::mount {
@@ -40,6 +42,34 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 }
 
 bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
+
+void BringBack(forms::Form& window, Qt::WindowStates restoreFrom) {
+  if (forms::FormHostWindow* host = window.HostWindow()) {
+    host->setWindowState(host->windowState() & ~restoreFrom);
+    host->show();
+    host->raise();
+    host->activateWindow();
+  }
+}
+
+void ShowModeless(forms::Form& window, std::function<void()> onClosed) {
+  // The gallery and the tests make their windows directly and own them; only these free themselves.
+  window.AddFormClosed([onClosed = std::move(onClosed)](forms::Form& form, const forms::FormClosedEventArgs&) {
+    if (onClosed) onClosed();
+    form.deleteLater();
+  });
+  window.EnsureHostWindow();
+  if (QWidget* host = window.HostWindow()) host->show();
+}
+
+void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second) {
+  first.CheckedChanged.Add([&second](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) second.SetChecked(false);
+  });
+  second.CheckedChanged.Add([&first](forms::RadioButton& b, const forms::EventArgs&) {
+    if (b.IsChecked()) first.SetChecked(false);
+  });
+}
 
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
                          std::atomic<bool>& isOpen, int& captionLanguage)

@@ -4,11 +4,16 @@
 #include <span>
 #include <string>
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include "forms/DesignerLayout.h"
 #include "forms/Form.h"
+
+namespace astrovane::forms {
+class RadioButton;
+}
 
 // What the mount windows opened from the Mount tab share: the query with wait on the shared mount
 // status, the texts of the current language, and the frame of a window (layout, refresh tick, position
@@ -43,6 +48,48 @@ bool IsChinese();
 inline QString Pick(bool chinese, const char* english, const char* chinese_text) {
   return QString::fromUtf8(chinese ? chinese_text : english);
 }
+
+// Two radio buttons that stand apart yet exclude each other: checking one unchecks the other. Handlers
+// a window adds afterwards run after the partner has been unchecked.
+void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second);
+
+// Takes a window that is already open back out of the given states (minimized, maximized), shows it and
+// brings it to the front.
+void BringBack(forms::Form& window, Qt::WindowStates restoreFrom);
+// Shows a new window modeless and without owner; once it has closed, onClosed runs and the window
+// deletes itself.
+void ShowModeless(forms::Form& window, std::function<void()> onClosed = {});
+
+// The one window of a kind that keeps itself single (the slew and zero-position windows): Open makes
+// a new one when none is open, otherwise brings the open one back. The window calls Forget when it
+// closes or goes, so the next Open makes a new one.
+template <typename W>
+class SingleWindow {
+ public:
+  W& Open(Qt::WindowStates restoreFrom) {
+    if (open_ && window_) {
+      BringBack(*window_, restoreFrom);
+      return *window_;
+    }
+    open_ = true;
+    auto* window = new W();
+    window_ = window;
+    ShowModeless(*window);
+    return *window;
+  }
+  void Forget(const W* window) {
+    if (window_.data() != window) return;
+    open_ = false;
+    window_ = nullptr;
+  }
+  // The single-instance mark: set by Open, cleared by Forget.
+  bool IsOpen() const { return open_; }
+  W* Window() const { return window_.data(); }
+
+ private:
+  bool open_ = false;
+  QPointer<W> window_;
+};
 
 // The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
 // after each tick while the window is open, the position restored on Load and saved when it closes.

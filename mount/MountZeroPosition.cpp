@@ -13,8 +13,7 @@ namespace astrovane {
 
 std::atomic<bool> MountZeroPosition::IsOpen{false};
 std::atomic<std::int64_t> MountZeroPosition::ZeroSearchStartTime{0};
-bool MountZeroPosition::windowOpen_ = false;
-QPointer<MountZeroPosition> MountZeroPosition::openWindow_;
+mount::SingleWindow<MountZeroPosition> MountZeroPosition::single_;
 
 namespace {
 
@@ -67,30 +66,11 @@ MountZeroPosition::MountZeroPosition() {
 
 MountZeroPosition::~MountZeroPosition() {
   refreshTimer_.stop();
-  if (openWindow_ == this) {
-    openWindow_ = nullptr;
-    windowOpen_ = false;
-  }
+  single_.Forget(this);
 }
 
 MountZeroPosition& MountZeroPosition::Open() {
-  if (windowOpen_ && openWindow_) {
-    MountZeroPosition& window = *openWindow_;
-    if (forms::FormHostWindow* host = window.HostWindow()) {
-      host->setWindowState(host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-      host->show();
-      host->raise();
-      host->activateWindow();
-    }
-    return window;
-  }
-  windowOpen_ = true;
-  auto* window = new MountZeroPosition();
-  openWindow_ = window;
-  window->AddFormClosed([window](forms::Form&, const forms::FormClosedEventArgs&) { window->deleteLater(); });
-  window->EnsureHostWindow();
-  window->HostWindow()->show();
-  return *window;
+  return single_.Open(Qt::WindowMinimized | Qt::WindowMaximized);
 }
 
 void MountZeroPosition::RefreshTexts() {
@@ -124,10 +104,7 @@ void MountZeroPosition::OnFormClosed() {
   try {
     IsOpen.store(false);
     Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
-    if (openWindow_ == this) {
-      windowOpen_ = false;
-      openWindow_ = nullptr;
-    }
+    single_.Forget(this);
     refreshTimer_.stop();
   } catch (...) {
   }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "forms/Form.h"
+#include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
 class Button;
@@ -25,8 +26,8 @@ class MountZeroPosition : public forms::Form {
   // back to its normal state and to the front. The window deletes itself once closed.
   static MountZeroPosition& Open();
   // The single-instance mark: set by Open, cleared when the window closes.
-  static bool ZeroPositionWindowOpen() { return windowOpen_; }
-  static MountZeroPosition* OpenWindow() { return openWindow_.data(); }
+  static bool ZeroPositionWindowOpen() { return single_.IsOpen(); }
+  static MountZeroPosition* OpenWindow() { return single_.Window(); }
   // True from construction until the window has closed.
   static std::atomic<bool> IsOpen;
   // When the zero search was asked for (program clock, ms); the Mount tab offers the mechanical zero
@@ -47,8 +48,7 @@ class MountZeroPosition : public forms::Form {
   int appliedLanguage_ = 99;
   QTimer refreshTimer_;
 
-  static bool windowOpen_;
-  static QPointer<MountZeroPosition> openWindow_;
+  static mount::SingleWindow<MountZeroPosition> single_;
 };
 
 }  // namespace astrovane

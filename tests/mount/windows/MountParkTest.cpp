@@ -82,7 +82,7 @@ TEST_F(MountParkTest, UnusableReplyFallsBackToHorizonOneAfterTheWait) {
   EXPECT_EQ(Checked(), "radioButtonHorizon1");
   // The window keeps refreshing after the time-out.
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(window_->Text(), QStringLiteral("归位"));
   EXPECT_EQ(Control<forms::Button>("buttonConfirm").GetText(), QStringLiteral("立即归位"));
 }
@@ -101,7 +101,7 @@ TEST_F(MountParkTest, CountdownStartsTheDelayedParkWithoutParking) {
   ClickRadio("radioButtonZenith1");
   Type("maskedTextBoxCountdown", QStringLiteral("000005"));
   EXPECT_EQ(Control<forms::Button>("buttonConfirm").GetText(), QStringLiteral("Confirm Delay Parking"));
-  HoldClock();
+  FreezeClock();
   const std::int64_t now = CurrentJulianMilliseconds();
   Click("buttonConfirm");
   EXPECT_TRUE(WindowClosed());
@@ -148,7 +148,7 @@ TEST_F(MountParkTest, UserDefinedCoordinatesAreCheckedAndClamped) {
       CloseWindow();
       Open<MountPark>();
     }
-    boxes_->Clear();
+    boxes_->ClearShown();
     sim_->ClearReceived();
     ClickRadio("radioButtonUserDefined");
     Type("maskedTextBoxAltitude", QString::fromUtf8(c.altitudeKeys));
@@ -189,7 +189,7 @@ TEST_F(MountParkTest, ChineseCaptionsFollowTheCountdown) {
   Type("maskedTextBoxCountdown", QStringLiteral("000005"));
   EXPECT_EQ(Control<forms::Button>("buttonConfirm").GetText(), QStringLiteral("确认延时归位"));
   Fundamentals::LanguageIndex = 0;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(Control<forms::Button>("buttonConfirm").GetText(), QStringLiteral("Confirm Delay Parking"));
 }
 

@@ -128,7 +128,7 @@ TEST_F(MountSettingsTest, NegativeAltitudeLimitAsksFirst) {
 TEST_F(MountSettingsTest, CustomRateIsRoundedNotCut) {
   OpenSettings(26);
   ClickRadio("radioButtonTrackingRateCustomOrHalf");
-  Ticks();  // the refresh leaves the user's choice alone
+  Refreshes();  // the refresh leaves the user's choice alone
   EXPECT_TRUE(Checked("radioButtonTrackingRateCustomOrHalf"));
   ASSERT_TRUE(Control<forms::MaskedTextBox>("maskedTextBoxCustomRate").isEnabled());
   Type("maskedTextBoxCustomRate", QStringLiteral("01020"));
@@ -144,7 +144,7 @@ TEST_F(MountSettingsTest, FailedReadsAreReportedAndNotSentBack) {
     s.replyOverrides[":GAL#"] = "x01#";  // four characters, not a signed number
     s.meridianTreatment = 250;  // neither stop nor flip
   });
-  Ticks();
+  Refreshes();
   ASSERT_EQ(boxes_->Texts().size(), 1u);
   EXPECT_EQ(boxes_->Texts()[0],
             "Could not read these settings from the mount: Altitude limit, Meridian limit. Apply Settings sends only "
@@ -164,7 +164,7 @@ TEST_F(MountSettingsTest, FailedReadsAreReportedAndNotSentBack) {
   }
 
   // A value the user typed over a failed read goes out.
-  boxes_->Clear();
+  boxes_->ClearShown();
   sim_->ClearReceived();
   Open<MountSettings>();
   Type("maskedTextBoxAltitudeLimit", QStringLiteral("+15"));
@@ -193,7 +193,7 @@ TEST_F(MountSettingsTest, ResetAsksAndSwitchRestarts) {
   EXPECT_TRUE(WindowClosed());
   EXPECT_EQ(Only(SentAfterFlush(), {":RAS#"}).size(), 1u);
 
-  boxes_->Clear();
+  boxes_->ClearShown();
   Open<MountSettings>();
   Click("buttonSwitchMode");
   EXPECT_TRUE(WindowClosed());

@@ -87,6 +87,27 @@ class MountSlewTest : public MountWindowTest {
     });
   }
 
+  // What the simulated mount answers to the pointing-state query.
+  void AnswerPointingQueryWith(int answer) {
+    auto st = Mount().GetState();
+    st.pointingQuery = answer;
+    Mount().SetState(st);
+  }
+
+  // Opens the window and waits until it shows Sirius (number 225 of the bright stars).
+  void OpenOnSirius() {
+    MakeWindow();
+    Choose(1, "225");
+    ASSERT_TRUE(WaitForName("Sirius"));
+  }
+  // The target commands the mount should receive for the star on display.
+  void SiriusCommands(std::string& ra, std::string& dec) {
+    const auto target = window_->CurrentTargetPlace().TargetFor(1, 225);
+    ASSERT_TRUE(target);
+    ra = catalog::RightAscensionCommand(target->RightAscension);
+    dec = catalog::DeclinationCommand(target->Declination);
+  }
+
   void TypeCustom(const char* box, const QString& digits) {
     auto& masked = Find<forms::MaskedTextBox>(box);
     masked.setFocus();
@@ -150,9 +171,7 @@ TEST_F(MountSlewTest, OpensOnMercuryAndShowsEachCatalogueWithItsCaptions) {
 }
 
 TEST_F(MountSlewTest, SwitchingToChineseRewritesCaptionsAndUnits) {
-  MakeWindow();
-  Choose(1, "225");
-  ASSERT_TRUE(WaitForName("Sirius"));
+  ASSERT_NO_FATAL_FAILURE(OpenOnSirius());
   Fundamentals::LanguageIndex = 1;
   ASSERT_TRUE(ProcessEventsUntil([&] { return window_->Text() == QStringLiteral("自动寻星"); }));
   EXPECT_EQ(Find<forms::RadioButton>("radioButtonStarCatalog").text(), QStringLiteral("星表"));
@@ -220,16 +239,10 @@ TEST_F(MountSlewTest, SelectionIsRememberedForTheNextWindow) {
 }
 
 TEST_F(MountSlewTest, GotoSendsTheDisplayedTargetThenTheSlewWhenTheMountAllowsNormalPointing) {
-  auto st = Mount().GetState();
-  st.pointingQuery = 1;
-  Mount().SetState(st);
-  MakeWindow();
-  Choose(1, "225");
-  ASSERT_TRUE(WaitForName("Sirius"));
-  const auto target = window_->CurrentTargetPlace().TargetFor(1, 225);
-  ASSERT_TRUE(target);
-  const std::string ra = catalog::RightAscensionCommand(target->RightAscension);
-  const std::string dec = catalog::DeclinationCommand(target->Declination);
+  AnswerPointingQueryWith(1);
+  ASSERT_NO_FATAL_FAILURE(OpenOnSirius());
+  std::string ra, dec;
+  ASSERT_NO_FATAL_FAILURE(SiriusCommands(ra, dec));
 
   Click(*window_, "buttonSlew");
   ASSERT_TRUE(WaitForMountCommands(kGotoCommands, 6));
@@ -241,16 +254,10 @@ TEST_F(MountSlewTest, GotoSendsTheDisplayedTargetThenTheSlewWhenTheMountAllowsNo
 }
 
 TEST_F(MountSlewTest, BothPointingStatesOfferedTheSecondPressConfirmsTheFirstTarget) {
-  auto st = Mount().GetState();
-  st.pointingQuery = 2;
-  Mount().SetState(st);
-  MakeWindow();
-  Choose(1, "225");
-  ASSERT_TRUE(WaitForName("Sirius"));
-  const auto target = window_->CurrentTargetPlace().TargetFor(1, 225);
-  ASSERT_TRUE(target);
-  const std::string ra = catalog::RightAscensionCommand(target->RightAscension);
-  const std::string dec = catalog::DeclinationCommand(target->Declination);
+  AnswerPointingQueryWith(2);
+  ASSERT_NO_FATAL_FAILURE(OpenOnSirius());
+  std::string ra, dec;
+  ASSERT_NO_FATAL_FAILURE(SiriusCommands(ra, dec));
 
   Click(*window_, "buttonSlew");
   ASSERT_TRUE(WaitForMountCommands(kGotoCommands, 3));
@@ -271,9 +278,7 @@ TEST_F(MountSlewTest, BothPointingStatesOfferedTheSecondPressConfirmsTheFirstTar
 }
 
 TEST_F(MountSlewTest, TargetOutOfReachShowsTheSelfClosingLimitMessage) {
-  MakeWindow();  // the simulated mount answers the pointing check with 0
-  Choose(1, "225");
-  ASSERT_TRUE(WaitForName("Sirius"));
+  ASSERT_NO_FATAL_FAILURE(OpenOnSirius());  // the simulated mount answers the pointing check with 0
   Click(*window_, "buttonSlew");
   ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(30)));
   const auto shown = ui_->Shown();
@@ -288,9 +293,7 @@ TEST_F(MountSlewTest, NoMountAnswerCountsAsOutOfReach) {
   relay_->Shutdown();  // nothing executes the queued commands
   MountSlew::PointingCheckTimeoutMs = 50;
   Fundamentals::LanguageIndex = 1;
-  MakeWindow();
-  Choose(1, "225");
-  ASSERT_TRUE(WaitForName("Sirius"));
+  ASSERT_NO_FATAL_FAILURE(OpenOnSirius());
   Click(*window_, "buttonSlew");
   ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(30)));
   EXPECT_EQ(ui_->Shown()[0].caption, "错误信息");
@@ -298,9 +301,7 @@ TEST_F(MountSlewTest, NoMountAnswerCountsAsOutOfReach) {
 }
 
 TEST_F(MountSlewTest, NothingIsSentWithoutAValidObjectOnDisplay) {
-  auto st = Mount().GetState();
-  st.pointingQuery = 1;
-  Mount().SetState(st);
+  AnswerPointingQueryWith(1);
   MakeWindow();
   // An empty Hipparcos record: "No Data", and the star shown before it is not a target any more.
   Choose(1, "225");
@@ -338,9 +339,7 @@ TEST_F(MountSlewTest, NothingIsSentWithoutAValidObjectOnDisplay) {
 }
 
 TEST_F(MountSlewTest, CustomCoordinatesAreSentAsTyped) {
-  auto st = Mount().GetState();
-  st.pointingQuery = 1;
-  Mount().SetState(st);
+  AnswerPointingQueryWith(1);
   MakeWindow();
   QTest::mouseClick(&Find<forms::RadioButton>("radioButtonCustom"), Qt::LeftButton);
   EXPECT_FALSE(Find<forms::RadioButton>("radioButtonStarCatalog").IsChecked());

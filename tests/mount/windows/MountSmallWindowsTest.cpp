@@ -48,7 +48,7 @@ TEST_F(MountPecTest, UnansweredQueryShowsIncompleteAndTheWindowLivesOn) {
   EXPECT_EQ(Integrity(), QStringLiteral("Incomplete."));
   EXPECT_FALSE(Enabled("buttonConfirm"));
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(window_->Text(), QStringLiteral("周期误差校正"));
   EXPECT_EQ(Integrity(), QStringLiteral("不完整."));
 }
@@ -60,7 +60,7 @@ TEST_F(MountPecTest, ButtonsFollowTheSystemStatus) {
     SCOPED_TRACE(status);
     Adjust([status](sim::MountState& s) { s.systemStatus = status; });
     ASSERT_TRUE(WaitUntil([status] { return SharedMountStatus().MountState.load() == status; }));
-    Ticks(2);
+    Refreshes(2);
     EXPECT_EQ(Enabled("buttonStartRecord"), status == 1 || status == 3 || status == 5);
     EXPECT_EQ(Enabled("groupBoxPeriodicErrorCorrectionDataPlayback"), status == 1 || status == 5);
   }
@@ -69,19 +69,19 @@ TEST_F(MountPecTest, ButtonsFollowTheSystemStatus) {
 TEST_F(MountPecTest, RecordingSucceedsAfterOneWormTurn) {
   StartMount(26, [](sim::MountState& s) { s.pecRecordState = 1; });
   Open<MountPeriodicErrorCorrection>();
-  HoldClock();
+  FreezeClock();
   Click("buttonStartRecord");
-  Ticks();
+  Refreshes();
   EXPECT_TRUE(SharedMountStatus().PecRecording.load());
   EXPECT_FALSE(Enabled("buttonStopRecord"));  // the first second
   EXPECT_FALSE(Enabled("buttonStartRecord"));
   MoveClock(1000);
-  Ticks();
+  Refreshes();
   EXPECT_TRUE(Enabled("buttonStopRecord"));
   EXPECT_EQ(Control<forms::Label>("labelElapsedValue").GetText(), QStringLiteral("1 s"));
   EXPECT_EQ(sim_->CountReceived(":GPR#"), 0);
   MoveClock(598000);  // 599 s: past one worm turn
-  Ticks();
+  Refreshes();
   EXPECT_GE(sim_->CountReceived(":GPR#"), 1);
   EXPECT_FALSE(SharedMountStatus().PecRecording.load());
   EXPECT_EQ(SharedMountStatus().PecDataIntegrity.load(), 1);
@@ -92,17 +92,17 @@ TEST_F(MountPecTest, RecordingSucceedsAfterOneWormTurn) {
 TEST_F(MountPecTest, RecordingFailsAfterTheTimeOut) {
   StartMount(26, [](sim::MountState& s) { s.pecRecordState = 0; });
   Open<MountPeriodicErrorCorrection>();
-  HoldClock();
+  FreezeClock();
   Click("buttonStartRecord");
-  Ticks();
+  Refreshes();
   MoveClock(630001);
-  Ticks();
+  Refreshes();
   EXPECT_FALSE(SharedMountStatus().PecRecording.load());
   EXPECT_EQ(SharedMountStatus().PecDataIntegrity.load(), 0);
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Record periodic error data failed!"});
   EXPECT_EQ(Control<forms::Label>("labelElapsedValue").GetText(), QStringLiteral("629 s"));
   EXPECT_EQ(Only(SentAfterFlush(), {":SPR1#", ":GPR#", ":SPR0#"}).back(), ":SPR0#");
-  Ticks();
+  Refreshes();
   EXPECT_FALSE(Enabled("labelElapsedValue"));
   EXPECT_EQ(Integrity(), QStringLiteral("Incomplete."));
 }
@@ -110,12 +110,12 @@ TEST_F(MountPecTest, RecordingFailsAfterTheTimeOut) {
 TEST_F(MountPecTest, StopEndsTheRecording) {
   StartMount(26);
   Open<MountPeriodicErrorCorrection>();
-  HoldClock();
+  FreezeClock();
   Click("buttonStartRecord");
   MoveClock(2000);
-  Ticks();
+  Refreshes();
   Click("buttonStopRecord");
-  Ticks();
+  Refreshes();
   EXPECT_FALSE(SharedMountStatus().PecRecording.load());
   EXPECT_EQ(Integrity(), QStringLiteral("Incomplete."));
   EXPECT_FALSE(Enabled("buttonConfirm"));
@@ -155,7 +155,7 @@ TEST_F(TabWindowTest, PointingModelReadBackThatNeverCompletesIsAnError) {
   EXPECT_EQ(Control<forms::TextBox>("textBox1").GetText(), QStringLiteral("7.00"));
   // Later ticks still run.
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(window_->Text(), QStringLiteral("赤道仪指向模型"));
   EXPECT_EQ(Control<forms::Button>("buttonClearModel").GetText(), QStringLiteral("清除模型数据"));
 }
@@ -167,7 +167,7 @@ TEST_F(TabWindowTest, PointingModelChineseTitleFollowsTheMountMode) {
   EXPECT_EQ(window_->Text(), QStringLiteral("经纬仪指向模型"));
   EXPECT_EQ(Control<forms::Label>("labelArcsec13").GetText(), QStringLiteral("角秒"));
   Fundamentals::LanguageIndex = 0;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(window_->Text(), QStringLiteral("Mount Pointing Model"));
 }
 
@@ -318,7 +318,7 @@ TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
   Control<forms::ComboBox>("comboBoxCenteringRate").SetSelectedIndex(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"buttonUpLeft", "send 2", "send 1"}));
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(window_->Text(), QStringLiteral("机械零位校正"));
   EXPECT_EQ(Control<forms::Button>("buttonConfirmCorrection").GetText(), QStringLiteral("确认校正完成"));
 }
@@ -340,7 +340,7 @@ TEST_F(TabWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   EXPECT_EQ(Control<forms::Label>("labelPeriodicErrorDataIntegrityValue").GetText(), QStringLiteral("Incomplete."));
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(Control<forms::Label>("labelPeriodicErrorDataIntegrityValue").GetText(), QStringLiteral("不完整."));
   Fundamentals::LanguageIndex = 0;
   CloseWindow();
@@ -353,7 +353,7 @@ TEST_F(TabWindowTest, QueriesGiveUpAfterTheirWaitsAgainstASilentMount) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Error encountered!"});
   Fundamentals::LanguageIndex = 1;
-  Ticks();
+  Refreshes();
   EXPECT_EQ(Control<forms::Button>("buttonClearModel").GetText(), QStringLiteral("清除模型数据"));
   sim_->ClearFaults();
 }
