@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "forms/Form.h"
+#include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 
@@ -14,22 +15,14 @@
 // timer that re-arms itself after each tick.
 namespace astrovane::app {
 
-// Restores a minimised window and brings it to the front.
-void BringToFront(forms::Form& form);
-// Shows the form in its own window, modeless and without owner; the form deletes itself once closed.
-void ShowModeless(forms::Form& form);
-
 // The window of class W in slot while open is set: brought to the front; otherwise a new one, shown.
 template <class W>
 W* ShowSingleWindow(QPointer<W>& slot, const std::atomic<bool>& open) {
-  if (open.load() && slot && !slot->IsClosed()) {
-    BringToFront(*slot);
-    return slot;
+  if (W* window = forms::OpenWindowIn(open.load(), slot)) {
+    forms::BringToFront(*window);
+    return window;
   }
-  auto* window = new W();
-  slot = window;
-  ShowModeless(*window);
-  return window;
+  return forms::ShowNewWindow(slot);
 }
 
 // Closes the window in slot when it is open.
@@ -49,10 +42,6 @@ bool PostedToUiThread(W* window, void (W::*method)()) {
   });
   return true;
 }
-
-// A one-shot timer on the UI thread: tick runs intervalMs after each start, and the timer starts again
-// after the tick as long as open is set, so ticks never overlap and stop once the window has closed.
-void StartRefreshTimer(QTimer& timer, int intervalMs, const std::atomic<bool>& open, std::function<void()> tick);
 
 // The text for the language: Chinese for 1, else English (both UTF-8).
 QString Pick(const char* english, const char* chinese, int language);
@@ -90,7 +79,9 @@ class SingleWindowForm : public forms::Form {
   }
   // Last step of the constructor: the tick runs the window's method until the window closes.
   void StartRefresh(void (W::*tick)()) {
-    StartRefreshTimer(refreshTimer_, W::kRefreshMs, IsOpen, [this, tick] { (static_cast<W*>(this)->*tick)(); });
+    forms::StartRefreshTimer(
+        refreshTimer_, refreshTimer_, W::kRefreshMs, [this, tick] { (static_cast<W*>(this)->*tick)(); },
+        [] { return IsOpen.load(); });
   }
   // The Load handler's work.
   void RestorePosition() { Fundamentals::RestoreFormPosition(*this, W::kPositionKeyX, W::kPositionKeyY); }
