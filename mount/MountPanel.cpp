@@ -21,7 +21,6 @@
 #include "forms/CheckBox.h"
 #include "forms/ComboBox.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
@@ -634,17 +633,6 @@ forms::Form* MountPanel::OpenWindow(MountWindowKind kind) {
   return index < windowSlots_.size() ? windowSlots_[index].data() : nullptr;
 }
 
-void MountPanel::BringForward(forms::Form& form) {
-  form.SetWindowState(forms::FormWindowState::Normal);
-  form.ApplyToHost();
-  form.EnsureHostWindow();
-  if (QWidget* host = form.HostWindow()) {
-    host->show();
-    host->raise();
-    host->activateWindow();
-  }
-}
-
 void MountPanel::OpenOrActivate(MountWindowKind kind) {
   const auto index = static_cast<std::size_t>(kind);
   bool& guard = GuardOf(kind);
@@ -665,7 +653,7 @@ void MountPanel::OpenOrActivate(MountWindowKind kind) {
     return;
   }
   if (guard) {
-    if (forms::Form* open = windowSlots_[index].data()) BringForward(*open);
+    if (forms::Form* open = windowSlots_[index].data()) forms::BringToFront(*open);
     return;
   }
   const MountWindowFactory factory = GetMountWindowFactory(kind);
@@ -674,7 +662,7 @@ void MountPanel::OpenOrActivate(MountWindowKind kind) {
   if (!window) return;
   guard = true;
   windowSlots_[index] = window;
-  ShowModeless(*window, [kind, window] {
+  forms::ShowModeless(*window, [kind, window] {
     const auto slot = static_cast<std::size_t>(kind);
     if (windowSlots_[slot].data() != window) return;
     windowSlots_[slot] = nullptr;
@@ -685,7 +673,7 @@ void MountPanel::OpenOrActivate(MountWindowKind kind) {
 void MountPanel::OpenStatefulWindow(MountWindowKind kind, std::atomic<int>& state, Button& button) {
   const auto index = static_cast<std::size_t>(kind);
   if (state.load() > 1) {
-    if (forms::Form* open = windowSlots_[index].data()) BringForward(*open);
+    if (forms::Form* open = windowSlots_[index].data()) forms::BringToFront(*open);
     return;
   }
   const MountWindowFactory factory = GetMountWindowFactory(kind);
@@ -702,7 +690,7 @@ void MountPanel::OpenStatefulWindow(MountWindowKind kind, std::atomic<int>& stat
   int none = 0;
   state.compare_exchange_strong(none, 1);
   windowSlots_[index] = window;
-  ShowModeless(*window, [index, window, &state] {
+  forms::ShowModeless(*window, [index, window, &state] {
     if (windowSlots_[index].data() != window) return;
     windowSlots_[index] = nullptr;
     state.exchange(0);

@@ -137,7 +137,6 @@ class MountPanel : public forms::Form {
   // The park and mount settings windows: opened anew unless one is open and acknowledged.
   void OpenStatefulWindow(MountWindowKind kind, std::atomic<int>& state, forms::Button& button);
   static bool& GuardOf(MountWindowKind kind);
-  static void BringForward(forms::Form& form);
   static void CloseOpenWindows();
 
   forms::Label* labelSystemStatus = nullptr;

@@ -6,7 +6,6 @@
 #include "core/Settings.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/ui/UiBridge.h"
-#include "forms/FormHostWindow.h"
 #include "forms/RadioButton.h"
 #include "forms/WindowHelpers.h"
 
@@ -43,25 +42,6 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 
 bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
 
-void BringBack(forms::Form& window, Qt::WindowStates restoreFrom) {
-  if (forms::FormHostWindow* host = window.HostWindow()) {
-    host->setWindowState(host->windowState() & ~restoreFrom);
-    host->show();
-    host->raise();
-    host->activateWindow();
-  }
-}
-
-void ShowModeless(forms::Form& window, std::function<void()> onClosed) {
-  // The gallery and the tests make their windows directly and own them; only these free themselves.
-  window.AddFormClosed([onClosed = std::move(onClosed)](forms::Form& form, const forms::FormClosedEventArgs&) {
-    if (onClosed) onClosed();
-    form.deleteLater();
-  });
-  window.EnsureHostWindow();
-  if (QWidget* host = window.HostWindow()) host->show();
-}
-
 void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second) {
   first.CheckedChanged.Add([&second](forms::RadioButton& b, const forms::EventArgs&) {
     if (b.IsChecked()) second.SetChecked(false);
@@ -81,8 +61,6 @@ MountWindow::MountWindow(const char* name, std::span<const forms::DesignerContro
   Load.Add([this](forms::Form&, const forms::EventArgs&) {
     Fundamentals::RestoreFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
   });
-  RefreshTimer.setSingleShot(true);
-  QObject::connect(&RefreshTimer, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
 }
 
 MountWindow::~MountWindow() {
@@ -94,8 +72,16 @@ MountWindow::~MountWindow() {
 void MountWindow::StartRefresh() {
   isOpen_.store(true);
   captionLanguage_ = 99;
-  RefreshTimer.setInterval(QueryTimeouts().refreshMs.load());
-  RefreshTimer.start();
+  forms::StartRefreshTimer(
+      RefreshTimer, *this, QueryTimeouts().refreshMs.load(),
+      [this] {
+        try {
+          RefreshWindow();
+        } catch (...) {
+          // A failed tick changes nothing; the next one tries again.
+        }
+      },
+      [this] { return isOpen_.load(); });
 }
 
 void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
@@ -111,15 +97,6 @@ void MountWindow::RefreshWindow() {
 
 void MountWindow::WriteLanguageTexts(bool chinese) {
   forms::ApplyDesignerTexts(*this, layout_, chinese ? 1 : 0);
-}
-
-void MountWindow::OnRefreshTimerElapsed() {
-  try {
-    RefreshWindow();
-  } catch (...) {
-    // A failed tick changes nothing; the next one tries again.
-  }
-  if (isOpen_.load()) RefreshTimer.start();
 }
 
 void MountWindow::WindowClosed() {

@@ -10,6 +10,7 @@
 
 #include "forms/DesignerLayout.h"
 #include "forms/Form.h"
+#include "forms/ModelessWindows.h"
 
 namespace astrovane::forms {
 class RadioButton;
@@ -53,13 +54,6 @@ inline QString Pick(bool chinese, const char* english, const char* chinese_text)
 // a window adds afterwards run after the partner has been unchecked.
 void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second);
 
-// Takes a window that is already open back out of the given states (minimized, maximized), shows it and
-// brings it to the front.
-void BringBack(forms::Form& window, Qt::WindowStates restoreFrom);
-// Shows a new window modeless and without owner; once it has closed, onClosed runs and the window
-// deletes itself.
-void ShowModeless(forms::Form& window, std::function<void()> onClosed = {});
-
 // The one window of a kind that keeps itself single (the slew and zero-position windows): Open makes
 // a new one when none is open, otherwise brings the open one back. The window calls Forget when it
 // closes or goes, so the next Open makes a new one.
@@ -67,15 +61,12 @@ template <typename W>
 class SingleWindow {
  public:
   W& Open(Qt::WindowStates restoreFrom) {
-    if (open_ && window_) {
-      BringBack(*window_, restoreFrom);
-      return *window_;
+    if (W* open = forms::OpenWindowIn(open_, window_)) {
+      forms::BringBack(*open, restoreFrom);
+      return *open;
     }
     open_ = true;
-    auto* window = new W();
-    window_ = window;
-    ShowModeless(*window);
-    return *window;
+    return *forms::ShowNewWindow(window_);
   }
   void Forget(const W* window) {
     if (window_.data() != window) return;
@@ -125,7 +116,6 @@ class MountWindow : public forms::Form {
   std::span<const forms::DesignerControl> layout_;
 
  private:
-  void OnRefreshTimerElapsed();
   void WindowClosed();
 
   std::string name_;
