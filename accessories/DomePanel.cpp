@@ -17,9 +17,9 @@
 #include "forms/Button.h"
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
+#include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Clock.h"
 
@@ -386,23 +386,12 @@ void DomePanel::checkBoxSlaved_CheckedChanged() {
 
 namespace {
 
-// Brings an open dialog back: normal state, its properties on its window, in front.
-void BringToFront(forms::Form& dialog) {
-  dialog.SetWindowState(forms::FormWindowState::Normal);
-  dialog.ApplyToHost();
-  dialog.EnsureHostWindow();
-  if (auto* host = dialog.HostWindow()) {
-    host->show();
-    host->raise();
-    host->activateWindow();
-  }
-}
-
 // The marked dialog, when it is open, comes back to the front: true. Otherwise false.
 template <class Dialog>
 bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
-  if (!open || !mark || mark->IsClosed()) return false;
-  BringToFront(*mark);
+  Dialog* dialog = forms::OpenWindowIn(open, mark);
+  if (!dialog) return false;
+  forms::BringToFront(*dialog);
   return true;
 }
 
@@ -411,17 +400,12 @@ bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
 template <class Dialog>
 void ShowNewDialog(bool& open, QPointer<Dialog>& mark) {
   open = false;
-  auto* dialog = new Dialog();
-  mark = dialog;
-  dialog->AddFormClosed([dialog, &open, &mark](forms::Form&, const forms::FormClosedEventArgs&) {
-    if (mark == dialog) {
+  forms::ShowNewWindow<Dialog>(mark, [&open, &mark](Dialog& dialog) {
+    if (mark == &dialog) {
       open = false;
       mark = nullptr;
     }
-    dialog->deleteLater();
   });
-  dialog->EnsureHostWindow();
-  if (auto* host = dialog->HostWindow()) host->show();
   open = true;
 }
 

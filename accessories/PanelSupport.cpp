@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "forms/Form.h"
+#include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 
@@ -77,14 +78,8 @@ bool TakeLanguageChange(int& last) {
 
 void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
                        std::function<bool()> more) {
-  timer.setSingleShot(true);
-  timer.setInterval(intervalMs);
-  QObject::connect(&timer, &QTimer::timeout, &form,
-                   [&timer, &form, refresh = std::move(refresh), more = std::move(more)] {
-                     refresh();
-                     if (more() && !form.IsClosed()) timer.start();
-                   });
-  timer.start();
+  forms::StartRefreshTimer(timer, form, intervalMs, std::move(refresh),
+                           [&form, more = std::move(more)] { return more() && !form.IsClosed(); });
 }
 
 }  // namespace astrovane::accessories
