@@ -24,6 +24,7 @@
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
+#include "forms/ModelessWindows.h"
 #include "forms/TextBox.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
@@ -209,10 +210,16 @@ MountPanel::MountPanel() {
   ApplyFormTheme();
 
   RefreshTimer = new QTimer(this);
-  RefreshTimer->setSingleShot(true);
-  RefreshTimer->setInterval(RefreshIntervalMs);
-  QObject::connect(RefreshTimer, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  RefreshTimer->start();
+  forms::StartRefreshTimer(
+      *RefreshTimer, *this, RefreshIntervalMs,
+      [this] {
+        try {
+          RefreshWindow();
+        } catch (const std::exception&) {
+          // A failed pass must not end the refresh: the next tick tries again.
+        }
+      },
+      [this] { return IsOpen.load() && RefreshTimer; });
 }
 
 MountPanel::~MountPanel() {
@@ -369,15 +376,6 @@ void MountPanel::ApplyFontToControls() {
 }
 
 // ---------------------------------------------------------------- refresh
-
-void MountPanel::OnRefreshTimerElapsed() {
-  try {
-    RefreshWindow();
-  } catch (const std::exception&) {
-    // A failed pass must not end the refresh: the next tick tries again.
-  }
-  if (IsOpen.load() && RefreshTimer) RefreshTimer->start();
-}
 
 void MountPanel::SetTextIfChanged(TextBox& box, const QString& text) {
   if (box.GetText() != text) box.SetText(text);

@@ -106,7 +106,6 @@ class MountPanel : public forms::Form {
   void UpdatePecOrProFeaturesButton();
   void UpdateParkCountdown(std::int64_t now);
   void CheckMechanicalZeroPrompt(std::int64_t now);
-  void OnRefreshTimerElapsed();
   void SetEditMode(bool editing);
   void SetTextIfChanged(forms::TextBox& box, const QString& text);
   void SetButtonText(forms::Button& button, const QString& text);

@@ -16,6 +16,7 @@
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
+#include "forms/ModelessWindows.h"
 #include "forms/RadioButton.h"
 #include "forms/TextBox.h"
 #include "forms/WindowHelpers.h"
@@ -154,10 +155,16 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
   if (!OpenCatalog()) ReportCatalogFileFailure();
 
   // 8. The refresh timer: one shot, re-armed after each tick.
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  forms::StartRefreshTimer(
+      refreshTimer_, *this, kRefreshMs,
+      [this] {
+        try {
+          RefreshWindow();
+        } catch (...) {
+          // A failed tick changes nothing; the next one tries again.
+        }
+      },
+      [this] { return refreshEnabled_; });
 }
 
 MountSlew::~MountSlew() {
@@ -227,15 +234,6 @@ void MountSlew::ReportCatalogFileFailure() {
   forms::ApplyFormTheme(*this);
   const bool chinese = Fundamentals::LanguageIndex.load() == 1;
   Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Failed to load catalog file!", "无法载入星表文件！"));
-}
-
-void MountSlew::OnRefreshTimerElapsed() {
-  try {
-    RefreshWindow();
-  } catch (...) {
-    // A failed tick changes nothing; the next one tries again.
-  }
-  if (refreshEnabled_) refreshTimer_.start();
 }
 
 void MountSlew::RefreshWindow() {

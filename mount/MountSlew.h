@@ -65,7 +65,6 @@ class MountSlew : public forms::Form {
   void ApplyCaptions();
   void ShowCatalogObject();
   void SetSlewButtonCaption();
-  void OnRefreshTimerElapsed();
   void CatalogNumberStep(bool up);
   void OnStarCatalogChecked();
   void OnCustomChecked();

@@ -6,6 +6,7 @@
 #include "forms/Button.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
+#include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Clock.h"
 
@@ -58,10 +59,8 @@ MountZeroPosition::MountZeroPosition() {
   // Decided once: a mount identified later does not change this window.
   buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
 
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(kRefreshMs);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerTick(); });
-  refreshTimer_.start();
+  forms::StartRefreshTimer(
+      refreshTimer_, *this, kRefreshMs, [this] { RefreshTexts(); }, [] { return IsOpen.load(); });
 }
 
 MountZeroPosition::~MountZeroPosition() {
@@ -88,11 +87,6 @@ void MountZeroPosition::RefreshTexts() {
   } catch (...) {
     // Texts stay as they were; the next language change tries again.
   }
-}
-
-void MountZeroPosition::OnRefreshTimerTick() {
-  RefreshTexts();
-  if (IsOpen.load()) refreshTimer_.start();
 }
 
 void MountZeroPosition::QueueAndClose(const char* command) {

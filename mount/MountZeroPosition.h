@@ -38,7 +38,6 @@ class MountZeroPosition : public forms::Form {
   void RefreshTexts();
 
  private:
-  void OnRefreshTimerTick();
   void QueueAndClose(const char* command);
   void OnFormClosed();
 
