@@ -17,7 +17,7 @@
 #include "core/link/Links.h"
 #include "core/relay/MountStatus.h"
 #include "forms/DesignerLayout.h"
-#include "forms/FormHostWindow.h"
+#include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Numbers.h"
@@ -315,13 +315,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
 
 bool MainPanel::ActivateOpenDialog() {
   if (openDialog_ && !openDialog_->IsDisposed()) {
-    openDialog_->SetWindowState(forms::FormWindowState::Normal);
-    openDialog_->ApplyToHost();
-    openDialog_->EnsureHostWindow();
-    if (auto* host = openDialog_->HostWindow()) {
-      host->raise();
-      host->activateWindow();
-    }
+    forms::BringToFront(*openDialog_);
     return true;
   }
   openDialog_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/link/Links.h"
 #include "core/ui/UiBridge.h"
 #include "forms/DesignerLayout.h"
+#include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Numbers.h"
 
@@ -132,10 +133,12 @@ PortSettings::PortSettings(CommunicationDevice kind) : kind_(kind) {
   }
   UpdateControlVisibility();
 
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(200);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimerElapsed(); });
-  refreshTimer_.start();
+  forms::StartRefreshTimer(
+      refreshTimer_, *this, 200,
+      [this] {
+        if (listRefreshEnabled_) FillPortList();
+      },
+      [this] { return isOpen_; });
 }
 
 PortSettings::~PortSettings() { refreshTimer_.stop(); }
@@ -268,11 +271,6 @@ void PortSettings::buttonPortOK_Click() {
   Fundamentals::SetCommunicationSetting(
       kind_, "EthernetPreset", IsNetworkKind() ? num::FormatInt(std::max(0, comboBoxNET_->SelectedIndex())) : "0");
   SetDialogResult(forms::DialogResult::OK);
-}
-
-void PortSettings::OnRefreshTimerElapsed() {
-  if (listRefreshEnabled_) FillPortList();
-  if (isOpen_) refreshTimer_.start();
 }
 
 }  // namespace astrovane::app

@@ -37,7 +37,6 @@ class PortSettings : public forms::Form {
   void buttonPortOK_Click();
   void comboBoxLanguage_SelectedIndexChanged();
   void ShowBluetoothNotSupported();
-  void OnRefreshTimerElapsed();
   bool IsNetworkKind() const;
 
   CommunicationDevice kind_;
