@@ -6,7 +6,7 @@ namespace astrovane::forms {
 
 void BringBack(Form& window, Qt::WindowStates restoreFrom) {
   if (FormHostWindow* host = window.HostWindow()) {
-    host->setWindowState(host->windowState() & ~restoreFrom);
+    if (restoreFrom) host->setWindowState(host->windowState() & ~restoreFrom);
     host->show();
     host->raise();
     host->activateWindow();
@@ -17,7 +17,7 @@ void BringToFront(Form& form) {
   form.SetWindowState(FormWindowState::Normal);
   form.ApplyToHost();
   form.EnsureHostWindow();
-  // The host now has the normal state; nothing more to take it out of.
+  // ApplyToHost gave the host the normal state already.
   BringBack(form, {});
 }
 
