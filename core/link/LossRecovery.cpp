@@ -97,6 +97,10 @@ void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
   WriteLog("ERROR: " + name + " reconnect failed after " + num::FormatInt(attempts) +
            " attempts. Device left disconnected.");
 }
+// The caller has set Recovering; it falls back when no task can start any more (shutting down).
+void StartRecoveryLoop(CommunicationDevice device, CommunicationChannel& ch) {
+  if (!StartLinkTask([device, &ch] { ReconnectionLoop(device, ch); })) ch.Recovering = false;
+}
 }  // namespace
 
 void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch, const std::string& message) {
@@ -145,14 +149,17 @@ void DeclareCommunicationLoss(CommunicationDevice device, CommunicationChannel& 
   ch.Lost = true;
   ch.LossStartMs = 0;
   WriteLog(message);
+  // Marked as recovering before the device reads as disconnected: a relay or window that looks in
+  // between must see a link being won back, not a device gone for good (it would close its page).
+  const bool startRecovery = !ch.Recovering.exchange(true);
   if (ClearConnected(device)) RaiseConnectionStateChanged(device, false);
   Disconnect(device);
-  AttemptCommunicationRecovery(device, ch);
+  if (startRecovery) StartRecoveryLoop(device, ch);
 }
 
 void AttemptCommunicationRecovery(CommunicationDevice device, CommunicationChannel& ch) {
   if (ch.Recovering.exchange(true)) return;
-  if (!StartLinkTask([device, &ch] { ReconnectionLoop(device, ch); })) ch.Recovering = false;
+  StartRecoveryLoop(device, ch);
 }
 
 void StopLinkBackgroundWork(int timeoutMs) {

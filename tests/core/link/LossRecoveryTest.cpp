@@ -27,6 +27,14 @@ class LossRecoveryTest : public LinkTest {
 
 TEST_F(LossRecoveryTest, APeerThatClosesIsDeclaredLostAfterTheGraceAndReconnectsWhenItComesBack) {
   auto& sim = ConnectTcpMount();
+  // What a relay or window sees when the device is reported gone: a link being won back.
+  auto recoveringWhenGone = std::make_shared<std::atomic<int>>(-1);
+  struct Handler {
+    std::int64_t token;
+    ~Handler() { RemoveConnectionStateChangedHandler(token); }
+  } handler{AddConnectionStateChangedHandler([recoveringWhenGone](D d, bool connected) {
+    if (d == D::Mount && !connected) *recoveringWhenGone = GetChannel(D::Mount).Recovering.load() ? 1 : 0;
+  })};
   sim.StopTcp();
   EXPECT_EQ(SendCommandAndReceive(D::Mount, ":GEP#", 21), std::string(21, ' '));
   EXPECT_EQ(Mount().LossMessage(), "ERROR: Communication lost. Device disconnected.");
@@ -37,6 +45,7 @@ TEST_F(LossRecoveryTest, APeerThatClosesIsDeclaredLostAfterTheGraceAndReconnects
   ASSERT_TRUE(WaitUntil([&] { return Mount().Recovering.load(); }));
   EXPECT_TRUE(WaitUntil([&] { return !MountConnected.load(); }));
   EXPECT_TRUE(WaitUntil([&] { return Events() == std::vector<std::string>{"Mount:false"}; }));
+  EXPECT_EQ(recoveringWhenGone->load(), 1);
   EXPECT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect retry loop started.") == 1; }));
   EXPECT_EQ(CountInLog("\r\nERROR: Communication lost. Device disconnected."), 0);  // lines carry a time
   EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);

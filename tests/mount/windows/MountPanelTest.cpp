@@ -401,7 +401,11 @@ TEST_F(MountPanelTest, CancelCountdownStopsTheParkAndAParkedMountIsUnparked) {
   MoveClock(61000);
   Refreshes();
   EXPECT_FALSE(cancel.isEnabled());
-  Fundamentals::SetSetting("MountParked", "1");
+  // Parked as the mount itself says, so that no poll writes the key back in between.
+  auto parked = mount_->GetState();
+  parked.systemStatus = 6;
+  mount_->SetState(parked);
+  ASSERT_TRUE(ProcessEventsUntil([] { return Fundamentals::GetSetting("MountParked") == "1"; }));
   int made = 0;
   mount::SetMountWindowFactory(mount::MountWindowKind::Park, [&made] { return new StandInWindow(&made); });
   Control<Button>("buttonPark").click();
