@@ -12,6 +12,8 @@ using Settings = TelescopeTest;
 TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
   StartAll();
   ASSERT_TRUE(Get("tracking").Value().get<bool>());
+  // A prediction lasts until the test moves the clock past it.
+  FrozenProgramClock clock;
   // The mount refuses: the prediction still stands until its time has passed.
   ChangeMount([](sim::MountState& s) { s.replyOverrides[":ST0#"] = "0"; });
   const auto before = CurrentJulianMilliseconds();
@@ -23,6 +25,8 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
   const auto expire = num::ParseInt64(Key("MountTrackingCommandExpireTime"));
   ASSERT_TRUE(expire);
   EXPECT_GE(*expire, before + 400);
+  EXPECT_FALSE(Get("tracking").Value().get<bool>());
+  clock.Advance(*expire - CurrentJulianMilliseconds() + 1);
   EXPECT_TRUE(WaitUntil([&] { return Get("tracking").Value().get<bool>(); }));
   EXPECT_GE(CurrentJulianMilliseconds(), *expire);
 
@@ -34,7 +38,8 @@ TEST_F(Settings, TrackingIsPredictedAtOnceAndThePollTakesOverAfterTheExpiry) {
       {"GET", "tracking", {}, 0, "false", {}},
   };
   RunCases(accepted);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  clock.Advance(701);  // past the new prediction: what stands now is the mount's own answer
+  EXPECT_TRUE(WaitUntil([&] { return Key("MountTracking") == "0" && !Mount().GetState().tracking; }));
   EXPECT_FALSE(Get("tracking").Value().get<bool>());
   EXPECT_FALSE(Mount().GetState().tracking);
 
