@@ -124,10 +124,18 @@ TEST_F(Polling, TheHemisphereFollowsTheSite) {
   // The first poll sees 35 deg north with the southern hemisphere set and corrects the mount once.
   EXPECT_TRUE(WaitUntil([] { return Display(49) == "Position of Polaris"; }));
   EXPECT_TRUE(sim.As<sim::MountDevice>().GetState().northernHemisphere);
+  // Queued commands go before the next poll: two more status polls after the relay knows the new
+  // hemisphere, and every correction it queued has reached the mount.
+  const auto afterTwoMorePolls = [&sim] {
+    const int polls = sim.CountReceived(":GLS#");
+    return WaitUntil([&sim, polls] { return sim.CountReceived(":GLS#") >= polls + 2; });
+  };
+  ASSERT_TRUE(WaitUntil([] { return SharedMountStatus().NorthernHemisphere.load(); }));
+  ASSERT_TRUE(afterTwoMorePolls());
   const int corrections = sim.CountReceived(":SHE1#");
   EXPECT_GE(corrections, 1);
   EXPECT_LE(corrections, 2);  // at most the poll that raced the correction asks again
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(afterTwoMorePolls());
   EXPECT_EQ(sim.CountReceived(":SHE1#"), corrections);
   EXPECT_EQ(SharedMountStatus().PoleStarName.Get(), "Polaris");
 
