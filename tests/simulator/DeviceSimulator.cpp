@@ -70,6 +70,7 @@ void DeviceSimulator::Wake() {
 
 int DeviceSimulator::StartTcp(int port) {
   std::lock_guard lock(mutex_);
+  turningAway_ = false;
   if (listenFd_ >= 0) return tcpPort_.load();
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
@@ -95,6 +96,14 @@ void DeviceSimulator::StopTcp() {
   std::lock_guard lock(mutex_);
   if (listenFd_ >= 0) ::close(listenFd_);
   listenFd_ = -1;
+  for (auto& c : connections_) CloseEndpointLocked(c);
+  connections_.clear();
+  Wake();
+}
+
+void DeviceSimulator::UnplugTcp() {
+  std::lock_guard lock(mutex_);
+  turningAway_ = true;
   for (auto& c : connections_) CloseEndpointLocked(c);
   connections_.clear();
   Wake();
@@ -238,6 +247,10 @@ void DeviceSimulator::Serve() {
         for (;;) {
           const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
           if (c < 0) break;
+          if (turningAway_) {
+            ::close(c);
+            continue;
+          }
           connections_.push_back({c, false, {}});
         }
       } else if (fd == pty_.fd) {

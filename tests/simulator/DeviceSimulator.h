@@ -51,6 +51,9 @@ class DeviceSimulator {
   // is how a network device comes back.
   int StartTcp(int port = 0);
   void StopTcp();
+  // A device switched off: every connection closes and new ones are closed at once, but the port stays
+  // taken, so no other program's listener can answer on it meanwhile. StartTcp serves again.
+  void UnplugTcp();
   int TcpPort() const { return tcpPort_.load(); }
   // Closes every TCP connection now (the listener stays).
   void DropConnections();
@@ -96,6 +99,7 @@ class DeviceSimulator {
   std::vector<std::string> record_;
   std::deque<Fault> faults_;
   int listenFd_ = -1;
+  bool turningAway_ = false;  // unplugged: accepted connections are closed at once
   std::vector<Endpoint> connections_;
   Endpoint pty_;
   int ptySlaveFd_ = -1;  // held open so the master never sees a hang-up between the program's opens

@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, ADroppedMountLinkStaysShownWhileItIsRecoveredAndThenServe
   ShowWindow(window);
   MainPanel& panel = *window.GetMainPanel();
   auto& channel = Fundamentals::GetChannel(CommunicationDevice::Mount);
-  mount.StopTcp();
+  mount.UnplugTcp();
   ASSERT_TRUE(testing::ProcessEventsUntil([&] { return channel.Recovering.load(); }));
   testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(250));  // a few refreshes
   EXPECT_EQ(Find<forms::Label>(panel, "labelMountConnected").GetText(), "Connected");

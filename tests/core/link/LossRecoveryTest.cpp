@@ -35,7 +35,7 @@ TEST_F(LossRecoveryTest, APeerThatClosesIsDeclaredLostAfterTheGraceAndReconnects
   } handler{AddConnectionStateChangedHandler([recoveringWhenGone](D d, bool connected) {
     if (d == D::Mount && !connected) *recoveringWhenGone = GetChannel(D::Mount).Recovering.load() ? 1 : 0;
   })};
-  sim.StopTcp();
+  sim.UnplugTcp();
   EXPECT_EQ(SendCommandAndReceive(D::Mount, ":GEP#", 21), std::string(21, ' '));
   EXPECT_EQ(Mount().LossMessage(), "ERROR: Communication lost. Device disconnected.");
   EXPECT_EQ(CountInLog("Mount communication loss detected. Waiting 300 ms before disconnect."), 1);
@@ -120,7 +120,7 @@ TEST_F(LossRecoveryTest, AnUnpluggedSerialAdapterIsFoundAgainWhenPluggedBackIn) 
 TEST_F(LossRecoveryTest, TheLoopGivesUpAfterItsAttemptsAndIgnoresFurtherReports) {
   LinkDurations().reconnectAttempts = 3;
   auto& sim = ConnectTcpMount();
-  sim.StopTcp();
+  sim.UnplugTcp();
   SendCommandAndReceive(D::Mount, ":GEP#", 21);
   ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect failed after 3 attempts") == 1; }));
   ASSERT_TRUE(WaitUntil([&] { return !Mount().Recovering.load(); }));
@@ -140,7 +140,7 @@ TEST_F(LossRecoveryTest, TheLoopGivesUpAfterItsAttemptsAndIgnoresFurtherReports)
 TEST_F(LossRecoveryTest, DisconnectingDuringTheLoopEndsItWithoutAnotherAttempt) {
   LinkDurations().reconnectPauseMs = 300;
   auto& sim = ConnectTcpMount();
-  sim.StopTcp();
+  sim.UnplugTcp();
   SendCommandAndReceive(D::Mount, ":GEP#", 21);
   ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect attempt 1 of 60.") == 1; }));
   DisconnectByUser(D::Mount);
@@ -166,7 +166,7 @@ TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   ASSERT_NE(Mount().LossStartMs.load(), 0);
   steady += 60000;
   ticks -= 3600LL * 10'000'000;
-  sim.StopTcp();
+  sim.UnplugTcp();
   SendCommandAndReceive(D::Mount, ":GLS#", 24);
   platform::SetUtcTicksSourceForTesting({});
   platform::SetSteadyMillisecondsSourceForTesting({});
