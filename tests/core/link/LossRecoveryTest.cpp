@@ -170,7 +170,11 @@ TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   SendCommandAndReceive(D::Mount, ":GLS#", 24);
   platform::SetUtcTicksSourceForTesting({});
   platform::SetSteadyMillisecondsSourceForTesting({});
-  EXPECT_TRUE(Mount().Lost.load());
+  {
+    // A reconnect attempt clears the flag while it runs and sets it again before it lets go of the link.
+    std::lock_guard lock(Mount().SyncRoot);
+    EXPECT_TRUE(Mount().Lost.load());
+  }
   EXPECT_EQ(CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"), 1);
   EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 0);
 }
