@@ -48,8 +48,9 @@ TEST_F(FocuserRotatorPanelTest, FirmwareCheckThenPollsShownOnThePage) {
   state.rotatorSize = 25;
   auto& panel = Open(true, state);
   EXPECT_EQ(GetFocuserSetting("ServerReady"), "1");
+  // The rotator's poll follows the focuser's, which is all Open waits for.
+  ASSERT_TRUE(Until([&] { return sim_->ReceivedCommands().size() >= 3; }));
   const auto received = sim_->ReceivedCommands();
-  ASSERT_GE(received.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(received.begin(), received.begin() + 3),
             (std::vector<std::string>{":FW1#", ":FI#", ":RI#"}));
   EXPECT_TRUE(Until([&] { return Text("labelRotatorPositionValue") == "012.5000"; }));
