@@ -456,7 +456,7 @@ void MountPanel::RefreshWindow() {
     MountDomeRelay::UpdateHorizontalCoordinates();
   }
 
-  auto display = [&s](std::size_t index) -> std::optional<QString> {
+  auto display = [&s](MountText index) -> std::optional<QString> {
     const auto text = s.DisplayStrings.Get(index);
     if (!text) return std::nullopt;
     return QString::fromStdString(*text);
@@ -473,16 +473,16 @@ void MountPanel::RefreshWindow() {
       guiding) {
     showLabel(*labelSystemStatus, ByLanguage(language == 1, "Auto-Guiding", "正在自动导星"));
   } else {
-    showLabel(*labelSystemStatus, display(2));
+    showLabel(*labelSystemStatus, display(MountText::SystemStatus));
   }
-  showLabel(*labelTrackingRate, display(61));
-  showLabel(*labelGPS, display(3));
-  showBox(*textBoxRA, display(6));
-  showBox(*textBoxDec, display(8));
-  showBox(*textBoxAltitude, display(10));
-  showBox(*textBoxAzimuth, display(12));
-  showBox(*textBoxLST, display(14));
-  showBox(*textBoxPier, display(16));
+  showLabel(*labelTrackingRate, display(MountText::TrackingRate));
+  showLabel(*labelGPS, display(MountText::Gps));
+  showBox(*textBoxRA, display(MountText::RightAscension));
+  showBox(*textBoxDec, display(MountText::Declination));
+  showBox(*textBoxAltitude, display(MountText::Altitude));
+  showBox(*textBoxAzimuth, display(MountText::Azimuth));
+  showBox(*textBoxLST, display(MountText::SiderealTime));
+  showBox(*textBoxPier, display(MountText::PierSide));
 
   // The centering rate follows the mount unless the user chose one a moment ago.
   FollowMountAfterGuard(FollowMountRate, RateDropDownTime, now);
@@ -493,11 +493,11 @@ void MountPanel::RefreshWindow() {
   }
 
   if (s.RefreshBasicInformation.load()) {
-    showBox(*maskedTextBoxDate, display(30));
-    showBox(*maskedTextBoxTime, display(32));
-    showBox(*maskedTextBoxTimeZone, display(34));
-    showBox(*maskedTextBoxLatitude, display(36));
-    showBox(*maskedTextBoxLongitude, display(38));
+    showBox(*maskedTextBoxDate, display(MountText::LocalDate));
+    showBox(*maskedTextBoxTime, display(MountText::LocalTime));
+    showBox(*maskedTextBoxTimeZone, display(MountText::UtcOffset));
+    showBox(*maskedTextBoxLatitude, display(MountText::SiteLatitude));
+    showBox(*maskedTextBoxLongitude, display(MountText::SiteLongitude));
   }
   TrackingCheckLive = false;
   if (now - TrackingClickTime >= kFollowGuardMs) {
@@ -505,7 +505,7 @@ void MountPanel::RefreshWindow() {
   }
   TrackingCheckLive = true;
   DstCheckLive = false;
-  if (now - DstClickTime >= kFollowGuardMs) checkBoxDST->SetChecked(display(39).value_or(QString()) == QStringLiteral("1"));
+  if (now - DstClickTime >= kFollowGuardMs) checkBoxDST->SetChecked(display(MountText::DaylightSaving).value_or(QString()) == QStringLiteral("1"));
   DstCheckLive = true;
   HemisphereSelectionLive = false;
   FollowMountAfterGuard(FollowMountHemisphere, HemisphereDropDownTime, now);
@@ -513,10 +513,10 @@ void MountPanel::RefreshWindow() {
   comboBoxHemisphere->setEnabled(s.NearEquator.load());
   HemisphereSelectionLive = true;
 
-  if (const auto park = display(57)) SetButtonText(*buttonPark, *park);
+  if (const auto park = display(MountText::ParkCaption)) SetButtonText(*buttonPark, *park);
   int constructed = 1;
   if (ParkWindowState.compare_exchange_strong(constructed, 2)) buttonPark->setEnabled(true);
-  if (const auto poleStar = display(49)) SetButtonText(*buttonPoleStar, *poleStar);
+  if (const auto poleStar = display(MountText::PoleStarTitle)) SetButtonText(*buttonPoleStar, *poleStar);
   constructed = 1;
   if (SettingsWindowState.compare_exchange_strong(constructed, 2)) buttonMountSettings->setEnabled(true);
 

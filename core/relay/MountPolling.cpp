@@ -52,8 +52,8 @@ void WriteStateKeys(int state) {
                                          "Tracking with PEC Enabled", "Parked", "Stopped at Zero Position"};
   static const char* const kChinese[] = {"停止", "正在跟踪", "正在运动", "正在自动导星", "正在中天反转",
                                          "正在使用PEC数据进行跟踪", "已归位", "在零位停止"};
-  s.DisplayStrings.Set(2, Text(kEnglish[state], kChinese[state]));
-  s.DisplayStrings.Set(57, state == 6 ? Text("Unpark", "解除归位") : Text("Park", "归位"));
+  s.DisplayStrings.Set(MountText::SystemStatus, Text(kEnglish[state], kChinese[state]));
+  s.DisplayStrings.Set(MountText::ParkCaption, state == 6 ? Text("Unpark", "解除归位") : Text("Park", "归位"));
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     if (!longitude || *longitude < -64800000 || *longitude > 64800000) return false;
     s.SiteLongitude.store(*longitude / 360000.0);
     Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(*longitude / 360000.0));
-    s.DisplayStrings.Set(38, relay::FormatLongitude(*longitude));
+    s.DisplayStrings.Set(MountText::SiteLongitude, relay::FormatLongitude(*longitude));
 
     const auto latitudeField = Field(reply, 9, 8);
     if (!latitudeField || *latitudeField > 64800000) return false;
@@ -83,7 +83,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(":SHE0#", 1);
     Fundamentals::SetSetting(true, "Latitude", num::FormatDouble(latitudeDegrees));
     s.NearEquator.store(std::abs(latitude) < 3600001);
-    s.DisplayStrings.Set(36, relay::FormatSignedDegrees(latitude));
+    s.DisplayStrings.Set(MountText::SiteLatitude, relay::FormatSignedDegrees(latitude));
   }
 
   const int gps = reply[17] - '0';
@@ -94,7 +94,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   static const char* const kGpsEnglish[] = {"NO GPS module", "GPS ON", "GPS OK"};
   static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
-  s.DisplayStrings.Set(3, Text(kGpsEnglish[gps], kGpsChinese[gps]));
+  s.DisplayStrings.Set(MountText::Gps, Text(kGpsEnglish[gps], kGpsChinese[gps]));
 
   const int state = reply[18] - '0';
   s.MountState.store(state);
@@ -111,11 +111,11 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   if (rate == '4') {
     s.PresetTrackingRate.store(false);
-    s.DisplayStrings.Set(61, Text("Tracking Rate: Custom", "跟踪速率:自定义"));
+    s.DisplayStrings.Set(MountText::TrackingRate, Text("Tracking Rate: Custom", "跟踪速率:自定义"));
   } else if (rate == '5') {
     s.PresetTrackingRate.store(false);
     const int model = Fundamentals::MountModelCode.load();
-    if (model == 10 || model == 11) s.DisplayStrings.Set(61, Text("Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
+    if (model == 10 || model == 11) s.DisplayStrings.Set(MountText::TrackingRate, Text("Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
   } else {
     const int code = rate - '0';
     s.PresetTrackingRate.store(true);
@@ -123,7 +123,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     s.LastTrackingRateCode.store(code);
     static const char* const kRateEnglish[] = {"Tracking Rate: Sidereal", "Tracking Rate: Lunar", "Tracking Rate: Solar"};
     static const char* const kRateChinese[] = {"跟踪速率:恒星速", "跟踪速率:月球速", "跟踪速率:太阳速"};
-    if (code <= 2) s.DisplayStrings.Set(61, Text(kRateEnglish[code], kRateChinese[code]));
+    if (code <= 2) s.DisplayStrings.Set(MountText::TrackingRate, Text(kRateEnglish[code], kRateChinese[code]));
   }
 
   const char centering = reply[20];
@@ -132,7 +132,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     return false;
   }
   s.CenteringRateIndex.store(centering - '1');
-  s.DisplayStrings.Set(28, num::FormatInt(centering - '1'));
+  s.DisplayStrings.Set(MountText::CenteringRate, num::FormatInt(centering - '1'));
 
   const char hemisphere = reply[22];
   if (hemisphere != '0' && hemisphere != '1') {
@@ -144,7 +144,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   const bool chinese = Fundamentals::LanguageIndex.load() == 1;
   const std::string name = north ? (chinese ? "北极星" : "Polaris") : (chinese ? "南极星" : "Sigma Octantis");
   s.PoleStarName.Set(name);
-  s.DisplayStrings.Set(49, chinese ? name + "位置" : "Position of " + name);
+  s.DisplayStrings.Set(MountText::PoleStarTitle, chinese ? name + "位置" : "Position of " + name);
   return true;
 }
 
@@ -162,13 +162,13 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
     return false;
   }
   s.UtcOffsetMinutes.store(*offset);
-  s.DisplayStrings.Set(34, reply.substr(0, 4) + "min");
+  s.DisplayStrings.Set(MountText::UtcOffset, reply.substr(0, 4) + "min");
   if (reply[4] > '1') {
     Refuse("ERROR: Mount DST is invalid!");
     return false;
   }
   s.DaylightSaving.store(reply[4] == '1');
-  s.DisplayStrings.Set(39, reply.substr(4, 1));
+  s.DisplayStrings.Set(MountText::DaylightSaving, reply.substr(4, 1));
   const auto mountMs = num::ParseFiniteDouble(reply.substr(5, 13));
   if (!mountMs) {
     Refuse("ERROR: Mount Time is invalid!");
@@ -191,8 +191,8 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
   if (s.DaylightSaving.load()) local += 0.041666666666666664;
   std::string date, time;
   relay::FormatJulianDate(local, date, time);
-  s.DisplayStrings.Set(30, date);
-  s.DisplayStrings.Set(32, time);
+  s.DisplayStrings.Set(MountText::LocalDate, date);
+  s.DisplayStrings.Set(MountText::LocalTime, time);
   UpdateDeltaSiderealTime();
   return true;
 }
@@ -203,7 +203,7 @@ void MountDomeRelay::UpdateDeltaSiderealTime() {
   Fundamentals::UpdateLocalSiderealTime(state);
   s.LocalSiderealTime.store(state.LocalSiderealTime);
   s.SiderealOffset.store(state.SiderealOffset);
-  s.DisplayStrings.Set(14, relay::FormatSiderealTime(state.LocalSiderealTime));
+  s.DisplayStrings.Set(MountText::SiderealTime, relay::FormatSiderealTime(state.LocalSiderealTime));
   Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
 }
 
@@ -216,23 +216,23 @@ void MountDomeRelay::ReadMountPosition() {
   if (!dec || *dec < -32400000 || *dec > 32400000) return Refuse("ERROR: Mount declination is invalid!");
   s.MountDeclination.store(*dec / 360000.0);
   Fundamentals::SetSetting("MountDeclination", num::FormatDouble(*dec / 360000.0));
-  s.DisplayStrings.Set(8, relay::FormatSignedDegrees(*dec));
+  s.DisplayStrings.Set(MountText::Declination, relay::FormatSignedDegrees(*dec));
   const auto ra = Field(reply, 9, 9);
   if (!ra || *ra >= 129600000) return Refuse("ERROR: Mount right ascension is invalid!");
   s.MountRightAscension.store(*ra / 360000.0);
   Fundamentals::SetSetting("MountRightAscension", num::FormatDouble(*ra / 360000.0));
-  s.DisplayStrings.Set(6, relay::FormatRightAscension(*ra));
+  s.DisplayStrings.Set(MountText::RightAscension, relay::FormatRightAscension(*ra));
   switch (reply[18]) {
     case '0':
-      s.DisplayStrings.Set(16, "East");
+      s.DisplayStrings.Set(MountText::PierSide, "East");
       Fundamentals::SetSetting("MountPier", "0");
       break;
     case '1':
-      s.DisplayStrings.Set(16, "West");
+      s.DisplayStrings.Set(MountText::PierSide, "West");
       Fundamentals::SetSetting("MountPier", "1");
       break;
     case '2':
-      s.DisplayStrings.Set(16, "Neither");
+      s.DisplayStrings.Set(MountText::PierSide, "Neither");
       Fundamentals::SetSetting("MountPier", "-1");
       break;
     default:
@@ -252,12 +252,12 @@ void MountDomeRelay::ReadMountPosition() {
   if (!alt || *alt < -32400000 || *alt > 32400000) return Refuse("ERROR: Mount altitude is invalid!");
   s.MountAltitude.store(*alt / 360000.0);
   Fundamentals::SetSetting("MountAltitude", num::FormatDouble(*alt / 360000.0));
-  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(*alt));
+  s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(*alt));
   const auto az = Field(reply, 9, 9);
   if (!az || *az >= 129600000) return Refuse("ERROR: Mount azimuth is invalid!");
   s.MountAzimuth.store(*az / 360000.0);
   Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(*az / 360000.0));
-  s.DisplayStrings.Set(12, relay::FormatAzimuth(*az));
+  s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(*az));
 }
 
 void MountDomeRelay::UpdateHorizontalCoordinates() {
@@ -269,10 +269,10 @@ void MountDomeRelay::UpdateHorizontalCoordinates() {
                                        s.MountDeclination.load());
   const double altitude = state.ResultAltitude, azimuth = state.ResultAzimuth;
   s.MountAltitude.store(altitude);
-  s.DisplayStrings.Set(10, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(altitude * 360000.0))));
+  s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(altitude * 360000.0))));
   Fundamentals::SetSetting("MountAltitude", num::FormatDouble(altitude));
   s.MountAzimuth.store(azimuth);
-  s.DisplayStrings.Set(12, relay::FormatAzimuth(static_cast<std::int64_t>(azimuth * 360000.0)));
+  s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(static_cast<std::int64_t>(azimuth * 360000.0)));
   Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(azimuth));
 }
 

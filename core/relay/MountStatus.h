@@ -35,6 +35,38 @@ class SharedTextTable {
   std::array<std::optional<std::string>, N> values_;
 };
 
+// The mount's display texts, by what they show.
+enum class MountText : std::size_t {
+  SystemStatus = 2,
+  Gps = 3,
+  RightAscension = 6,
+  Declination = 8,
+  Altitude = 10,
+  Azimuth = 12,
+  SiderealTime = 14,
+  PierSide = 16,
+  CenteringRate = 28,
+  LocalDate = 30,
+  LocalTime = 32,
+  UtcOffset = 34,
+  SiteLatitude = 36,
+  SiteLongitude = 38,
+  DaylightSaving = 39,
+  PoleStarTitle = 49,
+  ParkCaption = 57,
+  TrackingRate = 61,
+};
+
+// The display texts, read and written only by name.
+class MountTextTable {
+ public:
+  std::optional<std::string> Get(MountText text) const { return texts_.Get(static_cast<std::size_t>(text)); }
+  void Set(MountText text, std::string value) { texts_.Set(static_cast<std::size_t>(text), std::move(value)); }
+
+ private:
+  SharedTextTable<100> texts_;
+};
+
 struct MountStatus {
   // Relay bookkeeping.
   std::atomic<bool> Ready{false};
@@ -121,7 +153,7 @@ struct MountStatus {
   std::atomic<std::int32_t> MovingSouth{0};
   std::atomic<std::int32_t> MovingWest{0};
 
-  SharedTextTable<100> DisplayStrings;
+  MountTextTable DisplayStrings;
   std::array<std::atomic<double>, 13> PointingModelTerms{};
 
   // Dome parts 0 and 1 (9 entries, as the windows index them).

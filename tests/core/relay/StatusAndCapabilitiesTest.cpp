@@ -91,7 +91,7 @@ TEST(SharedStatus, StartValuesAndTheMountClock) {
   s.MovingSouth.store(1);
   s.PointingModelTerms[5].store(123.45);
   s.MountRightAscension.store(10.0);
-  s.DisplayStrings.Set(2, "Tracking");
+  s.DisplayStrings.Set(MountText::SystemStatus, "Tracking");
   s.ApplyStartValues();
   EXPECT_TRUE(s.Ready.load());
   EXPECT_TRUE(s.NorthernHemisphere.load());
@@ -101,9 +101,9 @@ TEST(SharedStatus, StartValuesAndTheMountClock) {
   EXPECT_EQ(s.PecRecordStartMs.load(), std::numeric_limits<std::int64_t>::max());
   // Values from replies survive a new Main tab.
   EXPECT_EQ(s.MountRightAscension.load(), 10.0);
-  EXPECT_EQ(s.DisplayStrings.Get(2), "Tracking");
-  EXPECT_EQ(s.DisplayStrings.Get(3), std::nullopt);
-  EXPECT_EQ(s.DisplayStrings.Get(100), std::nullopt);
+  EXPECT_EQ(s.DisplayStrings.Get(MountText::SystemStatus), "Tracking");
+  EXPECT_EQ(s.DisplayStrings.Get(MountText::Gps), std::nullopt);
+  EXPECT_EQ(s.DomeStatusTexts.Get(SharedTextTable<20>::Size), std::nullopt);
 
   s.MountJulianDateAtRead.store(2451545.0);
   EXPECT_EQ(s.GetMountJulianDate(), 2451545.0);  // not started yet

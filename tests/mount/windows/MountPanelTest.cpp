@@ -67,8 +67,8 @@ TEST_P(MountPanelModels, CaptionsAndControlsFollowTheModelAndTheMount) {
   EXPECT_TRUE(ProcessEventsUntil([this] {
     return Control<TextBox>("textBoxRA").GetText().startsWith(QStringLiteral("03h20m"));
   }));
-  EXPECT_EQ(Control<TextBox>("textBoxRA").GetText().toStdString(), Display(6));
-  EXPECT_EQ(Control<Label>("labelSystemStatus").GetText().toStdString(), Display(2));
+  EXPECT_EQ(Control<TextBox>("textBoxRA").GetText().toStdString(), Display(MountText::RightAscension));
+  EXPECT_EQ(Control<Label>("labelSystemStatus").GetText().toStdString(), Display(MountText::SystemStatus));
 
   // Chinese: the mode shows in the title, the model label and the settings button.
   Fundamentals::LanguageIndex = 1;

@@ -118,7 +118,7 @@ class MountUiTest : public RelayTest {
     sim_ = &sim;
     mount_ = dynamic_cast<sim::MountDevice*>(&sim.Device());
     MakeRelay();
-    EXPECT_TRUE(WaitUntil([] { return SharedMountStatus().DisplayStrings.Get(6).has_value(); }));
+    EXPECT_TRUE(WaitUntil([] { return SharedMountStatus().DisplayStrings.Get(MountText::RightAscension).has_value(); }));
     return sim;
   }
 

@@ -10,7 +10,7 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   auto& sim = ConnectMount(26);
   MakeRelay();
   ASSERT_TRUE(WaitUntil([] { return Key("MountRightAscension") == "150"; }));
-  ASSERT_TRUE(WaitUntil([] { return Display(49) != "<null>"; }));  // the last text of a poll
+  ASSERT_TRUE(WaitUntil([] { return Display(MountText::PoleStarTitle) != "<null>"; }));  // the last text of a poll
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"MountDeclination", "45"}, {"MountPier", "0"},     {"MountPointingNormal", "0"}, {"MountSlewing", "00"},
       {"MountTracking", "1"},     {"MountParked", "0"},   {"MountHome", "0"},
@@ -18,13 +18,13 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   for (const auto& [key, value] : keys) EXPECT_EQ(Key(key), value) << key;
   EXPECT_EQ(Fundamentals::GetSetting(true, "Longitude"), "116.4");
   EXPECT_EQ(Fundamentals::GetSetting(true, "Latitude"), "39.9");
-  const std::vector<std::pair<int, std::string>> texts = {
-      {2, "Tracking"},        {3, "NO GPS module"}, {6, "10h00m00.000s"},     {8, "+45°00’00.00”"},
-      {16, "East"},         {28, "4"},                {34, "+480min"},
-      {36, "+39°54’00.00”"},  {38, "+116°24’00.00”"}, {39, "0"},              {49, "Position of Polaris"},
-      {57, "Park"},           {61, "Tracking Rate: Sidereal"},
+  const std::vector<std::pair<MountText, std::string>> texts = {
+      {MountText::SystemStatus, "Tracking"},        {MountText::Gps, "NO GPS module"}, {MountText::RightAscension, "10h00m00.000s"},     {MountText::Declination, "+45°00’00.00”"},
+      {MountText::PierSide, "East"},         {MountText::CenteringRate, "4"},                {MountText::UtcOffset, "+480min"},
+      {MountText::SiteLatitude, "+39°54’00.00”"},  {MountText::SiteLongitude, "+116°24’00.00”"}, {MountText::DaylightSaving, "0"},              {MountText::PoleStarTitle, "Position of Polaris"},
+      {MountText::ParkCaption, "Park"},           {MountText::TrackingRate, "Tracking Rate: Sidereal"},
   };
-  for (const auto& [index, text] : texts) EXPECT_EQ(Display(index), text) << index;
+  for (const auto& [index, text] : texts) EXPECT_EQ(Display(index), text) << static_cast<int>(index);
   relay_->Shutdown();  // no poll changes the figures below while they are compared
   MountStatus& s = SharedMountStatus();
   EXPECT_EQ(s.MountState.load(), 1);
@@ -33,10 +33,10 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   // The clock follows the mount's, which shows the fixed date.
   EXPECT_NEAR(s.ClockOffset.load() * 86400.0, -mountClockOffsetMs_ / 1000.0, 2.0);
   EXPECT_NEAR(s.GetMountJulianDate(), kMountJulianDate, 1.0);
-  EXPECT_TRUE(Display(30).size() == 10 && Display(32).size() == 8);
+  EXPECT_TRUE(Display(MountText::LocalDate).size() == 10 && Display(MountText::LocalTime).size() == 8);
   std::string date, time;
   relay::FormatJulianDate(kMountJulianDate + 480.0 / 1440.0, date, time);  // the mount's zone is UTC+8
-  EXPECT_EQ(Display(30), date);
+  EXPECT_EQ(Display(MountText::LocalDate), date);
 
   // The sidereal time is that of the mount's clock and site; its offset barely moves within a day.
   Fundamentals::AstronomyState now;
@@ -44,7 +44,7 @@ TEST_F(Polling, TheIdlePollWritesTheLiveStatusKeysAndTheDisplayStrings) {
   EXPECT_EQ(now.Inputs.SiteLongitude, 116.4);
   EXPECT_NEAR(s.SiderealOffset.load(), now.SiderealOffset, 1e-5);
   EXPECT_EQ(Key("MountDeltaSiderealTime"), num::FormatDouble(s.SiderealOffset.load()));
-  EXPECT_EQ(Display(14), relay::FormatSiderealTime(s.LocalSiderealTime.load()));
+  EXPECT_EQ(Display(MountText::SiderealTime), relay::FormatSiderealTime(s.LocalSiderealTime.load()));
 
   // An equatorial mount that tracks gets its horizontal position computed from that sidereal time, not asked.
   EXPECT_EQ(sim.CountReceived(":GAC#"), 0);
@@ -68,16 +68,16 @@ TEST_F(Polling, KeysFollowTheSimulatedMountThroughSlewTrackingAndPark) {
   ASSERT_TRUE(WaitUntil([] { return Key("MountTracking") == "1"; }));
 
   EXPECT_EQ(Alpaca(":ST0#", 1), "1");
-  EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "0" && Display(2) == "Stopped"; }));
+  EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "0" && Display(MountText::SystemStatus) == "Stopped"; }));
   EXPECT_EQ(Alpaca(":ST1#", 1), "1");
-  EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "1" && Display(2) == "Tracking"; }));
+  EXPECT_TRUE(WaitUntil([] { return Key("MountTracking") == "1" && Display(MountText::SystemStatus) == "Tracking"; }));
 
   // A slew to 12 h, +30 deg: slewing while it runs, then the new position.
   MountDomeRelay::QueueMountCommand(":SRA064800000#", 1);
   MountDomeRelay::QueueMountCommand(":Sd+10800000#", 1);
   MountDomeRelay::QueueMountCommand(":MS1#", 1);
   EXPECT_EQ(Key("MountSlewing"), "11");  // written when queued
-  EXPECT_TRUE(WaitUntil([] { return Display(2) == "Slewing"; }));
+  EXPECT_TRUE(WaitUntil([] { return Display(MountText::SystemStatus) == "Slewing"; }));
   EXPECT_EQ(Key("MountSlewing"), "11");
   EXPECT_TRUE(WaitUntil([] { return Key("MountRightAscension") == "180" && Key("MountSlewing") == "00"; }));
   EXPECT_EQ(Key("MountDeclination"), "30");
@@ -85,11 +85,11 @@ TEST_F(Polling, KeysFollowTheSimulatedMountThroughSlewTrackingAndPark) {
   EXPECT_EQ(Key("MountTargetDeclination"), "30");
 
   MountDomeRelay::QueueMountCommand(":MP1#", 1);
-  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "1" && Display(57) == "Unpark"; }));
-  EXPECT_EQ(Display(2), "Parked");
+  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "1" && Display(MountText::ParkCaption) == "Unpark"; }));
+  EXPECT_EQ(Display(MountText::SystemStatus), "Parked");
   EXPECT_EQ(Key("MountTracking"), "0");
   MountDomeRelay::QueueMountCommand(":MP0#", 1);
-  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "0" && Display(57) == "Park"; }));
+  EXPECT_TRUE(WaitUntil([] { return Key("MountParked") == "0" && Display(MountText::ParkCaption) == "Park"; }));
 }
 
 TEST_F(Polling, AWrittenStateStandsUntilItsCompanionExpires) {
@@ -100,7 +100,7 @@ TEST_F(Polling, AWrittenStateStandsUntilItsCompanionExpires) {
   sim.As<sim::MountDevice>().SetState(st);
   Fundamentals::Durations().commandExpireMs = 700;
   MakeRelay();
-  ASSERT_TRUE(WaitUntil([] { return Display(2) == "Stopped"; }));
+  ASSERT_TRUE(WaitUntil([] { return Display(MountText::SystemStatus) == "Stopped"; }));
   // The program clock stands still: the polls go on (they count on the steady clock), the window not.
   auto ticks = std::make_shared<std::atomic<std::int64_t>>(CurrentUtcTicks());
   platform::SetUtcTicksSourceForTesting([ticks] { return ticks->load(); });
@@ -122,7 +122,7 @@ TEST_F(Polling, TheHemisphereFollowsTheSite) {
   sim.As<sim::MountDevice>().SetState(st);
   MakeRelay();
   // The first poll sees 35 deg north with the southern hemisphere set and corrects the mount once.
-  EXPECT_TRUE(WaitUntil([] { return Display(49) == "Position of Polaris"; }));
+  EXPECT_TRUE(WaitUntil([] { return Display(MountText::PoleStarTitle) == "Position of Polaris"; }));
   EXPECT_TRUE(sim.As<sim::MountDevice>().GetState().northernHemisphere);
   // Queued commands go before the next poll: two more status polls after the relay knows the new
   // hemisphere, and every correction it queued has reached the mount.
@@ -142,7 +142,7 @@ TEST_F(Polling, TheHemisphereFollowsTheSite) {
   st = sim.As<sim::MountDevice>().GetState();
   st.latitude = -35 * 360000;
   sim.As<sim::MountDevice>().SetState(st);
-  EXPECT_TRUE(WaitUntil([] { return Display(49) == "Position of Sigma Octantis"; }));
+  EXPECT_TRUE(WaitUntil([] { return Display(MountText::PoleStarTitle) == "Position of Sigma Octantis"; }));
   EXPECT_GE(sim.CountReceived(":SHE0#"), 1);
   EXPECT_FALSE(SharedMountStatus().NearEquator.load());
 }
@@ -202,10 +202,10 @@ TEST_F(Polling, AMountThatDoesNotTrackIsAskedForItsHorizontalPosition) {
   MakeRelay(false);
   EXPECT_GE(sim.CountReceived(":GAC#"), 1);
   EXPECT_EQ(Key("MountHome"), "1");
-  EXPECT_EQ(Display(10), "-03°25’45.67”");
-  EXPECT_EQ(Display(12), "274°20’54.32”");
+  EXPECT_EQ(Display(MountText::Altitude), "-03°25’45.67”");
+  EXPECT_EQ(Display(MountText::Azimuth), "274°20’54.32”");
   EXPECT_EQ(Key("MountAzimuth"), num::FormatDouble(98765432 / 360000.0));
-  EXPECT_EQ(Display(2), "Stopped at Zero Position");
+  EXPECT_EQ(Display(MountText::SystemStatus), "Stopped at Zero Position");
 }
 
 // Replies the simulated mount never gives, served by a scripted device.
@@ -262,16 +262,16 @@ TEST_F(ScriptedMount, StatusRepliesAreCheckedFieldByField) {
   // A bad tracking rate still leaves the state and its keys stored.
   device_->SetReply(":GLS#", Gls("+04190400", "46764000", '0', '0', '7'));
   EXPECT_FALSE(MountDomeRelay::PollMountLocationAndStatus());
-  EXPECT_EQ(Display(2), "Stopped");
+  EXPECT_EQ(Display(MountText::SystemStatus), "Stopped");
   EXPECT_EQ(Key("MountTracking"), "0");
   device_->SetReply(":GLS#", Gls());
   ASSERT_TRUE(MountDomeRelay::PollMountLocationAndStatus());
   // Status 9: kept as the digit, keys and text as they were.
-  EXPECT_EQ(Display(2), "Tracking");
+  EXPECT_EQ(Display(MountText::SystemStatus), "Tracking");
   device_->SetReply(":GLS#", Gls("+04190400", "46764000", '0', '9'));
   EXPECT_FALSE(MountDomeRelay::PollMountLocationAndStatus());
   EXPECT_EQ(s.MountState.load(), 9);
-  EXPECT_EQ(Display(2), "Tracking");
+  EXPECT_EQ(Display(MountText::SystemStatus), "Tracking");
   EXPECT_EQ(Key("MountTracking"), "1");
 }
 
@@ -301,11 +301,11 @@ TEST_F(ScriptedMount, LatitudeEdgesAndTheHalfSiderealRate) {
   EXPECT_EQ(command, ":SHE1#");
 
   // Rate 5 on model 26 (not 10 or 11): not a preset, the text stays.
-  const std::string before = Display(61);
+  const std::string before = Display(MountText::TrackingRate);
   device_->SetReply(":GLS#", Gls("+04190400", "46764000", '0', '1', '5'));
   ASSERT_TRUE(MountDomeRelay::PollMountLocationAndStatus());
   EXPECT_FALSE(s.PresetTrackingRate.load());
-  EXPECT_EQ(Display(61), before);
+  EXPECT_EQ(Display(MountText::TrackingRate), before);
 }
 
 TEST_F(ScriptedMount, TheMountTimeAndItsClock) {
@@ -316,7 +316,7 @@ TEST_F(ScriptedMount, TheMountTimeAndItsClock) {
   EXPECT_FALSE(MountDomeRelay::ReadMountTime(true));
   EXPECT_EQ(s.ClockOffset.load(), 0.0);
   EXPECT_EQ(s.UtcOffsetMinutes.load(), 480);
-  EXPECT_EQ(Display(34), "+480min");
+  EXPECT_EQ(Display(MountText::UtcOffset), "+480min");
 
   // Two reads 0.4 s apart whose differences differ by 0.3 s keep the first offset.
   std::int64_t ticks = CurrentUtcTicks();
@@ -354,9 +354,9 @@ TEST_F(ScriptedMount, PositionFieldsAndThePierSide) {
   device_->SetReply(":GEP#", "-01234567082345678" "20#");
   MountDomeRelay::ReadMountPosition();
   EXPECT_EQ(Key("MountPier"), "-1");
-  EXPECT_EQ(Display(16), "Neither");
+  EXPECT_EQ(Display(MountText::PierSide), "Neither");
   EXPECT_EQ(Key("MountDeclination"), num::FormatDouble(-1234567 / 360000.0));
-  EXPECT_EQ(Display(6), "15h14m57.119s");
+  EXPECT_EQ(Display(MountText::RightAscension), "15h14m57.119s");
   EXPECT_EQ(Key("MountPointingNormal"), "0");
   device_->SetReply(":GEP#", "+32400001000000000" "00#");
   const int before = Fundamentals::GetChannel(D::Mount).ReceiveErrors.load();

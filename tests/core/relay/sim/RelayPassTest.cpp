@@ -335,7 +335,7 @@ TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
 TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
   auto& sim = ConnectMount(26);
   MakeRelay();
-  ASSERT_TRUE(WaitUntil([] { return Display(61) == "Tracking Rate: Sidereal"; }));
+  ASSERT_TRUE(WaitUntil([] { return Display(MountText::TrackingRate) == "Tracking Rate: Sidereal"; }));
   const Place moon = BodyNow(Fundamentals::BodyMoon);
   SetTarget(moon.ra, moon.dec);
   RelayDurations().idlePollIntervalMs = 100000;  // no poll resets the last code meanwhile

@@ -118,7 +118,7 @@ class RelayTest : public LinkTest {
   }
 
   static std::string Key(const std::string& key) { return Fundamentals::GetSetting(key); }
-  static std::string Display(std::size_t index) { return SharedMountStatus().DisplayStrings.Get(index).value_or("<null>"); }
+  static std::string Display(MountText index) { return SharedMountStatus().DisplayStrings.Get(index).value_or("<null>"); }
 
   std::shared_ptr<ui::FakeUiBridge> ui_;
   std::unique_ptr<MountDomeRelay> relay_;
