@@ -195,7 +195,14 @@ TEST_F(CatalogDataTest, FastStarsMeetAnIndependentJ2000List) {
     EXPECT_LT(miss, 2.0) << "HIP " << hip;
     if (miss > largest) largest = miss, largestHip = hip;
   }
-  std::printf("largest miss at J2000.0: %.2f\" (HIP %d) over %zu stars\n", largest, largestHip, list.size());
+  // The list has no precise KStars place for the other fast stars of the file (Barnard's Star among them).
+  int fast = 0;
+  for (int hip = 1; hip <= kHipparcosCount; ++hip) {
+    const auto star = file.ReadHipparcosStar(hip);
+    if (star && 8.75 * std::hypot(star->ProperMotionRa, star->ProperMotionDec) * kMasPerDegree >= 3000.0) ++fast;
+  }
+  std::printf("largest miss at J2000.0: %.2f\" (HIP %d) over the %zu listed of %d fast stars\n", largest, largestHip,
+              list.size(), fast);
 }
 
 // The eleven at the catalogue epoch against the list carried back along its own motion, and the place
