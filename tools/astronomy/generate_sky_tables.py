@@ -118,10 +118,15 @@ def main():
         sys.exit(__doc__)
     stars = stellarium.read_all()
     motions = stellarium.read_proper_motions()
-    # The few hundred stars Stellarium left at the Hipparcos epoch are brought to J2000.0 like the rest.
-    for hip in stellarium.places_at_catalogue_epoch(stars, motions):
+    # The few hundred stars Stellarium left near the Hipparcos epoch are brought to J2000.0 like the rest;
+    # a first component that sits off that epoch along its track takes KStars' J2000.0 place.
+    for hip, decision in stellarium.decide_epochs(stars, motions).items():
+        if not decision.source_epoch_1991:
+            continue
         for r in stars[hip]:
             r["ra"], r["dec"] = stellarium.move_along(r["ra"], r["dec"], *motions[hip], stellarium.YEARS_1991_TO_2000)
+        if decision.replaced:
+            stars[hip][0]["ra"], stars[hip][0]["dec"] = decision.replaced
     doubles = stellarium.read_double_stars()
     western = western_names()
     ngc = open_ngc()

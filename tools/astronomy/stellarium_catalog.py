@@ -1,6 +1,7 @@
 """Reads the Hipparcos stars of Stellarium's star catalogue (Debian package stellarium-data): the
 binary zone files of star records with Hipparcos numbers, positions at J2000.0 on a geodesic grid of the
-sphere, magnitudes and parallaxes."""
+sphere, magnitudes and parallaxes; and judges, against KStars' J2000.0 star list (kstars-data), at which
+epoch each of those places is."""
 import struct, math
 D='/usr/share/stellarium/stars/default/'
 G=0.5*(1+math.sqrt(5)); b=1/math.sqrt(1+G*G); a=b*G
@@ -101,47 +102,148 @@ def move_along(ra, dec, pm_ra_cos_dec, pm_dec, years):
 
 
 def read_kstars_stars():
-    """KStars' text star catalogue (derived from Hipparcos, places at epoch J2000.0): (ra, dec) in degrees."""
+    """KStars' text star catalogue (derived from Hipparcos, places at epoch J2000.0): one dict per star with
+    ra, dec (degrees), pm_ra (mu_alpha cos delta), pm_dec (mas/yr), mag and the line number."""
     out = []
-    for line in open(KSTARS_STARS, encoding="latin-1"):
+    for number, line in enumerate(open(KSTARS_STARS, encoding="latin-1"), 1):
         if not line[:1].isdigit():
             continue
         ra = (int(line[0:2]) + int(line[2:4]) / 60.0 + float(line[4:9]) / 3600.0) * 15.0
         sign = -1 if line[10] == "-" else 1
         dec = sign * (int(line[11:13]) + int(line[13:15]) / 60.0 + float(line[15:19]) / 3600.0)
-        out.append((ra, dec))
+        out.append(dict(ra=ra, dec=dec, pm_ra=float(line[20:29]), pm_dec=float(line[29:38]),
+                        mag=float(line[45:51]), line=number, text=line[:56]))
     return out
 
 
-def places_at_catalogue_epoch(stars, motions):
-    """Hipparcos numbers whose Stellarium place is still at J1991.25 rather than J2000.0.
+# Stars that move less than this over the 8.75 years are within it whichever epoch the source used.
+SLOW_STAR_MAS = 300.0
+# A catalogue-epoch place within this of KStars' place carried back (KStars gives 0.01s and 0.1") is kept.
+PLACE_TOLERANCE_MAS = 500.0
+# KStars and Stellarium name the same star when their magnitudes and proper motions agree this well
+# (the two reductions of Hipparcos differ by up to a fifth of the motion for some binaries).
+MAGNITUDE_TOLERANCE = 1.0
+MOTION_TOLERANCE_MAS = 30.0
+MOTION_TOLERANCE_PART = 0.25
 
-    Stellarium's star files hold J2000.0 places, except for several hundred stars (Polaris and
-    Tau Ceti among them) left at the catalogue epoch. A star is judged by KStars' J2000.0 place when its
-    motion over the 8.75 years is large enough to tell the two apart (0.3"); for slower stars either
-    answer is within that much.
+
+def usable_reference(k):
+    """Whether a KStars entry can serve as a place at all: KStars also lists some stars a second time
+    without motion and at another epoch (Kapteyn's Star among them)."""
+    return k["pm_ra"] != 0.0 or k["pm_dec"] != 0.0
+
+
+def precise_reference(k):
+    """Whether a KStars entry is precise to its 0.1": about 2000 entries have the declination seconds
+    "00.0" (ten times as often as chance) and are off by up to 1.5". They still tell an epoch apart, but
+    never give a place."""
+    return k["text"][15:19] != "00.0"
+
+
+# The three ways a source place and its KStars place can relate, one 8.75-year step apart along the
+# star's track: the source at J1991.25 and KStars at J2000.0; both at J2000.0; KStars at J1991.25 and the
+# source at J2000.0 (a few slow stars; the source's place is kept).
+SOURCE_AT_1991 = "source at J1991.25"
+BOTH_AT_2000 = "both at J2000.0"
+LIST_AT_1991 = "KStars at J1991.25"
+
+
+def separation_mas(ra1, dec1, ra2, dec2):
+    a1, d1, a2, d2 = map(math.radians, (ra1, dec1, ra2, dec2))
+    x = math.sin((d2 - d1) / 2) ** 2 + math.cos(d1) * math.cos(d2) * math.sin((a2 - a1) / 2) ** 2
+    return math.degrees(2 * math.asin(math.sqrt(min(1.0, x)))) * MAS_PER_DEGREE
+
+
+class EpochDecision:
+    """How one star's source place relates to KStars' J2000.0 place.
+
+    hypothesis: one of the three above, or None when none fits by the margin.
+    residuals: hypothesis -> distance (mas) of the source place from where that hypothesis puts it.
+    kstars: the KStars entry compared with.
+    replaced: the source kept the star near the catalogue epoch, but more than PLACE_TOLERANCE_MAS along its
+    track from it (its fastest stars of that kind sit 0.4 to 0.55 years of motion past J1991.25: 4" for
+    Groombridge 1830), so KStars' J2000.0 place (ra, dec) is taken instead. A J2000.0 place of the source
+    is its own stated epoch and stays."""
+
+    def __init__(self, hypothesis, residuals, kstars, motion_mas):
+        self.hypothesis = hypothesis
+        self.residuals = residuals
+        self.kstars = kstars
+        self.motion_mas = motion_mas
+        self.replaced = None
+        if (hypothesis == SOURCE_AT_1991 and residuals[hypothesis] > PLACE_TOLERANCE_MAS
+                and precise_reference(kstars)):
+            self.replaced = (kstars["ra"], kstars["dec"])
+
+    @property
+    def source_epoch_1991(self):
+        return self.hypothesis == SOURCE_AT_1991
+
+
+def decide_epochs(stars, motions, kstars=None):
+    """Hipparcos number -> EpochDecision for every star that moves at least SLOW_STAR_MAS over the 8.75
+    years and has a KStars entry of like magnitude near its track.
+
+    Stellarium's star files hold J2000.0 places, except for several hundred stars (Polaris and Tau Ceti
+    among them) left near the catalogue epoch. The three hypotheses are one 8.75-year step apart along the
+    star's track, so the best must beat the next by half of that step; a closer call fits neither, and the
+    star keeps the source's own epoch J2000.0. The hypothesis is
+    judged by the motion, not by a fixed window, as the fastest stars of the source's catalogue-epoch group
+    sit a few arcseconds along their track from the catalogue epoch.
     """
+    if kstars is None:
+        kstars = read_kstars_stars()
     grid = {}
-    for ra, dec in read_kstars_stars():
-        grid.setdefault(math.floor(dec * 4), []).append((ra, dec))
-    at_catalogue_epoch = set()
+    for k in filter(usable_reference, kstars):
+        grid.setdefault(math.floor(k["dec"]), []).append(k)
+    out = {}
     for hip, recs in stars.items():
         pm_ra, pm_dec = motions.get(hip, (0.0, 0.0))
-        if YEARS_1991_TO_2000 * math.hypot(pm_ra, pm_dec) < 300:
+        motion = YEARS_1991_TO_2000 * math.hypot(pm_ra, pm_dec)
+        if motion < SLOW_STAR_MAS:
             continue
         star = recs[0]
-        cos_dec = math.cos(math.radians(star["dec"]))
+        ahead = move_along(star["ra"], star["dec"], pm_ra, pm_dec, YEARS_1991_TO_2000)
+        behind = move_along(star["ra"], star["dec"], pm_ra, pm_dec, -YEARS_1991_TO_2000)
+        reach = (motion + 5000.0) / MAS_PER_DEGREE
         best = None
-        for band in range(math.floor(star["dec"] * 4) - 1, math.floor(star["dec"] * 4) + 2):
-            for ra, dec in grid.get(band, ()):
-                d_dec = (star["dec"] - dec) * MAS_PER_DEGREE
-                d_ra = ((star["ra"] - ra + 180.0) % 360.0 - 180.0) * MAS_PER_DEGREE * cos_dec
-                if abs(d_dec) > 20000 or abs(d_ra) > 20000:
+        for band in range(math.floor(star["dec"] - reach), math.floor(star["dec"] + reach) + 1):
+            for k in grid.get(band, ()):
+                if abs(k["mag"] - star["mag"] / 1000.0) > MAGNITUDE_TOLERANCE:
                     continue
-                as_j2000 = math.hypot(d_ra, d_dec)
-                as_1991 = math.hypot(d_ra + YEARS_1991_TO_2000 * pm_ra, d_dec + YEARS_1991_TO_2000 * pm_dec)
-                if best is None or min(as_j2000, as_1991) < min(best):
-                    best = (as_j2000, as_1991)
-        if best and best[1] < best[0] and best[1] < 1000:
-            at_catalogue_epoch.add(hip)
-    return at_catalogue_epoch
+                if math.hypot(k["pm_ra"] - pm_ra, k["pm_dec"] - pm_dec) > max(
+                        MOTION_TOLERANCE_MAS, MOTION_TOLERANCE_PART * math.hypot(pm_ra, pm_dec)):
+                    continue
+                if abs(k["dec"] - star["dec"]) > reach:
+                    continue
+                residuals = {
+                    SOURCE_AT_1991: separation_mas(ahead[0], ahead[1], k["ra"], k["dec"]),
+                    BOTH_AT_2000: separation_mas(star["ra"], star["dec"], k["ra"], k["dec"]),
+                    LIST_AT_1991: separation_mas(behind[0], behind[1], k["ra"], k["dec"]),
+                }
+                if min(residuals.values()) > motion / 2:
+                    continue
+                if best is None or min(residuals.values()) < min(best[0].values()):
+                    best = (residuals, k)
+        if best is None:
+            continue
+        residuals, k = best
+        ranked = sorted(residuals, key=residuals.get)
+        fits = residuals[ranked[1]] - residuals[ranked[0]] >= motion / 2
+        out[hip] = EpochDecision(ranked[0] if fits else None, residuals, k, motion)
+    return out
+
+
+def places_at_j1991(stars, motions, decisions):
+    """Hipparcos number -> (ra, dec) at J1991.25 of each star's first component."""
+    out = {}
+    for hip, recs in stars.items():
+        pm_ra, pm_dec = motions.get(hip, (0.0, 0.0))
+        d = decisions.get(hip)
+        if d and d.replaced:
+            out[hip] = move_along(*d.replaced, pm_ra, pm_dec, -YEARS_1991_TO_2000)
+        elif d and d.source_epoch_1991:
+            out[hip] = (recs[0]["ra"], recs[0]["dec"])
+        else:
+            out[hip] = move_along(recs[0]["ra"], recs[0]["dec"], pm_ra, pm_dec, -YEARS_1991_TO_2000)
+    return out

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Generates Resources/CatalogData.bin: the sky catalogue file of the slew window.
 
-Usage: generate_catalog_data.py <output.bin>
+Usage: generate_catalog_data.py <output.bin> [<reference list.txt>]
+
+The optional second file receives the KStars J2000.0 places of the fast-moving stars that the tests
+compare the star section with.
 
 Reads public catalogues from Debian packages, installed by hand only to run this script
 (apt-get install stellarium-data kstars-data); nothing reads them at run time:
@@ -13,8 +16,10 @@ Reads public catalogues from Debian packages, installed by hand only to run this
     tools/astronomy/stellarium_catalog.py) and their proper motions (hip_pm.dat);
   - stellarium-data, scripts/common_objects.inc: the Herschel 400 list (NGC numbers);
   - kstars-data, cnames.dat: the constellation centres;
-  - kstars-data, stars.dat: the Hipparcos stars at epoch J2000.0 to 0.01s/0.1", only to tell which
-    of Stellarium's star places are still at the catalogue epoch (stellarium_catalog.py).
+  - kstars-data, stars.dat: the Hipparcos stars at epoch J2000.0 to 0.01s/0.1", an independent list
+    that tells which of Stellarium's star places are still near the catalogue epoch, gives the place of
+    those that sit too far along their track from it (stellarium_catalog.py), and holds the J2000.0
+    places of the fast stars the tests compare with (the optional second output).
 
 Layout (little-endian, fixed records; an object number n is record n of its section):
   deep-sky record, 9 bytes: RA and Dec (int32, mas, J2000), magnitude x 10 (uint8, 255 none);
@@ -216,17 +221,10 @@ def split_motion(mas_per_year):
     return whole, hundredths - whole * 100
 
 
-def to_hipparcos_epoch(ra, dec, pm_ra_cos_dec, pm_dec):
-    """Moves a J2000.0-epoch place back to J1991.25 along its proper motion."""
-    return stellarium.move_along(ra, dec, pm_ra_cos_dec, pm_dec, -YEARS_1991_TO_2000)
-
-
-def hipparcos_record(star, motion, at_catalogue_epoch):
+def hipparcos_record(star, motion, place):
+    """The record of a star whose first component is at place (ra, dec) at J1991.25."""
     pm_ra, pm_dec = motion
-    if at_catalogue_epoch:
-        ra, dec = star["ra"], star["dec"]
-    else:
-        ra, dec = to_hipparcos_epoch(star["ra"], star["dec"], pm_ra, pm_dec)
+    ra, dec = place
     ra_mas, dec_mas = mas(ra), mas(dec)
     if ra_mas == 0 or ra_mas >= 1296000000:
         ra_mas = 1  # 0 marks an empty record; 1 mas is 0 within the catalogue's precision
@@ -264,8 +262,55 @@ def list_index(entry, caldwell):
     return IN_PROGRAM_BASE + k
 
 
+def report_epochs(stars, motions, decisions):
+    """Prints how the star places were judged, and the stars no hypothesis fits."""
+    counts = {}
+    for d in decisions.values():
+        key = d.hypothesis or "no hypothesis by the margin"
+        counts[key] = counts.get(key, 0) + 1
+    judged = sum(1 for hip in stars
+                 if stellarium.YEARS_1991_TO_2000 * math.hypot(*motions.get(hip, (0.0, 0.0)))
+                 >= stellarium.SLOW_STAR_MAS)
+    print(f"HIP: {judged} stars move 0.3\" or more over 8.75 years; {len(decisions)} have a KStars place")
+    for key in sorted(counts):
+        print(f"  {key}: {counts[key]}")
+    replaced = sorted(hip for hip, d in decisions.items() if d.replaced)
+    print(f"  place taken from KStars (source off the catalogue epoch by more than 0.5\"): {len(replaced)}: "
+          + ", ".join(str(h) for h in replaced))
+    neither = sorted(((d.motion_mas, hip) for hip, d in decisions.items() if d.hypothesis is None), reverse=True)
+    print(f"  fitting neither epoch, kept at J2000.0 (the source's own): {len(neither)}; "
+          "those moving 1\" or more:")
+    for motion, hip in neither:
+        if motion < 1000:
+            break
+        r = decisions[hip].residuals
+        print(f"    HIP {hip}: motion {motion / 1000:.2f}\", off J1991.25 {r[stellarium.SOURCE_AT_1991] / 1000:.2f}\", "
+              f"off J2000.0 {r[stellarium.BOTH_AT_2000] / 1000:.2f}\"")
+
+
+def write_reference_list(path, stars, motions, decisions):
+    """The KStars J2000.0 places of the stars that move 3" or more over 8.75 years, by Hipparcos number:
+    the independent list the tests hold the file against. Stars whose KStars place is itself at the
+    catalogue epoch, or not precise to its 0.1", are left out."""
+    lines = [
+        "# KStars' J2000.0 places (kstars-data 3.6.2, /usr/share/kstars/stars.dat, GPL-2.0-or-later; derived",
+        "# from the Hipparcos catalogue, ESA SP-1200) of the Hipparcos stars that move 3\" or more over",
+        "# 8.75 years, matched by magnitude and proper motion. Written by tools/catalog/generate_catalog_data.py.",
+        "# HIP, then the KStars columns: RA hhmmss.ss, Dec +ddmmss.s, pmRA (mu_alpha cos delta), pmDec (mas/yr)",
+    ]
+    for hip in sorted(decisions):
+        d = decisions[hip]
+        if d.hypothesis == stellarium.LIST_AT_1991 or not stellarium.precise_reference(d.kstars):
+            continue
+        if d.motion_mas < 3000.0:
+            continue
+        lines.append(f"{hip:6d} {d.kstars['text'][:38]}")
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     dso = read_stellarium_dso()
     open_ngc, open_ngc_pgc = read_open_ngc()
@@ -319,14 +364,15 @@ def main():
     empty["Abell"] = [n for n in range(1, ABELL_COUNT + 1) if n not in abell]
 
     # Hipparcos stars: the first component of each number.
-    unmoved = stellarium.places_at_catalogue_epoch(stars, motions)
+    decisions = stellarium.decide_epochs(stars, motions)
+    places = stellarium.places_at_j1991(stars, motions, decisions)
     missing = []
     for n in range(1, HIP_COUNT + 1):
         recs = stars.get(n)
         if not recs:
             missing.append(n)
             continue
-        put(HIPPARCOS_OFFSET, n, 18, hipparcos_record(recs[0], motions.get(n, (0.0, 0.0)), n in unmoved))
+        put(HIPPARCOS_OFFSET, n, 18, hipparcos_record(recs[0], motions.get(n, (0.0, 0.0)), places[n]))
     empty["HIP"] = missing
 
     # Index tables.
@@ -358,7 +404,9 @@ def main():
 
     with open(sys.argv[1], "wb") as f:
         f.write(out)
-    print(f"HIP: {len(unmoved)} places taken as already at J1991.25")
+    report_epochs(stars, motions, decisions)
+    if len(sys.argv) == 3:
+        write_reference_list(sys.argv[2], stars, motions, decisions)
     for cat, missing in empty.items():
         shown = ", ".join(str(n) for n in missing[:20]) + (" ..." if len(missing) > 20 else "")
         print(f"{cat}: {len(missing)} empty{': ' + shown if missing else ''}")

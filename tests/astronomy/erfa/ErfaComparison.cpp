@@ -213,6 +213,35 @@ ErfaFigure CompareProperMotion(const std::string& star, double ra, double dec, d
   return f;
 }
 
+ErfaPlace ErfaMovePlace(double ra, double dec, double pmRaCosDec, double pmDec, double parallax, double fromEpoch,
+                        double toEpoch) {
+  const double r = 1.0 / F::DegreesPerRadian;
+  const double mas = 1.0 / 1000.0 / kArcsecPerRad;
+  double ra2, dec2, pmr2, pmd2, px2, rv2;
+  eraPmsafe(ra * r, dec * r, pmRaCosDec * mas / std::cos(dec * r), pmDec * mas, parallax / 1000.0, 0.0, fromEpoch,
+            0.0, toEpoch, 0.0, &ra2, &dec2, &pmr2, &pmd2, &px2, &rv2);
+  return {eraAnp(ra2) * F::DegreesPerRadian, dec2 * F::DegreesPerRadian};
+}
+
+ErfaHourAngle ErfaObservedPlace(double ra, double dec, double pmRaCosDec, double pmDec, double parallax, double epoch,
+                                double utcJulianDate, double latitude, double longitude) {
+  const double r = 1.0 / F::DegreesPerRadian;
+  const double mas = 1.0 / 1000.0 / kArcsecPerRad;
+  // eraAtco13 takes its place at J2000.0: carry it there first, motion included.
+  double ra0, dec0, pmr0, pmd0, px0, rv0;
+  eraPmsafe(ra * r, dec * r, pmRaCosDec * mas / std::cos(dec * r), pmDec * mas, parallax / 1000.0, 0.0, epoch, 0.0,
+            2451545.0, 0.0, &ra0, &dec0, &pmr0, &pmd0, &px0, &rv0);
+  double aob, zob, hob, dob, rob, eo;
+  eraAtco13(ra0, dec0, pmr0, pmd0, px0, rv0, utcJulianDate, 0.0, 0.0, longitude * r, latitude * r, 0.0, 0.0, 0.0, 0.0,
+            0.0, 0.0, 0.55, &aob, &zob, &hob, &dob, &rob, &eo);
+  return {hob * F::DegreesPerRadian, dob * F::DegreesPerRadian};
+}
+
+double ErfaSeparation(double ra1, double dec1, double ra2, double dec2) {
+  const double r = 1.0 / F::DegreesPerRadian;
+  return eraSeps(ra1 * r, dec1 * r, ra2 * r, dec2 * r) * kArcsecPerRad;
+}
+
 namespace {
 struct MoonFigures {
   ErfaFigure dec{"Moon declination against eraMoon98", 0, "arcsec", 0};

@@ -29,6 +29,25 @@ ErfaFigure CompareApparentPlace(int dates);
 // Linear proper motion (with the cos(dec) division) against eraPmsafe for a star (arcseconds).
 ErfaFigure CompareProperMotion(const std::string& star, double ra, double dec, double pmRaCosDec, double pmDec,
                                double parallax, double radialVelocity);
+// A star's place (J2000 equator, degrees) carried from one epoch to another by eraPmsafe, with great-circle
+// proper motions (mas/yr), parallax (mas) and no radial velocity. Epochs are Julian dates.
+struct ErfaPlace {
+  double rightAscension = 0.0;
+  double declination = 0.0;
+};
+ErfaPlace ErfaMovePlace(double ra, double dec, double pmRaCosDec, double pmDec, double parallax, double fromEpoch,
+                        double toEpoch);
+// The same star seen from a site at a UTC Julian date through eraAtco13 (no refraction, no polar motion,
+// UT1 = UTC): hour angle and declination in degrees. The place is at the given epoch.
+struct ErfaHourAngle {
+  double hourAngle = 0.0;
+  double declination = 0.0;
+};
+ErfaHourAngle ErfaObservedPlace(double ra, double dec, double pmRaCosDec, double pmDec, double parallax, double epoch,
+                                double utcJulianDate, double latitude, double longitude);
+// Separation in arcseconds of two places given in degrees (eraSeps).
+double ErfaSeparation(double ra1, double dec1, double ra2, double dec2);
+
 // Geocentric Moon against eraMoon98 at the same TT: declination, RA*cos(dec) (arcseconds), distance (km).
 ErfaFigure CompareMoonDeclination(int dates);
 ErfaFigure CompareMoonRightAscension(int dates);

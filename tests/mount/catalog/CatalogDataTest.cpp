@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "mount/catalog/CatalogDisplay.h"
 #include "mount/catalog/CatalogFile.h"
+#include "platform/Numbers.h"
+#include "tests/astronomy/erfa/ErfaComparison.h"
 
 // The committed Resources/CatalogData.bin against published catalogue values.
 namespace astrovane::catalog {
@@ -22,6 +29,37 @@ double Separation(double ra1, double dec1, double ra2, double dec2) {
 
 double Hms(double h, double m, double s) { return (h + m / 60.0 + s / 3600.0) * 15.0; }
 double Dms(int sign, double d, double m, double s) { return sign * (d + m / 60.0 + s / 3600.0); }
+
+// A star of the independent list: KStars' J2000.0 place and motion (degrees; mas/yr, RA motion along the
+// great circle).
+struct ListStar {
+  double ra, dec, pmRa, pmDec;
+};
+
+double Field(const std::string& line, std::size_t at, std::size_t length) {
+  auto v = num::ParseDouble(line.substr(at, length));
+  EXPECT_TRUE(v) << line;
+  return v.value_or(0.0);
+}
+
+// Hipparcos number -> place, from the committed extract (fixed columns as KStars writes them).
+std::map<int, ListStar> ReadIndependentList() {
+  std::map<int, ListStar> out;
+  std::ifstream in(AV_FAST_STARS_LIST);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const int hip = static_cast<int>(Field(line, 0, 6));
+    const double ra = Hms(Field(line, 7, 2), Field(line, 9, 2), Field(line, 11, 5));
+    const double dec = Dms(line[17] == '-' ? -1 : 1, Field(line, 18, 2), Field(line, 20, 2), Field(line, 22, 4));
+    out[hip] = {ra, dec, Field(line, 27, 9), Field(line, 36, 9)};
+  }
+  return out;
+}
+
+// The eleven fast stars whose source place was already near the catalogue epoch and that were once
+// moved back a second time (61 Cyg A, 40 Eri A, Groombridge 1830, ...).
+constexpr int kOnceMovedTwice[] = {104214, 19849, 57939, 114046, 105090, 12114, 91768, 84405, 114962, 98679, 71006};
 
 class CatalogDataTest : public ::testing::Test {
  protected:
@@ -103,8 +141,8 @@ TEST_F(CatalogDataTest, IndexLists) {
 
 // The star section holds places at the Hipparcos epoch J1991.25: these are the catalogue's own values.
 // The stars move 0.4" (Polaris) to 90" (Barnard's Star) between J1991.25 and J2000, so a place left at
-// J2000 fails by far. Tau Ceti is one of the stars the source kept near the catalogue epoch; taken
-// as J2000 it would be 16" off, as it is 0.7".
+// J2000 fails by far. Tau Ceti is one of the stars the source kept near the catalogue epoch, 0.7" along
+// its track from it; its place comes from the J2000 list and is good to the list's 0.1".
 TEST_F(CatalogDataTest, HipparcosStarsAtTheCatalogueEpoch) {
   struct Case {
     const char* name;
@@ -117,7 +155,7 @@ TEST_F(CatalogDataTest, HipparcosStarsAtTheCatalogueEpoch) {
       {"Vega", 91262, 279.23410832, 38.78299311, 201.02, 287.46, 128.93, 0.03, 0.06},
       {"Barnard's Star", 87937, 269.45402305, 4.66828815, -797.84, 10326.93, 549.01, 9.54, 0.06},
       {"Polaris", 11767, 37.94614689, 89.26413805, 44.22, -11.74, 7.56, 1.97, 0.06},
-      {"Tau Ceti", 8102, 26.02136459, -15.93955572, -1721.82, 854.07, 274.17, 3.49, 1.0},
+      {"Tau Ceti", 8102, 26.02136459, -15.93955572, -1721.82, 854.07, 274.17, 3.49, 0.15},
   };
   for (const auto& c : cases) {
     auto star = file.ReadHipparcosStar(c.hip);
@@ -136,6 +174,80 @@ TEST_F(CatalogDataTest, HipparcosStarsAtTheCatalogueEpoch) {
   // Hipparcos numbers without a star.
   EXPECT_FALSE(file.ReadHipparcosStar(672));
   EXPECT_FALSE(file.ReadHipparcosStar(kHipparcosCount + 1));
+}
+
+// Every star of the list (all that move 3" or more in the 8.75 years and that KStars places precisely),
+// carried from the file's J1991.25 to J2000.0 along the file's own motion, lands on KStars' J2000.0 place.
+// A place left at the wrong epoch misses by its whole motion, 3" and more.
+TEST_F(CatalogDataTest, FastStarsMeetAnIndependentJ2000List) {
+  const auto list = ReadIndependentList();
+  ASSERT_GT(list.size(), 900u);
+  double largest = 0.0;
+  int largestHip = 0;
+  for (const auto& [hip, ref] : list) {
+    const auto star = file.ReadHipparcosStar(hip);
+    ASSERT_TRUE(star) << "HIP " << hip;
+    const double pmRa = star->ProperMotionRa * kMasPerDegree, pmDec = star->ProperMotionDec * kMasPerDegree;
+    EXPECT_GE(8.75 * std::hypot(pmRa, pmDec), 2990.0) << "HIP " << hip;
+    const auto at2000 = testing::ErfaMovePlace(star->RightAscension, star->Declination, pmRa, pmDec, star->Parallax,
+                                               kHipparcosEpoch, 2451545.0);
+    const double miss = testing::ErfaSeparation(at2000.rightAscension, at2000.declination, ref.ra, ref.dec);
+    EXPECT_LT(miss, 2.0) << "HIP " << hip;
+    if (miss > largest) largest = miss, largestHip = hip;
+  }
+  // The list has no precise KStars place for the other fast stars of the file (Barnard's Star among them).
+  int fast = 0;
+  for (int hip = 1; hip <= kHipparcosCount; ++hip) {
+    const auto star = file.ReadHipparcosStar(hip);
+    if (star && 8.75 * std::hypot(star->ProperMotionRa, star->ProperMotionDec) * kMasPerDegree >= 3000.0) ++fast;
+  }
+  std::printf("largest miss at J2000.0: %.2f\" (HIP %d) over the %zu listed of %d fast stars\n", largest, largestHip,
+              list.size(), fast);
+}
+
+// The eleven at the catalogue epoch against the list carried back along its own motion, and the place
+// their goto sends against ERFA's apparent place of the list's J2000.0 place. That place moves with the
+// file's motion: the two reductions of Hipparcos differ by up to 0.1"/yr for these stars (HIP 98679),
+// 2.5" by 2025, which no stored place can mend.
+TEST_F(CatalogDataTest, StarsOnceMovedTwiceAreAtTheCatalogueEpoch) {
+  const auto list = ReadIndependentList();
+  struct Site {
+    double julianDate, latitude, longitude;
+  };
+  const Site sites[] = {{2460676.5, 48.0, 11.0}, {2461200.25, -33.9, 151.2}, {2469994.75, 31.7, -110.9}};
+  double largestGotoMiss = 0.0;
+  for (int hip : kOnceMovedTwice) {
+    ASSERT_TRUE(list.count(hip)) << "HIP " << hip;
+    const auto& ref = list.at(hip);
+    const auto star = file.ReadHipparcosStar(hip);
+    ASSERT_TRUE(star) << "HIP " << hip;
+    const auto at1991 = testing::ErfaMovePlace(ref.ra, ref.dec, ref.pmRa, ref.pmDec, star->Parallax, 2451545.0,
+                                               kHipparcosEpoch);
+    EXPECT_LT(testing::ErfaSeparation(star->RightAscension, star->Declination, at1991.rightAscension,
+                                      at1991.declination),
+              1.0)
+        << "HIP " << hip;
+
+    for (const auto& site : sites) {
+      Fundamentals::AstronomyInputs inputs;
+      inputs.JulianDate = site.julianDate;
+      inputs.SiteLatitude = site.latitude;
+      inputs.SiteLongitude = site.longitude;
+      Fundamentals::AstronomyState state;
+      const auto shown = ShowCatalogObject(file, HipparcosCatalog, std::to_string(hip), DisplayTexts{}, inputs, state);
+      ASSERT_TRUE(shown.Target) << "HIP " << hip;
+      const auto seen = testing::ErfaObservedPlace(ref.ra, ref.dec, star->ProperMotionRa * kMasPerDegree,
+                                                   star->ProperMotionDec * kMasPerDegree, star->Parallax, 2451545.0,
+                                                   site.julianDate, site.latitude, site.longitude);
+      // Compared as hour angles, as the goto's right ascension is of the site's sidereal time.
+      const double hourAngle = state.LocalSiderealTime - shown.Target->RightAscension;
+      const double miss = testing::ErfaSeparation(-seen.hourAngle, seen.declination, -hourAngle,
+                                                  shown.Target->Declination);
+      EXPECT_LT(miss, 1.0) << "HIP " << hip << " at JD " << site.julianDate;
+      largestGotoMiss = std::max(largestGotoMiss, miss);
+    }
+  }
+  std::printf("largest goto miss of the eleven: %.2f\"\n", largestGotoMiss);
 }
 
 TEST_F(CatalogDataTest, ConstellationCentres) {
