@@ -2,6 +2,7 @@
 
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
+#include "forms/WindowLife.h"
 
 namespace astrovane::app {
 namespace {
@@ -30,7 +31,7 @@ DevicePages::DevicePages(DevicePageHost& host) : host_(host) {
       forms::Form* old = Slot(page);
       Slot(page) = nullptr;
       if (!old->IsDisposed()) old->Dispose();
-      old->deleteLater();
+      forms::ReleaseLater(old);
     }
   }
 }
@@ -87,8 +88,9 @@ void DevicePages::DisposeTabPanel(MainPage page) {
   } catch (...) {
     // The slot is cleared all the same.
   }
+  // Out of its page now; freed once no handler of it can be running (it may have a message box open).
   panel->setParent(nullptr);
-  panel->deleteLater();
+  forms::ReleaseLater(panel);
 }
 
 void DevicePages::SetTabEnabled(MainPage page, bool enabled) {

@@ -20,6 +20,7 @@
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::app {
@@ -163,8 +164,9 @@ void MainPanel::InitializeComponent() {
                    [] { FirmwareInfo::ShowOrActivate(); });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings"), &QAbstractButton::clicked,
                    this, [this] {
+                     const forms::FormAlive alive(*this);
                      ShowModalDialog([] { return new AlpacaPortSettings(); });
-                     UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+                     if (alive) UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
                    });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry"), &QAbstractButton::clicked, this,
                    [this] {
@@ -266,8 +268,10 @@ void MainPanel::ConnectButtonClick(CommunicationDevice device) {
     UpdateConnectionState(device, false);
     return;
   }
+  const forms::FormAlive alive(*this);
   const auto result = ShowModalDialog([device] { return DialogFactory()(device); });
-  if (result != forms::DialogResult::OK) return;
+  // A Main tab closed while its dialog was open (a restart, a stop) connects nothing.
+  if (!alive || result != forms::DialogResult::OK) return;
   Fundamentals::ConnectByUser(device);
   const bool connected = Fundamentals::IsConnected(device);
   UpdateConnectionState(device, connected);
@@ -308,7 +312,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
       if (!dialog->IsDisposed()) dialog->Dispose();
     } catch (...) {
     }
-    dialog->deleteLater();
+    forms::ReleaseLater(dialog);
   }
   return result;
 }
@@ -392,7 +396,10 @@ void MainPanel::MainPanel_FormClosing(forms::FormClosingEventArgs& e) {
   const std::string clients = Fundamentals::GetSetting("ASCOMConnections");
   if (!ClosingWithoutQuestion() && clients != "0" && !clients.empty()) {
     const int language = Language();
+    const forms::FormAlive alive(*this);
     const auto question = Fundamentals::AskQuestion(texts::QuitWarningCaption(language), texts::QuitWarningText(language));
+    // Closed meanwhile (a restart): its own closing has done the rest.
+    if (!alive) return;
     if (question->TryGet() == ui::kAnswerCancel) {
       e.Cancel = true;
       return;

@@ -42,7 +42,7 @@ constexpr std::pair<const char*, const char*> kPictures[] = {
 }  // namespace
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
-    : MountWindow("MountMechanicalZeroPositionCorrection", kLayout, IsOpen, CaptionLanguage) {
+    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   comboBoxCenteringRate = &Control<forms::ComboBox>("comboBoxCenteringRate");
   // Fixed entries: the index alone goes to the mount, whatever the Mount tab's list shows.
   comboBoxCenteringRate->Items().AddRange({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("8x"),
@@ -65,7 +65,6 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
   });
 
   ApplyTheme();
-  IsOpen.store(true);
   CaptionLanguage = 99;
   // Selecting the mount's rate sends it once, as a user's choice would.
   comboBoxCenteringRate->SetSelectedIndex(SharedMountStatus().CenteringRateIndex.load());

@@ -33,14 +33,13 @@ void ComputeFromMount(double& clockHours, double& distanceArcmin) {
 }  // namespace
 
 MountPoleStarPosition::MountPoleStarPosition()
-    : MountWindow("MountPoleStarPosition", kLayout, IsOpen, CaptionLanguage) {
+    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   Control<forms::TextBox>("textBoxClock").SetReadOnly(true);
   Control<forms::TextBox>("textBoxR").SetReadOnly(true);
   SetClientSize(264, 151);
   SetMaximizeBox(false);
   SetText(QStringLiteral("Position of Sigma Octantis"));
   ApplyTheme();
-  IsOpen.store(true);
   CaptionLanguage = 99;
   StartRefresh();
   ComputeTimer.setSingleShot(true);
@@ -78,7 +77,7 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
   } catch (...) {
     // The next computation tries again.
   }
-  if (IsOpen.load()) ComputeTimer.start(ComputeIntervalMs);
+  if (!IsClosed()) ComputeTimer.start(ComputeIntervalMs);
 }
 
 void MountPoleStarPosition::ShowPoleStarPosition() {

@@ -307,7 +307,8 @@ TEST_F(MountMechanicalZeroTest, SendsTheMountRateOnceAndConfirms) {
 }
 
 TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
-  StartMount(26);
+  // The mount reports the same rate, so a status poll during the test does not change it.
+  StartMount(26, [](sim::MountState& s) { s.centeringRate = 3; });
   std::vector<std::string> calls;
   MountMechanicalZeroPositionCorrection::Motion.wireMotionButtons = [&](QWidget& window) {
     calls.push_back(forms::FindControl<forms::Button>(window, "buttonUpLeft").objectName().toStdString());
@@ -373,7 +374,7 @@ TEST_F(TabWindowTest, WindowsRememberWhereTheyWere) {
   window_->Close();
   EXPECT_EQ(Key("FormMountProFeaturesX"), std::to_string(where.X));
   EXPECT_EQ(Key("FormMountProFeaturesY"), std::to_string(where.Y));
-  EXPECT_FALSE(mount::MountProFeatures::IsOpen.load());
+  EXPECT_FALSE(mount::MountProFeatures::IsOpen());
 }
 
 }  // namespace
