@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
 #include "forms/ComboBox.h"
@@ -60,7 +61,7 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
     if (Motion.rateListClosed) Motion.rateListClosed(CurrentJulianMilliseconds());
   });
   QObject::connect(&Control<forms::Button>("buttonConfirmCorrection"), &QPushButton::clicked, this, [this] {
-    QueueMountCommand(":SZC#", 1);
+    QueueMountCommand(mountcmd::ConfirmZeroPositionCorrection(), mountcmd::kAcceptedReplyLength);
     Close();
   });
 
@@ -79,7 +80,7 @@ void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexC
   if (Motion.sendCenteringRate) {
     Motion.sendCenteringRate();
   } else {
-    QueueMountCommand(fmt::format(":SR{}#", index + 1), 1);
+    QueueMountCommand(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
   }
 }
 
