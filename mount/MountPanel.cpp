@@ -186,10 +186,6 @@ MountPanel::MountPanel() {
   PointingModelWindowOpen = PreferencesWindowOpen = PecOrProFeaturesWindowOpen = MechanicalZeroWindowOpen = false;
   for (auto& slot : windowSlots_) slot = nullptr;
   KeepMovingOnRelease = false;
-  // The correction window moves the mount with this tab's handlers and state.
-  MountMechanicalZeroPositionCorrection::Motion = {
-      [](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
-      [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
   EditingBasicInformation = false;
   HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
 
@@ -797,6 +793,11 @@ void MountPanel::buttonArrow_MouseDown(Arrow arrow) {
     // The direction commands have no reply; the stops answer "1".
     Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
   }
+}
+
+MountMechanicalZeroPositionCorrection::MotionHandlers MountPanel::ManualMotionHandlers() {
+  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
+          [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
 }
 
 void MountPanel::buttonArrow_MouseUp() {
