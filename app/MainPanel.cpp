@@ -11,6 +11,8 @@
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/DomeCommands.h"
+#include "core/commands/MountCommands.h"
 #include "core/host/AlpacaHostControl.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
@@ -279,11 +281,11 @@ void MainPanel::ConnectButtonClick(CommunicationDevice device) {
   if (device == CommunicationDevice::Mount) {
     MountDomeRelay::ApplyMountModelCapabilities();
     SharedMountStatus().MountFirmwareOutdated = false;
-    MountDomeRelay::QueueMountCommand(":FW1#", 13);
-    MountDomeRelay::QueueMountCommand(":FW2#", 13);
+    MountDomeRelay::QueueMountCommand(mountcmd::GetMainboardFirmware(), mountcmd::kFirmwareReplyLength);
+    MountDomeRelay::QueueMountCommand(mountcmd::GetAxisBoardFirmware(), mountcmd::kFirmwareReplyLength);
   } else if (device == CommunicationDevice::Dome) {
     SharedMountStatus().DomeFirmwareOutdated = false;
-    MountDomeRelay::SendDomeCommand(":FW3#", 7);
+    MountDomeRelay::SendDomeCommand(domecmd::GetFirmware(), domecmd::kFirmwareReplyLength);
     UpdateConnectionState(device, Fundamentals::DomeConnected.load());
   }
 }

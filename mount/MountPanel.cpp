@@ -11,6 +11,7 @@
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/relay/MountAstronomy.h"
@@ -182,10 +183,6 @@ MountPanel::MountPanel() {
   UpdateCenteringRateList();
 
   KeepMovingOnRelease = false;
-  // The correction window moves the mount with this tab's handlers and state.
-  MountMechanicalZeroPositionCorrection::Motion = {
-      [](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
-      [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
   EditingBasicInformation = false;
   HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
 
@@ -543,7 +540,7 @@ void MountPanel::UpdateParkCountdown(std::int64_t now) {
   }
   // Only the pass that ends the countdown parks.
   bool expected = true;
-  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(":MP1#", 1);
+  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(mountcmd::Park(), mountcmd::kAcceptedReplyLength);
   labelParkingTimer->SetText(QStringLiteral("00h00m00.0s"));
 }
 
@@ -675,7 +672,7 @@ void MountPanel::buttonMountSettings_Click() {
 
 void MountPanel::buttonPark_Click() {
   if (Fundamentals::GetSetting("MountParked") == "1") {
-    Queue(":MP0#", 1);
+    Queue(mountcmd::Unpark(), mountcmd::kAcceptedReplyLength);
     return;
   }
   OpenStatefulWindow(MountWindowKind::Park, ParkWindowSeen, *buttonPark);
@@ -736,20 +733,25 @@ void MountPanel::buttonArrow_MouseDown(Arrow arrow) {
   moving.west = s.MovingWest.load() != 0;
   for (const std::string& command : ArrowPressCommands(arrow, KeepMovingOnRelease, moving)) {
     // The direction commands have no reply; the stops answer "1".
-    Queue(command, command.rfind(":m", 0) == 0 ? 0 : 1);
+    Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
   }
 }
 
+MountMechanicalZeroPositionCorrection::MotionHandlers MountPanel::ManualMotionHandlers() {
+  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
+          [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
+}
+
 void MountPanel::buttonArrow_MouseUp() {
-  if (!KeepMovingOnRelease) Queue(":Q#", 1);
+  if (!KeepMovingOnRelease) Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::buttonStop_Click() {
   const std::string slewing = Fundamentals::GetSetting("MountSlewing");
   if (slewing == "01" || slewing == "10" || slewing == "11") {
-    Queue(":Q#", 1);
+    Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
   } else if (Fundamentals::GetSetting("MountTracking") == "1") {
-    Queue(":ST0#", 1);
+    Queue(mountcmd::SetTracking(false), mountcmd::kAcceptedReplyLength);
   }
 }
 
@@ -784,7 +786,7 @@ void MountPanel::UpdateCenteringRateList() {
 void MountPanel::SendCenteringRate() {
   const int index = SharedMountStatus().CenteringRateIndex.load();
   if (!RateSelectionLive || index < 0 || index > 8) return;
-  Queue(":SR" + std::to_string(index + 1) + "#", 1);
+  Queue(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::comboBoxCenteringRate_SelectedIndexChanged() {
@@ -812,18 +814,18 @@ void MountPanel::comboBoxHemisphere_SelectedIndexChanged() {
   const int index = comboBoxHemisphere->SelectedIndex();
   // A cleared list reports -1: that is no hemisphere and never a command.
   if (!HemisphereSelectionLive || index < 0 || index > 1) return;
-  Queue(":SHE" + std::to_string(index) + "#", 1);
+  Queue(mountcmd::SetHemisphere(index == 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::checkBoxTrackingEnabled_Click() {
   if (!TrackingCheckLive) return;
-  Queue(checkBoxTrackingEnabled->IsChecked() ? ":ST1#" : ":ST0#", 1);
+  Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
   TrackingClickTime = Now();
 }
 
 void MountPanel::checkBoxDST_Click() {
   if (!DstCheckLive) return;
-  Queue(checkBoxDST->IsChecked() ? ":SDS1#" : ":SDS0#", 1);
+  Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
   DstClickTime = Now();
 }
 

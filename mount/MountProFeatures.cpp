@@ -1,5 +1,6 @@
 #include "mount/MountProFeatures.h"
 
+#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
@@ -50,14 +51,14 @@ void MountProFeatures::buttonCalibrateRAEncoder_Click() {
                                        .toStdString());
     // A window closed while the question was open calibrates nothing.
     if (!alive || answer != ui::kAnswerOk) return;
-    QueueMountCommand(":SZP#", 1);
+    QueueMountCommand(mountcmd::SetZeroPosition(), mountcmd::kAcceptedReplyLength);
   }
-  QueueMountCommand(":ECP1#", 1);
+  QueueMountCommand(mountcmd::CalibrateRightAscensionEncoder(), mountcmd::kAcceptedReplyLength);
   Close();
 }
 
 void MountProFeatures::buttonCalibrateDecEncoder_Click() {
-  QueueMountCommand(":ECP2#", 1);
+  QueueMountCommand(mountcmd::CalibrateDeclinationEncoder(), mountcmd::kAcceptedReplyLength);
   Close();
 }
 

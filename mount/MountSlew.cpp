@@ -5,6 +5,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
@@ -357,7 +358,7 @@ void MountSlew::SlewToTarget() {
   // chosen slew.
   if (!groupBoxPointing_->isHidden()) {
     QueueTargetCommands();
-    MountDomeRelay::QueueMountCommand(radioButtonNormalPointing_->IsChecked() ? ":MS1#" : ":MS2#", 1);
+    MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()), mountcmd::kAcceptedReplyLength);
     groupBoxPointing_->hide();
     SetSlewButtonCaption();
     return;
@@ -372,14 +373,14 @@ void MountSlew::SlewToTarget() {
     const auto number = catalog::ParseCatalogNumber(textBoxCatalogNumber_->GetText().toStdString());
     const auto target = number ? targetPlace_.TargetFor(catalog, *number) : std::nullopt;
     if (!target) return;
-    rightAscensionCommand_ = catalog::RightAscensionCommand(target->RightAscension);
-    declinationCommand_ = catalog::DeclinationCommand(target->Declination);
+    rightAscensionCommand_ = mountcmd::SetTargetRightAscension(mountcmd::CentiArcseconds(target->RightAscension));
+    declinationCommand_ = mountcmd::SetTargetDeclination(mountcmd::CentiArcseconds(target->Declination));
   }
   QueueTargetCommands();
 
   auto& status = SharedMountStatus();
   status.PointingQueryResult.store(kPointingCheckPending);
-  MountDomeRelay::QueueMountCommand(":QAP#", 2);
+  MountDomeRelay::QueueMountCommand(mountcmd::CheckTargetPointing(), mountcmd::kPointingCheckReplyLength);
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(PointingCheckTimeoutMs.load());
   while (status.PointingQueryResult.load() == kPointingCheckPending &&
@@ -400,7 +401,7 @@ void MountSlew::SlewToTarget() {
       break;
     case 1:
       QueueTargetCommands();
-      MountDomeRelay::QueueMountCommand(":MS1#", 1);
+      MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(true), mountcmd::kAcceptedReplyLength);
       break;
     case 2:
       groupBoxPointing_->show();

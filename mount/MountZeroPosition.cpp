@@ -1,6 +1,7 @@
 #include "mount/MountZeroPosition.h"
 
 #include "core/ProgramState.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -39,10 +40,10 @@ MountZeroPosition::MountZeroPosition() {
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("MountZeroPosition"));
   SetText(QStringLiteral("ZeroPosition"));
-  QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(":MH#"); });
-  QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(":SZP#"); });
+  QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::GotoZeroPosition()); });
+  QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
   QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
-    MountDomeRelay::QueueMountCommand(":MSH#", 1);
+    MountDomeRelay::QueueMountCommand(mountcmd::SearchZeroPosition(), mountcmd::kAcceptedReplyLength);
     ZeroSearchStartTime.store(CurrentJulianMilliseconds());
     SharedMountStatus().ZeroSearchPending.store(true);
     Close();
@@ -84,8 +85,8 @@ void MountZeroPosition::RefreshTexts() {
   }
 }
 
-void MountZeroPosition::QueueAndClose(const char* command) {
-  MountDomeRelay::QueueMountCommand(command, 1);
+void MountZeroPosition::QueueAndClose(const std::string& command) {
+  MountDomeRelay::QueueMountCommand(command, mountcmd::kAcceptedReplyLength);
   Close();
 }
 

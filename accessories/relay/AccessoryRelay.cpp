@@ -1,5 +1,6 @@
 #include "accessories/relay/AccessoryRelay.h"
 
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/Links.h"
 #include "platform/Clock.h"
 
@@ -22,7 +23,7 @@ void AccessoryRelay::FinishStart() {
   lastPollSteadyMs_.store(SteadyMilliseconds());
   if (DeviceConnected()) {
     // The firmware check is the first command the relay executes; the first idle pass after it polls.
-    if (queue_->Enqueue(":FW1#", 13)) queue_->Signal();
+    if (queue_->Enqueue(accessorycmd::GetFirmware(), accessorycmd::kFirmwareReplyLength)) queue_->Signal();
     lastPollSteadyMs_.store(kNeverPolled);
   }
   link_.setSetting("ServerReady", "1");
@@ -140,8 +141,8 @@ bool AccessoryRelay::RunPass() {
   bool firmwareAccepted = true;
   if (command == ":DeviceInfo#") {
     Fundamentals::ParseDeviceInfo(link_.device);
-    if (DeviceConnected() && queue_->Enqueue(":FW1#", 13)) queue_->Signal();
-  } else if (command == ":FW1#") {
+    if (DeviceConnected() && queue_->Enqueue(accessorycmd::GetFirmware(), accessorycmd::kFirmwareReplyLength)) queue_->Signal();
+  } else if (command == accessorycmd::GetFirmware()) {
     firmwareAccepted = CheckFirmware(reply);
   } else {
     AfterCommand(command);
