@@ -5,12 +5,19 @@
 namespace astrovane::forms {
 
 void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
-  std::map<std::string, QWidget*> made;
+  DesignerLayoutBuilder(form).Build(controls);
+}
+
+void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner) {
   for (const DesignerControl& row : controls) {
-    QWidget* parent = &form;
+    // Checked before anything is made, so a wrong owner never receives a control.
+    if (row.bind && row.owner != ownerKind) {
+      throw std::logic_error(std::string("designer row ") + row.name + " is built without its owner");
+    }
+    QWidget* parent = &form_;
     if (row.parent && *row.parent) {
-      auto found = made.find(row.parent);
-      if (found == made.end()) {
+      auto found = made_.find(row.parent);
+      if (found == made_.end()) {
         throw std::logic_error(std::string("designer parent ") + row.parent + " of " + row.name + " is not built yet");
       }
       parent = found->second;
@@ -19,8 +26,10 @@ void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> control
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(row.left, row.top, row.width, row.height);
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
-    made[row.name] = control;
+    if (row.bind) row.bind(owner, *control);
+    made_[row.name] = control;
   }
+  tables_.push_back(controls);
 }
 
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language) {

@@ -1,7 +1,9 @@
 #pragma once
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -51,7 +53,29 @@ struct DesignerControl {
   const char* english;
   const char* chinese;
   const char* parent = nullptr;
+  // Where the built control goes: a field of an owner of the kind `owner` marks (null: nowhere; the
+  // control is then found by its name).
+  const void* owner = nullptr;
+  void (*bind)(void* owner, QWidget& control) = nullptr;
 };
+
+// The mark of an owner kind in a row that fills one of its fields.
+template <typename Owner>
+inline constexpr char kDesignerOwner = 0;
+
+template <typename>
+struct DesignerField;
+template <typename T, typename Owner>
+struct DesignerField<T* Owner::*> {
+  using Control = T;
+  using OwnerType = Owner;
+};
+
+template <auto Field>
+void BindDesignerField(void* owner, QWidget& control) {
+  using F = DesignerField<decltype(Field)>;
+  static_cast<typename F::OwnerType*>(owner)->*Field = &dynamic_cast<typename F::Control&>(control);
+}
 
 // A row for kind T: Row<Button>("buttonApply", 10, 20, 80, 30, "Apply", "应用").
 template <typename T>
@@ -62,10 +86,48 @@ constexpr DesignerControl Row(const char* name, int left, int top, int width, in
                          english, chinese, parent};
 }
 
+// A row whose control goes into a field of its owner, the kind taken from the field, so the designer
+// name is written once: Row<&Panel::buttonApply>("buttonApply", 10, 20, 80, 30, "Apply", "应用").
+template <auto Field>
+  requires requires { typename DesignerField<decltype(Field)>::Control; }
+constexpr DesignerControl Row(const char* name, int left, int top, int width, int height,
+                              const char* english = nullptr, const char* chinese = nullptr,
+                              const char* parent = nullptr) {
+  using F = DesignerField<decltype(Field)>;
+  return DesignerControl{name,    &MakeControl<typename F::Control>, &SetControlText<typename F::Control>,
+                         left,    top,
+                         width,   height,
+                         english, chinese,
+                         parent,  &kDesignerOwner<typename F::OwnerType>,
+                         &BindDesignerField<Field>};
+}
+
 // Builds a window from its design table: creates the controls in table order, names each (objectName =
 // designer name, so tests and tools find it), places and sizes it, and gives it its English design text.
 // Throws std::logic_error for a parent name that is not an earlier row.
 void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls);
+
+// Builds a window from several tables in turn, as one table in their order: a row's parent may be a
+// row of an earlier table. The rows that name a field fill it in the owner given with their table;
+// throws std::logic_error for a row whose owner is not of its kind.
+class DesignerLayoutBuilder {
+ public:
+  explicit DesignerLayoutBuilder(QWidget& form) : form_(form) {}
+  void Build(std::span<const DesignerControl> controls) { Build(controls, nullptr, nullptr); }
+  template <typename Owner>
+  void Build(std::span<const DesignerControl> controls, Owner& owner) {
+    Build(controls, &kDesignerOwner<Owner>, &owner);
+  }
+  // The tables built, in order.
+  const std::vector<std::span<const DesignerControl>>& Tables() const { return tables_; }
+
+ private:
+  void Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner);
+
+  QWidget& form_;
+  std::map<std::string, QWidget*> made_;
+  std::vector<std::span<const DesignerControl>> tables_;
+};
 
 // Gives every control of the table that has texts the text of a language (1 Chinese, else English).
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language);

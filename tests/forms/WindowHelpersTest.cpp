@@ -234,5 +234,42 @@ TEST(WindowHelpersTest, DesignerTableBuildsNamedPlacedControls) {
   EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
 }
 
+struct DesignerOwner {
+  QWidget* panelOuter = nullptr;
+  QLabel* labelName = nullptr;
+};
+struct OtherDesignerOwner {
+  QLabel* labelName = nullptr;
+};
+
+TEST(DesignerLayoutTest, RowsFillTheirOwnersFieldsAcrossTables) {
+  static const DesignerControl kFirst[] = {
+      Row<&DesignerOwner::panelOuter>("panelOuter", 4, 4, 200, 100),
+  };
+  static const DesignerControl kSecond[] = {
+      Row<QLabel>("labelFree", 0, 0, 50, 20, "Free"),
+      Row<&DesignerOwner::labelName>("labelName", 6, 8, 80, 20, "Name", "名称", "panelOuter"),
+  };
+  Form form;
+  DesignerOwner owner;
+  DesignerLayoutBuilder layout(form);
+  layout.Build(kFirst, owner);
+  layout.Build(kSecond, owner);
+  ASSERT_NE(owner.labelName, nullptr);
+  EXPECT_EQ(owner.panelOuter, &FindControl<QWidget>(form, "panelOuter"));
+  EXPECT_EQ(owner.labelName, &FindControl<QLabel>(form, "labelName"));
+  EXPECT_EQ(owner.labelName->parentWidget(), owner.panelOuter);
+  EXPECT_EQ(owner.labelName->text(), QStringLiteral("Name"));
+  ASSERT_EQ(layout.Tables().size(), 2u);
+  EXPECT_EQ(layout.Tables()[1].size(), 2u);
+
+  // A row meant for another owner, or for none, is a programming error.
+  Form other;
+  OtherDesignerOwner wrong;
+  EXPECT_THROW(DesignerLayoutBuilder(other).Build(kFirst, wrong), std::logic_error);
+  EXPECT_THROW(BuildDesignerLayout(other, kFirst), std::logic_error);
+  EXPECT_EQ(wrong.labelName, nullptr);
+}
+
 }  // namespace
 }  // namespace astrovane::forms
