@@ -1,35 +1,29 @@
 #pragma once
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <limits>
-
-#include <QPointer>
-#include <QString>
+#include <span>
+#include <vector>
 
 #include "forms/Form.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
-#include "mount/MountPanelRules.h"
+#include "mount/MountPanelBasicInformation.h"
+#include "mount/MountPanelMotion.h"
+#include "mount/MountPanelPark.h"
+#include "mount/MountPanelStatus.h"
+#include "mount/MountPanelSync.h"
+#include "mount/MountPanelWindowMenu.h"
 #include "mount/MountWindowOpeners.h"
 
 class QTimer;
-
-namespace astrovane::forms {
-class Button;
-class ButtonBase;
-class CheckBox;
-class ComboBox;
-class GroupBox;
-class Label;
-class MaskedTextBox;
-class TextBox;
-}  // namespace astrovane::forms
 
 namespace astrovane::mount {
 
 // The Mount tab: the live status of the mount, its date, time, site, tracking and hemisphere, manual
 // motion, Sync to Target, park and the buttons that open the other mount windows. It never uses the
-// mount link: it reads the shared mount status and queues commands for the relay.
+// mount link: it reads the shared mount status and queues commands for the relay. Each of these is a
+// part of its own (mount/MountPanel*.cpp, with its controls' table); the tab builds them in one layout,
+// keeps the state they share and runs the refresh.
 class MountPanel : public forms::Form {
  public:
   MountPanel();
@@ -51,8 +45,13 @@ class MountPanel : public forms::Form {
   static bool MechanicalZeroWindowOpen() { return OpenWindow(MountWindowKind::MechanicalZero) != nullptr; }
   // The park and mount settings windows: 0 none open, 1 open and not yet seen by the refresh (its
   // button stays disabled), 2 seen.
-  static int ParkWindowState() { return StatefulWindowState(MountWindowKind::Park, ParkWindowSeen); }
-  static int SettingsWindowState() { return StatefulWindowState(MountWindowKind::Settings, SettingsWindowSeen); }
+  static int ParkWindowState() {
+    return MountPanelWindowMenu::StatefulWindowState(MountWindowKind::Park, MountPanelWindowMenu::ParkWindowSeen);
+  }
+  static int SettingsWindowState() {
+    return MountPanelWindowMenu::StatefulWindowState(MountWindowKind::Settings,
+                                                     MountPanelWindowMenu::SettingsWindowSeen);
+  }
   static inline bool KeepMovingOnRelease = false;
   static inline bool RateSelectionLive = true;
   static inline bool FollowMountRate = true;
@@ -75,19 +74,11 @@ class MountPanel : public forms::Form {
   // The refresh period; tests may shorten it before a panel is made.
   static inline int RefreshIntervalMs = 100;
 
-  // ---- handlers shared with the mechanical zero position correction window
-  static void buttonArrow_MouseDown(Arrow arrow);
-  static void buttonArrow_MouseUp();
-  static void buttonStop_Click();
-  // Sends the rate of the shared centering-rate index while the selection is live (indexes 0..8 only).
-  static void SendCenteringRate();
-  static void comboBoxCenteringRate_DropDown();
-  // Wires the nine motion buttons of a window (found by their designer names) to the handlers above.
-  static void WireMotionButtons(QWidget& window);
-  // Loads the nine pictures onto the motion buttons of a window; a missing picture changes nothing.
-  static void LoadMotionButtonImages(QWidget& window);
-  // The handlers above as the correction window takes them: it moves the mount with this tab's state.
-  static MountMechanicalZeroPositionCorrection::MotionHandlers ManualMotionHandlers();
+  // The manual motion handlers as the mechanical zero position correction window takes them: it moves
+  // the mount with this tab's state.
+  static MountMechanicalZeroPositionCorrection::MotionHandlers ManualMotionHandlers() {
+    return MountPanelMotion::Handlers();
+  }
 
   // One refresh pass (posts itself to the UI thread when called elsewhere).
   void RefreshWindow();
@@ -97,10 +88,8 @@ class MountPanel : public forms::Form {
   // Opens a window of a kind, or brings the open one forward (the menu's opener).
   void OpenOrActivate(MountWindowKind kind);
 
-  // The rule of the "4x" entry on the current link state.
-  static bool HasFourXCenteringRate();
-  void FillCenteringRates(bool use4x);
-  void UpdateCenteringRateList();
+  // The tab's colours and fonts on every control (again when a window opens from it).
+  void ApplyFormTheme();
 
  protected:
   void OnLoad(const forms::EventArgs& e) override;
@@ -108,97 +97,21 @@ class MountPanel : public forms::Form {
 
  private:
   void InitializeComponent();
-  void ApplyFormTheme();
   void ApplyFontToControls();
   void ApplyLanguageTexts(bool chinese);
-  void UpdatePecOrProFeaturesButton();
-  void UpdateParkCountdown(std::int64_t now);
-  void CheckMechanicalZeroPrompt(std::int64_t now);
-  void SetEditMode(bool editing);
-  void SetTextIfChanged(forms::TextBox& box, const QString& text);
-  void SetButtonText(forms::Button& button, const QString& text);
 
   void MountPanel_Load();
   void MountPanel_FormClosed();
-  void buttonMenuSlew_Click();
-  void buttonZeroPosition_Click();
-  void buttonMountSync_Click();
-  void buttonPark_Click();
-  void buttonCancelCountdown_Click();
-  void buttonMountSettings_Click();
-  void buttonCameraOpticsSettings_Click();
-  void buttonPreferences_Click();
-  void buttonPoleStar_Click();
-  void buttonAdvancedModel_Click();
-  void buttonPeriodicErrorCorrectionOrProFeatures_Click();
-  void comboBoxCenteringRate_SelectedIndexChanged();
-  void comboBoxCenteringRate_DropDownClosed();
-  void comboBoxHemisphere_DropDown();
-  void comboBoxHemisphere_SelectedIndexChanged();
-  void comboBoxHemisphere_DropDownClosed();
-  void buttonSetValues_Click();
-  void buttonSyncTime_Click();
-  void checkBoxTrackingEnabled_Click();
-  void checkBoxDST_Click();
 
-  // The park and mount settings windows: the button stays disabled until the refresh has seen the
-  // window open.
-  void OpenStatefulWindow(MountWindowKind kind, bool& seen, forms::Button& button);
-  static int StatefulWindowState(MountWindowKind kind, bool seen) {
-    return OpenWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
-  }
-  static void CloseOpenWindows();
-  // Opens the kind's window for this tab (or brings it forward); null when there is none.
-  forms::Form* ShowFromTab(MountWindowKind kind);
-  static inline bool ParkWindowSeen = false;
-  static inline bool SettingsWindowSeen = false;
+  MountPanelStatus status_;
+  MountPanelMotion motion_;
+  MountPanelBasicInformation basicInformation_{*this};
+  MountPanelWindowMenu windowMenu_{*this};
+  MountPanelPark park_{windowMenu_};
+  MountPanelSync sync_{*this};
 
-  forms::Label* labelSystemStatus = nullptr;
-  forms::Label* labelMountModel = nullptr;
-  forms::Label* labelMountModelValue = nullptr;
-  forms::Label* labelGPS = nullptr;
-  forms::Label* labelTrackingRate = nullptr;
-  forms::GroupBox* groupBoxMountMotion = nullptr;
-  forms::Button* buttonMenuSlew = nullptr;
-  forms::Button* buttonZeroPosition = nullptr;
-  forms::Button* buttonMountSync = nullptr;
-  forms::GroupBox* groupBoxMiscellaneous = nullptr;
-  forms::Button* buttonCameraOpticsSettings = nullptr;
-  forms::Button* buttonPreferences = nullptr;
-  forms::Button* buttonMountSettings = nullptr;
-  forms::GroupBox* groupBoxManualMovement = nullptr;
-  forms::ComboBox* comboBoxCenteringRate = nullptr;
-  std::array<forms::Button*, 8> arrowButtons{};
-  forms::Button* buttonStop = nullptr;
-  forms::GroupBox* groupBoxCoordinates = nullptr;
-  forms::Label* labelPier = nullptr;
-  forms::TextBox* textBoxRA = nullptr;
-  forms::TextBox* textBoxDec = nullptr;
-  forms::TextBox* textBoxAltitude = nullptr;
-  forms::TextBox* textBoxAzimuth = nullptr;
-  forms::TextBox* textBoxLST = nullptr;
-  forms::TextBox* textBoxPier = nullptr;
-  forms::GroupBox* groupBoxBasicInformation = nullptr;
-  forms::MaskedTextBox* maskedTextBoxDate = nullptr;
-  forms::MaskedTextBox* maskedTextBoxTime = nullptr;
-  forms::MaskedTextBox* maskedTextBoxTimeZone = nullptr;
-  forms::MaskedTextBox* maskedTextBoxLatitude = nullptr;
-  forms::MaskedTextBox* maskedTextBoxLongitude = nullptr;
-  forms::ComboBox* comboBoxHemisphere = nullptr;
-  forms::CheckBox* checkBoxTrackingEnabled = nullptr;
-  forms::CheckBox* checkBoxDST = nullptr;
-  forms::Button* buttonSetValues = nullptr;
-  forms::Button* buttonSyncTime = nullptr;
-  forms::GroupBox* groupBoxPark = nullptr;
-  forms::Label* labelParkCountdown = nullptr;
-  forms::Label* labelParkingTimer = nullptr;
-  forms::Button* buttonPark = nullptr;
-  forms::Button* buttonCancelCountdown = nullptr;
-  forms::GroupBox* groupBoxAdvanceFeatures = nullptr;
-  forms::Button* buttonPoleStar = nullptr;
-  forms::Button* buttonAdvancedModel = nullptr;
-  forms::Button* buttonPeriodicErrorCorrectionOrProFeatures = nullptr;
-
+  // The parts' tables as the layout built them, for the texts of each language.
+  std::vector<std::span<const forms::DesignerControl>> layoutTables_;
   QTimer* RefreshTimer = nullptr;
   std::int32_t storedDpi_ = 0;
   bool closedDone_ = false;

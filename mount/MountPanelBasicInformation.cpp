@@ -1,0 +1,222 @@
+#include "mount/MountPanelBasicInformation.h"
+
+#include <vector>
+
+#include "core/commands/MountCommands.h"
+#include "forms/CheckBox.h"
+#include "forms/ComboBox.h"
+#include "forms/GroupBox.h"
+#include "forms/Label.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/WindowLife.h"
+#include "mount/MountPanelParts.h"
+#include "mount/MountPanelRules.h"
+
+namespace astrovane::mount {
+
+using forms::CheckBox;
+using forms::ComboBox;
+using forms::Label;
+using forms::MaskedTextBox;
+using forms::Row;
+using namespace panel;
+
+const forms::DesignerControl MountPanelBasicInformation::kRows[] = {
+    Row<&MountPanelBasicInformation::groupBoxBasicInformation>("groupBoxBasicInformation", 532, 6, 306, 312,
+                                                               "Basic Information", "基本信息"),
+    Row<Label>("labelDate", 10, 26, 88, 22, "Date", "日期", "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::maskedTextBoxDate>("maskedTextBoxDate", 100, 22, 196, 29, "", nullptr,
+                                                        "groupBoxBasicInformation"),
+    Row<Label>("labelTime", 10, 58, 88, 22, "Time", "时间", "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::maskedTextBoxTime>("maskedTextBoxTime", 100, 54, 196, 29, "", nullptr,
+                                                        "groupBoxBasicInformation"),
+    Row<Label>("labelTimeZone", 10, 90, 88, 22, "Time Zone", "时区", "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::maskedTextBoxTimeZone>("maskedTextBoxTimeZone", 100, 86, 196, 29, "", nullptr,
+                                                            "groupBoxBasicInformation"),
+    Row<Label>("labelLatitude", 10, 122, 88, 22, "Latitude", "纬度", "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::maskedTextBoxLatitude>("maskedTextBoxLatitude", 100, 118, 196, 29, "", nullptr,
+                                                            "groupBoxBasicInformation"),
+    Row<Label>("labelLongitude", 10, 154, 88, 22, "Longitude", "经度", "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::maskedTextBoxLongitude>("maskedTextBoxLongitude", 100, 150, 196, 29, "", nullptr,
+                                                             "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::comboBoxHemisphere>("comboBoxHemisphere", 10, 186, 286, 29, nullptr, nullptr,
+                                                         "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::checkBoxTrackingEnabled>("checkBoxTrackingEnabled", 10, 220, 286, 25,
+                                                              "Tracking Enabled", "启用自动跟踪",
+                                                              "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::checkBoxDST>("checkBoxDST", 10, 246, 286, 25, "Daylight Saving Time", "夏令时",
+                                                  "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::buttonSetValues>("buttonSetValues", 10, 276, 112, 29, "Set Values", nullptr,
+                                                      "groupBoxBasicInformation"),
+    Row<&MountPanelBasicInformation::buttonSyncTime>("buttonSyncTime", 128, 276, 168, 29, "Sync from PC Time", nullptr,
+                                                     "groupBoxBasicInformation"),
+};
+
+std::span<const forms::DesignerControl> MountPanelBasicInformation::Rows() { return kRows; }
+
+void MountPanelBasicInformation::Setup(QWidget& focusSink) {
+  focusSink_ = &focusSink;
+  comboBoxHemisphere->setEnabled(false);
+  QObject::connect(buttonSetValues, &QAbstractButton::clicked, &tab_, [this] { buttonSetValues_Click(); });
+  QObject::connect(buttonSyncTime, &QAbstractButton::clicked, &tab_, [this] { buttonSyncTime_Click(); });
+  comboBoxHemisphere->DropDown.Add([this](ComboBox&, const forms::EventArgs&) { comboBoxHemisphere_DropDown(); });
+  comboBoxHemisphere->SelectedIndexChanged.Add(
+      [this](ComboBox&, const forms::EventArgs&) { comboBoxHemisphere_SelectedIndexChanged(); });
+  comboBoxHemisphere->DropDownClosed.Add(
+      [this](ComboBox&, const forms::EventArgs&) { comboBoxHemisphere_DropDownClosed(); });
+  checkBoxTrackingEnabled->Click.Add([this](CheckBox&, const forms::EventArgs&) { checkBoxTrackingEnabled_Click(); });
+  checkBoxDST->Click.Add([this](CheckBox&, const forms::EventArgs&) { checkBoxDST_Click(); });
+}
+
+void MountPanelBasicInformation::SetMasks() {
+  maskedTextBoxDate->SetMask(QStringLiteral("0000-00-00"));
+  maskedTextBoxTime->SetMask(QStringLiteral("00:00:00"));
+  maskedTextBoxTimeZone->SetMask(QStringLiteral("#000min"));
+  maskedTextBoxLatitude->SetMask(Utf8("#00°00’00.00”"));
+  maskedTextBoxLongitude->SetMask(Utf8("#000°00’00.00”"));
+  for (MaskedTextBox* box : {maskedTextBoxDate, maskedTextBoxTime, maskedTextBoxTimeZone, maskedTextBoxLatitude,
+                             maskedTextBoxLongitude}) {
+    box->SetMaskMode(1);
+  }
+}
+
+void MountPanelBasicInformation::ApplyLanguage(bool chinese) {
+  ShowEditButtons(chinese, MountPanel::EditingBasicInformation);
+
+  // Refilling the list clears its selection; neither step is the user's choice.
+  const int selected = comboBoxHemisphere->SelectedIndex();
+  MountPanel::HemisphereSelectionLive = false;
+  comboBoxHemisphere->Items().Clear();
+  comboBoxHemisphere->Items().AddRange({QVariant(ByLanguage(chinese, "Southern Hemisphere", "南半球")),
+                                        QVariant(ByLanguage(chinese, "Northern Hemisphere", "北半球"))});
+  if (selected >= 0) comboBoxHemisphere->SetSelectedIndex(selected);
+  MountPanel::HemisphereSelectionLive = true;
+  groupBoxBasicInformation->UpdateColors();
+}
+
+void MountPanelBasicInformation::Refresh(std::int64_t now) {
+  const MountStatus& s = SharedMountStatus();
+  auto showBox = [](forms::TextBox& box, const std::optional<QString>& text) {
+    if (text) SetTextIfChanged(box, *text);
+  };
+  if (s.RefreshBasicInformation.load()) {
+    showBox(*maskedTextBoxDate, DisplayText(MountText::LocalDate));
+    showBox(*maskedTextBoxTime, DisplayText(MountText::LocalTime));
+    showBox(*maskedTextBoxTimeZone, DisplayText(MountText::UtcOffset));
+    showBox(*maskedTextBoxLatitude, DisplayText(MountText::SiteLatitude));
+    showBox(*maskedTextBoxLongitude, DisplayText(MountText::SiteLongitude));
+  }
+  MountPanel::TrackingCheckLive = false;
+  if (now - MountPanel::TrackingClickTime >= MountPanel::kFollowGuardMs) {
+    checkBoxTrackingEnabled->SetChecked(Fundamentals::GetSetting("MountTracking") == "1");
+  }
+  MountPanel::TrackingCheckLive = true;
+  MountPanel::DstCheckLive = false;
+  if (now - MountPanel::DstClickTime >= MountPanel::kFollowGuardMs) {
+    checkBoxDST->SetChecked(DisplayText(MountText::DaylightSaving).value_or(QString()) == QStringLiteral("1"));
+  }
+  MountPanel::DstCheckLive = true;
+  MountPanel::HemisphereSelectionLive = false;
+  FollowMountAfterGuard(MountPanel::FollowMountHemisphere, MountPanel::HemisphereDropDownTime, now);
+  if (MountPanel::FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
+  comboBoxHemisphere->setEnabled(s.NearEquator.load());
+  MountPanel::HemisphereSelectionLive = true;
+}
+
+void MountPanelBasicInformation::comboBoxHemisphere_DropDown() {
+  StopFollowingMount(MountPanel::FollowMountHemisphere, MountPanel::HemisphereDropDownTime);
+}
+
+void MountPanelBasicInformation::comboBoxHemisphere_DropDownClosed() {
+  MountPanel::HemisphereDropDownTime = Now();
+  focusSink_->setFocus();
+}
+
+void MountPanelBasicInformation::comboBoxHemisphere_SelectedIndexChanged() {
+  const int index = comboBoxHemisphere->SelectedIndex();
+  // A cleared list reports -1: that is no hemisphere and never a command.
+  if (!MountPanel::HemisphereSelectionLive || index < 0 || index > 1) return;
+  Queue(mountcmd::SetHemisphere(index == 1), mountcmd::kAcceptedReplyLength);
+}
+
+void MountPanelBasicInformation::checkBoxTrackingEnabled_Click() {
+  if (!MountPanel::TrackingCheckLive) return;
+  Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
+  MountPanel::TrackingClickTime = Now();
+}
+
+void MountPanelBasicInformation::checkBoxDST_Click() {
+  if (!MountPanel::DstCheckLive) return;
+  Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
+  MountPanel::DstClickTime = Now();
+}
+
+void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {
+  SetButtonText(*buttonSetValues,
+                editing ? ByLanguage(chinese, "Apply to Mount", "保存更改") : ByLanguage(chinese, "Set Values", "修改参数"));
+  SetButtonText(*buttonSyncTime, editing ? ByLanguage(chinese, "Discard Changes", "放弃更改")
+                                         : ByLanguage(chinese, "Sync from PC Time", "从PC同步时间"));
+}
+
+void MountPanelBasicInformation::SetEditMode(bool editing) {
+  ShowEditButtons(ChineseNow(), editing);
+  MountPanel::EditingBasicInformation = editing;
+  SharedMountStatus().RefreshBasicInformation.store(!editing);
+}
+
+void MountPanelBasicInformation::buttonSetValues_Click() {
+  if (!MountPanel::EditingBasicInformation) {
+    SharedMountStatus().RefreshBasicInformation.store(false);
+    SetEditMode(true);
+    return;
+  }
+  const MountStatus& s = SharedMountStatus();
+  std::vector<int> invalid;
+  const TimeField time = CheckTimeField(maskedTextBoxTime->GetText());
+  if (!time.rewritten.isEmpty()) maskedTextBoxTime->SetText(time.rewritten);
+  if (!time.valid) invalid.push_back(0);
+  const DateField date = CheckDateField(maskedTextBoxDate->GetText());
+  if (!date.rewritten.isEmpty()) maskedTextBoxDate->SetText(date.rewritten);
+  if (!date.valid) invalid.push_back(1);
+  if (time.valid && date.valid) {
+    Queue(MountClockCommand(date, time, s.UtcOffsetMinutes.load(), s.DaylightSaving.load()), 1);
+  }
+  const CommandField zone = CheckTimeZoneField(maskedTextBoxTimeZone->GetText());
+  if (zone.valid) {
+    Queue(zone.command, 1);
+    maskedTextBoxTimeZone->SetText(zone.rewritten);
+  } else {
+    invalid.push_back(2);
+  }
+  const CommandField longitude = CheckLongitudeField(maskedTextBoxLongitude->GetText());
+  if (!longitude.rewritten.isEmpty()) maskedTextBoxLongitude->SetText(longitude.rewritten);
+  if (longitude.valid) {
+    Queue(longitude.command, 1);
+  } else {
+    invalid.push_back(3);
+  }
+  const CommandField latitude = CheckLatitudeField(maskedTextBoxLatitude->GetText());
+  if (!latitude.rewritten.isEmpty()) maskedTextBoxLatitude->SetText(latitude.rewritten);
+  if (latitude.valid) {
+    Queue(latitude.command, 1);
+  } else {
+    invalid.push_back(4);
+  }
+  if (!invalid.empty()) {
+    const bool chinese = ChineseNow();
+    const forms::FormAlive alive(tab_);
+    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
+    if (!alive) return;  // the tab went while the box was open
+  }
+  SetEditMode(false);
+}
+
+void MountPanelBasicInformation::buttonSyncTime_Click() {
+  if (MountPanel::EditingBasicInformation) {
+    SetEditMode(false);
+    return;
+  }
+  MountDomeRelay::SetMountTime(false);
+}
+
+}  // namespace astrovane::mount

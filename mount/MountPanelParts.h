@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "forms/Button.h"
+#include "forms/TextBox.h"
+#include "mount/MountPanel.h"
+#include "platform/Clock.h"
+
+// What the parts of the Mount tab share: the texts of the relay, the language now, the command queue and
+// the program clock. Only the tab's part files include this.
+namespace astrovane::mount::panel {
+
+inline QString Utf8(const char* text) { return QString::fromUtf8(text); }
+inline QString ByLanguage(bool chinese, const char* english, const char* chinese_text) {
+  return QString::fromUtf8(chinese ? chinese_text : english);
+}
+inline bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
+
+inline void Queue(const std::string& command, int replyLength) {
+  MountDomeRelay::QueueMountCommand(command, replyLength);
+}
+
+inline std::int64_t Now() { return CurrentJulianMilliseconds(); }
+
+// The relay's display text of a slot, when it has one.
+inline std::optional<QString> DisplayText(MountText slot) {
+  const auto text = SharedMountStatus().DisplayStrings.Get(slot);
+  if (!text) return std::nullopt;
+  return QString::fromStdString(*text);
+}
+
+inline void SetTextIfChanged(forms::TextBox& box, const QString& text) {
+  if (box.GetText() != text) box.SetText(text);
+}
+
+inline void SetButtonText(forms::Button& button, const QString& text) {
+  if (button.GetText() != text) {
+    button.SetText(text);
+    button.UpdateContent();
+  }
+}
+
+// The centering rate and hemisphere lists show the mount's value, except while the user has one open
+// and for a guard time after it closed, so the refresh does not overwrite a choice being made.
+inline void StopFollowingMount(bool& follow, std::int64_t& dropDownTime) {
+  follow = false;
+  dropDownTime = MountPanel::kNeverMs;
+}
+inline void FollowMountAfterGuard(bool& follow, std::int64_t dropDownTime, std::int64_t now) {
+  if (!follow && now - dropDownTime >= MountPanel::kFollowGuardMs) follow = true;
+}
+
+}  // namespace astrovane::mount::panel

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "forms/DesignerLayout.h"
+#include "mount/MountWindowOpeners.h"
+
+namespace astrovane::forms {
+class Button;
+class Form;
+class GroupBox;
+}  // namespace astrovane::forms
+
+namespace astrovane::mount {
+
+class MountPanel;
+
+// The Mount tab's buttons that open the other mount windows (in the Mount Motion, Advance Features and
+// Miscellaneous groups), the offer of the mechanical zero position correction window, and the windows'
+// life with the tab: each kind open once, the park and settings windows held until the refresh has seen
+// them, every window closed with the tab.
+class MountPanelWindowMenu {
+ public:
+  explicit MountPanelWindowMenu(MountPanel& tab) : tab_(tab) {}
+
+  // The three groups sit apart in the tab's layout: each has its own table.
+  static std::span<const forms::DesignerControl> MountMotionRows();
+  static std::span<const forms::DesignerControl> AdvanceFeaturesRows();
+  static std::span<const forms::DesignerControl> MiscellaneousRows();
+
+  // The park and mount settings windows: 0 none open, 1 open and not yet seen by the refresh (its
+  // button stays disabled), 2 seen.
+  static int StatefulWindowState(MountWindowKind kind, bool seen) {
+    return OpenMountWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
+  }
+  static inline bool ParkWindowSeen = false;
+  static inline bool SettingsWindowSeen = false;
+
+  // Closes every window the tab opened that is still open.
+  static void CloseOpenWindows();
+
+  void Setup();
+  // The buttons' states as the connected model has them.
+  void ShowModel();
+  void ApplyLanguage(bool chinese);
+  // The pole-star caption, the settings window once seen, and the offer after a zero-position search.
+  void Refresh(std::int64_t now);
+  void UpdatePecOrProFeaturesButton();
+
+  // Opens a window of a kind for the tab, or brings the open one forward; null when there is none.
+  forms::Form* ShowFromTab(MountWindowKind kind);
+  // The park and mount settings windows: the button stays disabled until the refresh has seen the
+  // window open.
+  void OpenStatefulWindow(MountWindowKind kind, bool& seen, forms::Button& button);
+
+ private:
+  static const forms::DesignerControl kMountMotionRows[];
+  static const forms::DesignerControl kAdvanceFeaturesRows[];
+  static const forms::DesignerControl kMiscellaneousRows[];
+
+  void CheckMechanicalZeroPrompt(std::int64_t now);
+  void buttonMenuSlew_Click();
+  void buttonZeroPosition_Click();
+  void buttonPoleStar_Click();
+  void buttonAdvancedModel_Click();
+  void buttonCameraOpticsSettings_Click();
+  void buttonPreferences_Click();
+  void buttonPeriodicErrorCorrectionOrProFeatures_Click();
+  void buttonMountSettings_Click();
+
+  MountPanel& tab_;
+  forms::GroupBox* groupBoxMountMotion = nullptr;
+  forms::Button* buttonMenuSlew = nullptr;
+  forms::Button* buttonZeroPosition = nullptr;
+  forms::GroupBox* groupBoxAdvanceFeatures = nullptr;
+  forms::Button* buttonPoleStar = nullptr;
+  forms::Button* buttonAdvancedModel = nullptr;
+  forms::Button* buttonPeriodicErrorCorrectionOrProFeatures = nullptr;
+  forms::GroupBox* groupBoxMiscellaneous = nullptr;
+  forms::Button* buttonCameraOpticsSettings = nullptr;
+  forms::Button* buttonPreferences = nullptr;
+  forms::Button* buttonMountSettings = nullptr;
+};
+
+}  // namespace astrovane::mount
