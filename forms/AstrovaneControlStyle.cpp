@@ -32,8 +32,12 @@ class EnabledChangeFilter : public QObject {
   std::function<void()> action_;
 };
 
+// Chosen by measuring the windows' texts against their controls: the windows were laid out for
+// "Segoe UI", narrower than most sans fonts, and Carlito is the narrowest readable Latin sans that
+// Debian packages. Every Chinese font sets ideographs one em wide, so the plain sans WenQuanYi Micro
+// Hei stays.
 QStringList& Fallbacks() {
-  static QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")};
+  static QStringList families{QStringLiteral("Carlito"), QStringLiteral("WenQuanYi Micro Hei")};
   return families;
 }
 

@@ -22,7 +22,7 @@ class AstrovaneControlStyle {
  public:
   static inline const QString DefaultFontFamily = QStringLiteral("Segoe UI");
   // "Segoe UI" is a Windows font: the fallback families stand behind it on Linux, the first for Latin
-  // text, the second for Chinese.
+  // text (Carlito), the second for Chinese (WenQuanYi Micro Hei).
   static QStringList DefaultFontFamilies();
   static QStringList FallbackFontFamilies();
   // Replaces the fallback families, for tools that compare fonts; set before the first control exists.

@@ -99,10 +99,12 @@ void CheckGroupBox(Checker& check, const forms::GroupBox& group) {
 }
 
 void CheckTabControl(Checker& check, const forms::TabControl& tabs) {
-  const int pages = tabs.TabPages().Count();
-  const int width = tabs.GetTabWidth(pages);
+  int visible = 0;
+  for (const auto& page : tabs.TabPages()) visible += page->Visible() ? 1 : 0;
+  const int width = tabs.GetTabWidth(visible);
   const QFont font = forms::TabHeader::HeaderFont(tabs.HeaderFontSize(), true);
   for (const auto& page : tabs.TabPages()) {
+    if (!page->Visible()) continue;
     const int room = forms::TabHeader::TextRoom(width, tabs.ItemSize().Height, !page->Image().isNull());
     check.Width(NameOf(tabs, "tabs") + QStringLiteral(" header"), page->Text(), font, room);
   }

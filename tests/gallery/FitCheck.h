@@ -18,8 +18,8 @@ struct CutText {
 // Every text of the window's controls (buttons, labels, check boxes, radio buttons, group titles, tab
 // headers, list-view columns and cells, combo-box items) that does not fit the area its control draws
 // it in, measured with the control's font as the control lays it out. Hidden controls count: their
-// texts show when the window changes state. Tab headers are measured bold (any of them can be the
-// selected one) at the width they get when every page shows.
+// texts show when the window changes state. Tab headers are measured bold, as any of them can be the
+// selected one.
 std::vector<CutText> FindCutTexts(QWidget& window);
 
 }  // namespace astrovane::gallery
