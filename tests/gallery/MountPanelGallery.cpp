@@ -41,13 +41,19 @@ std::unique_ptr<QWidget> MakeMountPanel(int language, int model, bool countdown)
   s.NearEquator = false;
   s.RefreshBasicInformation = true;
   s.ParkCountdownActive = countdown;
+  // The countdown counts on the program clock: held still until the picture is taken, it shows the
+  // same seconds however long the drawing takes.
+  if (countdown) platform::SetUtcTicksSourceForTesting([now = CurrentUtcTicks()] { return now; });
   s.ParkCountdownEndMs = CurrentJulianMilliseconds() + 3600000 + 5 * 60000 + 9500;
   auto panel = std::make_unique<mount::MountPanel>();
   panel->RefreshWindow();
   return panel;
 }
 
-const bool reset = RegisterReset([] { mount::MountPanel::EditingBasicInformation = false; });
+const bool reset = RegisterReset([] {
+  mount::MountPanel::EditingBasicInformation = false;
+  platform::SetUtcTicksSourceForTesting({});
+});
 
 const bool registered = [] {
   RegisterWindow("MountPanel.Equatorial", [](int language) { return MakeMountPanel(language, 12, false); });
