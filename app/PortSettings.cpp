@@ -85,12 +85,10 @@ PortSettings::PortSettings(CommunicationDevice kind) : kind_(kind) {
   QObject::connect(buttonPortOK_, &QAbstractButton::clicked, this, [this] { buttonPortOK_Click(); });
   radioButtonCOM_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (!button.IsChecked()) return;
-    radioButtonNET_->SetChecked(false);
     UpdateControlVisibility();
   });
   radioButtonNET_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (!button.IsChecked()) return;
-    radioButtonCOM_->SetChecked(false);
     UpdateControlVisibility();
   });
   comboBoxNET_->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) { UpdateControlVisibility(); });

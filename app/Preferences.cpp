@@ -67,13 +67,11 @@ void Preferences::InitializeComponent() {
 
 void Preferences::radioButtonDoStop_CheckedChanged() {
   if (!radioButtonDoStop->IsChecked()) return;
-  radioButtonDoNothing->SetChecked(false);
   StoreArrowReleaseChoice(false);
 }
 
 void Preferences::radioButtonDoNothing_CheckedChanged() {
   if (!radioButtonDoNothing->IsChecked()) return;
-  radioButtonDoStop->SetChecked(false);
   StoreArrowReleaseChoice(true);
 }
 

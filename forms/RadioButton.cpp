@@ -6,7 +6,6 @@ namespace astrovane::forms {
 
 RadioButton::RadioButton(QWidget* parent) : ChoiceButton(parent) {
   setMinimumHeight(MinimumHeight);
-  setAutoExclusive(false);
 }
 
 void RadioButton::nextCheckState() {

@@ -5,10 +5,9 @@
 
 namespace astrovane::forms {
 
-// A radio button that is not exclusive: checking one leaves the others of its parent as they are.
-// The windows uncheck the partner in their CheckedChanged handlers, which also lets code clear every
-// button of a group (an exclusive Qt group cannot be emptied). A click checks the button and never
-// unchecks it.
+// Radio buttons that share a parent form one group, as Qt groups them (auto-exclusive): checking one,
+// by a click or by code, unchecks the other, and both raise CheckedChanged (the unchecked one first).
+// A click checks the button and never unchecks it, also when it stands alone.
 class RadioButton : public ChoiceButton<RadioButton, QRadioButton, ChoiceButtonLook::Mark::Circle> {
  public:
   static constexpr int MinimumHeight = 27;

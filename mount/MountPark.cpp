@@ -201,10 +201,6 @@ void MountPark::OnChoiceChanged(forms::RadioButton& sender) {
   Control<forms::Label>("labelAzimuth").setVisible(userDefined);
   maskedTextBoxAltitude->setVisible(userDefined);
   maskedTextBoxAzimuth->setVisible(userDefined);
-  for (forms::RadioButton* other : {radioButtonHorizon1, radioButtonHorizon2, radioButtonZenith1, radioButtonZenith2,
-                                    radioButtonCurrentPosition, radioButtonUserDefined}) {
-    if (other != &sender) other->SetChecked(false);
-  }
 }
 
 void MountPark::maskedTextBoxCountdown_TextChanged() {

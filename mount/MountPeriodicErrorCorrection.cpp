@@ -56,7 +56,6 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
   QObject::connect(buttonStartRecord, &QPushButton::clicked, this, [this] { buttonStartRecord_Click(); });
   QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
   QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
-  ExcludeEachOther(*radioButtonPlaybackEnabled, *radioButtonPlaybackDisabled);
 
   IsOpen.store(true);
   CaptionLanguage = 99;

@@ -139,10 +139,8 @@ MountSettings::MountSettings() : MountWindow("MountSettings", kLayout, IsOpen, C
   QObject::connect(buttonApply, &QPushButton::clicked, this, [this] { buttonApply_Click(); });
   QObject::connect(buttonResetAll, &QPushButton::clicked, this, [this] { buttonResetAll_Click(); });
   QObject::connect(buttonSwitchMode, &QPushButton::clicked, this, [this] { buttonSwitchMode_Click(); });
-  ExcludeEachOther(*radioButtonStop, *radioButtonFlip);
   radioButtonStop->CheckedChanged.Add([this](forms::RadioButton&, const forms::EventArgs&) { Touch(Meridian); });
   radioButtonFlip->CheckedChanged.Add([this](forms::RadioButton&, const forms::EventArgs&) { Touch(Meridian); });
-  ExcludeEachOther(*radioButtonTrackingRatePreset, *radioButtonTrackingRateCustomOrHalf);
   radioButtonTrackingRateCustomOrHalf->CheckedChanged.Add([this](forms::RadioButton& b, const forms::EventArgs&) {
     maskedTextBoxCustomRate->setEnabled(b.IsChecked() && !HalfSiderealModel());
     ApplyFormTheme();

@@ -187,7 +187,6 @@ void MountSlew::WireHandlers() {
   radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnCustomChecked();
   });
-  mount::ExcludeEachOther(*radioButtonNormalPointing_, *radioButtonCounterWeightUp_);
   Load.Add([this](forms::Form&, const forms::EventArgs&) {
     Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   });
@@ -310,7 +309,6 @@ void MountSlew::CatalogNumberStep(bool up) {
 }
 
 void MountSlew::OnStarCatalogChecked() {
-  radioButtonCustom_->SetChecked(false);
   if (!catalog_.CatalogLoaded && !OpenCatalog()) {
     ReportCatalogFileFailure();
     return;
@@ -321,7 +319,6 @@ void MountSlew::OnStarCatalogChecked() {
 }
 
 void MountSlew::OnCustomChecked() {
-  radioButtonStarCatalog_->SetChecked(false);
   groupBoxStarCatalog_->hide();
   groupBoxCustomCoordinates_->show();
   forms::ApplyFormTheme(*this);

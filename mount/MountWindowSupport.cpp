@@ -6,7 +6,6 @@
 #include "core/Settings.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/ui/UiBridge.h"
-#include "forms/RadioButton.h"
 #include "forms/WindowHelpers.h"
 
 namespace astrovane::mount {
@@ -41,15 +40,6 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 }
 
 bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
-
-void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second) {
-  first.CheckedChanged.Add([&second](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) second.SetChecked(false);
-  });
-  second.CheckedChanged.Add([&first](forms::RadioButton& b, const forms::EventArgs&) {
-    if (b.IsChecked()) first.SetChecked(false);
-  });
-}
 
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
                          std::atomic<bool>& isOpen, int& captionLanguage)

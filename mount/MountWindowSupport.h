@@ -12,10 +12,6 @@
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
 
-namespace astrovane::forms {
-class RadioButton;
-}
-
 // What the mount windows opened from the Mount tab share: the query with wait on the shared mount
 // status, the texts of the current language, and the frame of a window (layout, refresh tick, position
 // memory, closing).
@@ -49,10 +45,6 @@ bool IsChinese();
 inline QString Pick(bool chinese, const char* english, const char* chinese_text) {
   return QString::fromUtf8(chinese ? chinese_text : english);
 }
-
-// Two radio buttons that stand apart yet exclude each other: checking one unchecks the other. Handlers
-// a window adds afterwards run after the partner has been unchecked.
-void ExcludeEachOther(forms::RadioButton& first, forms::RadioButton& second);
 
 // The one window of a kind that keeps itself single (the slew and zero-position windows): Open makes
 // a new one when none is open, otherwise brings the open one back. The window calls Forget when it

@@ -49,62 +49,77 @@ TEST(CheckBoxTest, CheckedChangedFollowsEveryChangeAndClickFollowsClicks) {
   EXPECT_EQ(box->BackColor(), Color::Transparent());
 }
 
-TEST(RadioButtonTest, RadioButtonsOfOneParentAreNotExclusive) {
+TEST(RadioButtonTest, RadioButtonsOfOneParentFormOneGroup) {
   testing::ShownWindow window;
-  auto* stop = new RadioButton(window.Widget());
-  stop->setGeometry(10, 10, 200, 27);
-  stop->setText(QStringLiteral("Stop the mount (Default)"));
-  auto* keep = new RadioButton(window.Widget());
-  keep->setGeometry(10, 40, 200, 27);
-  keep->setText(QStringLiteral("Keep moving"));
+  std::vector<RadioButton*> buttons;
   std::vector<std::string> log;
-  for (RadioButton* button : {stop, keep}) {
+  auto checkedNames = [&] {
+    std::string names;
+    for (RadioButton* b : buttons) {
+      if (b->IsChecked()) names += b->text().toStdString();
+    }
+    return names;
+  };
+  auto add = [&](QWidget* parent, const char* name, int y) {
+    auto* button = new RadioButton(parent);
+    button->setGeometry(10, y, 120, 27);
+    button->setText(QString::fromLatin1(name));
+    // Each event records the state of the whole group as its handler sees it.
     button->CheckedChanged.Add([&](RadioButton& sender, const EventArgs&) {
-      log.push_back(sender.text().toStdString() + (sender.IsChecked() ? " on" : " off"));
+      log.push_back(sender.text().toStdString() + (sender.IsChecked() ? " on " : " off ") + checkedNames());
     });
-  }
+    buttons.push_back(button);
+    return button;
+  };
+  RadioButton* a = add(window.Widget(), "a", 10);
+  RadioButton* b = add(window.Widget(), "b", 40);
+  RadioButton* c = add(window.Widget(), "c", 70);
+  auto* otherParent = new QWidget(window.Widget());
+  otherParent->setGeometry(150, 0, 150, 100);
+  RadioButton* apart = add(otherParent, "x", 10);
   window.Show();
-  EXPECT_EQ(stop->minimumHeight(), RadioButton::MinimumHeight);
+  EXPECT_EQ(a->minimumHeight(), RadioButton::MinimumHeight);
 
-  stop->SetChecked(true);
-  keep->SetChecked(true);  // the other stays checked: the windows uncheck it themselves
-  EXPECT_TRUE(stop->IsChecked());
-  EXPECT_TRUE(keep->IsChecked());
-
-  // Code can clear every button of a group.
-  stop->SetChecked(false);
-  keep->SetChecked(false);
-  const std::vector<std::string> expected = {"Stop the mount (Default) on", "Keep moving on",
-                                             "Stop the mount (Default) off", "Keep moving off"};
-  EXPECT_EQ(log, expected);
-
-  // A click checks; a click on a checked button changes nothing.
-  log.clear();
-  QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, 13));
-  QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, 13));
-  QTest::keyClick(keep, Qt::Key_Space);
-  EXPECT_TRUE(keep->IsChecked());
-  EXPECT_EQ(log, (std::vector<std::string>{"Keep moving on"}));
+  enum class How { Code, Click, Space };
+  struct Step {
+    How how;
+    RadioButton* target;
+    std::vector<std::string> events;
+  };
+  const Step steps[] = {
+      {How::Code, a, {"a on a"}},
+      // The one the toolkit unchecks raises first, so a handler of the new choice sees it unchecked.
+      {How::Code, b, {"a off b", "b on b"}},
+      {How::Click, c, {"b off c", "c on c"}},
+      {How::Click, c, {}},  // a click on the checked button changes nothing
+      {How::Code, c, {}},   // nor does checking it again by code
+      {How::Space, a, {"c off a", "a on a"}},
+      {How::Code, apart, {"x on ax"}},  // another parent is another group
+      {How::Click, b, {"a off bx", "b on bx"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target->text().toStdString());
+    log.clear();
+    switch (step.how) {
+      case How::Code: step.target->SetChecked(true); break;
+      case How::Click: QTest::mouseClick(step.target, Qt::LeftButton, {}, QPoint(5, 13)); break;
+      case How::Space:
+        step.target->setFocus();
+        QTest::keyClick(step.target, Qt::Key_Space);
+        break;
+    }
+    EXPECT_EQ(log, step.events);
+  }
 }
 
-TEST(RadioButtonTest, AHandlerThatUnchecksThePartnerRaisesOnBoth) {
+TEST(RadioButtonTest, AClickNeverUnchecksALoneButton) {
   testing::ShownWindow window;
-  auto* com = new RadioButton(window.Widget());
-  auto* net = new RadioButton(window.Widget());
-  std::vector<std::string> log;
-  com->CheckedChanged.Add([&](RadioButton&, const EventArgs&) {
-    log.push_back(com->IsChecked() ? "com on" : "com off");
-    if (com->IsChecked()) net->SetChecked(false);
-  });
-  net->CheckedChanged.Add([&](RadioButton&, const EventArgs&) {
-    log.push_back(net->IsChecked() ? "net on" : "net off");
-    if (net->IsChecked()) com->SetChecked(false);
-  });
-  net->SetChecked(true);
-  com->SetChecked(true);
-  EXPECT_TRUE(com->IsChecked());
-  EXPECT_FALSE(net->IsChecked());
-  EXPECT_EQ(log, (std::vector<std::string>{"net on", "com on", "net off"}));
+  auto* lone = new RadioButton(window.Widget());
+  lone->setGeometry(10, 10, 120, 27);
+  window.Show();
+  QTest::mouseClick(lone, Qt::LeftButton, {}, QPoint(5, 13));
+  QTest::mouseClick(lone, Qt::LeftButton, {}, QPoint(5, 13));
+  EXPECT_TRUE(lone->IsChecked());
 }
 
 TEST(ChoiceLooksTest, TextColourByStateAndNeverABackground) {

@@ -136,6 +136,18 @@ class FormsSample : public Form {
     FindControl<CheckBox>(*this, "checkBoxOnDisabled").SetChecked(true);
     FindControl<CheckBox>(*this, "checkBoxOffDisabled").setEnabled(false);
     FindControl<CheckBox>(*this, "checkBoxOnDisabled").setEnabled(false);
+    // Radio buttons group by parent: the disabled pair gets a parent of its own, or checking one of
+    // them would uncheck "North".
+    auto* disabledPair = new QWidget(&FindControl<GroupBox>(*this, "groupBoxChoices"));
+    for (const char* name : {"radioButtonOffDisabled", "radioButtonOnDisabled"}) {
+      auto& radio = FindControl<RadioButton>(*this, name);
+      const QPoint at = radio.pos();
+      radio.setParent(disabledPair);
+      radio.move(at);
+      radio.show();
+    }
+    disabledPair->setGeometry(disabledPair->parentWidget()->rect());
+    disabledPair->lower();
     FindControl<RadioButton>(*this, "radioButtonNorth").SetChecked(true);
     FindControl<RadioButton>(*this, "radioButtonOnDisabled").SetChecked(true);
     FindControl<RadioButton>(*this, "radioButtonOffDisabled").setEnabled(false);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QTest>
+
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPeriodicErrorCorrection.h"
 #include "mount/MountPointingModelMenu.h"
@@ -313,7 +315,11 @@ TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
   MountMechanicalZeroPositionCorrection::Motion.sendCenteringRate = [&] {
     calls.push_back("send " + std::to_string(SharedMountStatus().CenteringRateIndex.load()));
   };
-  SharedMountStatus().CenteringRateIndex = 2;
+  // The rate comes from the mount's status polls, which would overwrite a value the test wrote.
+  auto state = sim_->As<sim::MountDevice>().GetState();
+  state.centeringRate = 3;
+  sim_->As<sim::MountDevice>().SetState(state);
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedMountStatus().CenteringRateIndex.load() == 2; }, 60000));
   Open<MountMechanicalZeroPositionCorrection>();
   Control<forms::ComboBox>("comboBoxCenteringRate").SetSelectedIndex(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"buttonUpLeft", "send 2", "send 1"}));
