@@ -49,8 +49,6 @@ constexpr const char* kArrowNames[8] = {"buttonUp",   "buttonUpRight",  "buttonR
                                         "buttonDown", "buttonDownLeft", "buttonLeft",  "buttonUpLeft"};
 constexpr const char* kArrowPictures[8] = {"Dir1.png", "Dir2.png", "Dir3.png", "Dir4.png",
                                            "Dir5.png", "Dir6.png", "Dir7.png", "Dir8.png"};
-// Where each arrow sits in the 3 x 3 grid around the stop button (column, row).
-constexpr int kArrowCell[8][2] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}};
 
 constexpr int kGridLeft = 118, kGridTop = 22, kGridStep = 40;
 constexpr int Cell(int index) { return index * kGridStep; }
