@@ -34,8 +34,10 @@ using forms::MaskedTextBox;
 using forms::Row;
 
 // The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
+// Three captions are a little wider than designed, up to the value beside them, so that a part's name
+// ("Altitude East", "Status West") fits whole.
 const forms::DesignerControl kLayout[] = {
-    Row<Label>("labelDomeAzimuth", 12, 55, 68, 21, "Azimuth", "Azimuth"),
+    Row<Label>("labelDomeAzimuth", 12, 55, 74, 21, "Azimuth", "Azimuth"),
     Row<Button>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving"),
     Row<Button>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter"),
     Row<Button>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter"),
@@ -47,9 +49,9 @@ const forms::DesignerControl kLayout[] = {
     Row<CheckBox>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
     Row<Label>("labelDomeStatus", 12, 20, 65, 21, "Status 1", "Status 1"),
     Row<Label>("labelDomeStatusValue", 87, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    Row<Label>("labelDomeAltitude", 293, 55, 77, 21, "Altitude 2", "Altitude 2"),
+    Row<Label>("labelDomeAltitude", 293, 55, 78, 21, "Altitude 2", "Altitude 2"),
     Row<Label>("labelDomeAltitudeValue", 371, 55, 67, 21, "+00°00’", "+00°00’"),
-    Row<Label>("labelDomeStatus2", 293, 20, 65, 21, "Status 2", "Status 2"),
+    Row<Label>("labelDomeStatus2", 293, 20, 70, 21, "Status 2", "Status 2"),
     Row<Label>("labelDomeStatus2Value", 368, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
     Row<Button>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome"),
     Row<Button>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),

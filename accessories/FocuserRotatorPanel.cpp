@@ -251,11 +251,12 @@ QString FocuserRotatorPanel::FormatRotatorAngle(std::int32_t hundredthsOfArcseco
   return QString::fromStdString(fmt::format("{:08.4f}", hundredthsOfArcsecond / 360000.0));
 }
 
-std::string FocuserRotatorPanel::NudgeCommand(std::int32_t position, std::int32_t steps, int direction,
-                                              std::int32_t maxSteps) {
+std::string FocuserRotatorPanel::NudgeCommand(std::int32_t position, std::int32_t steps, int direction) {
+  // Positions are signed and the zero can be set anywhere, so the target may lie below 0 or above the
+  // maximum; only the command's six digits bound it.
+  constexpr std::int64_t kLargestTarget = 999999;
   const std::int64_t target = static_cast<std::int64_t>(position) + (direction < 0 ? -1LL : 1LL) * steps;
-  const std::int64_t clamped = std::clamp<std::int64_t>(target, 0, std::max<std::int32_t>(maxSteps, 0));
-  return focusercmd::MoveFocuser(clamped);
+  return focusercmd::MoveFocuser(std::clamp<std::int64_t>(target, -kLargestTarget, kLargestTarget));
 }
 
 void FocuserRotatorPanel::buttonFocuserSetZeroPosition_Click() {
@@ -332,11 +333,11 @@ void FocuserRotatorPanel::textBoxNudgeStepsValue_TextChanged() {
 }
 
 void FocuserRotatorPanel::buttonNudgePlus_Click() {
-  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, +1, maxSteps_), 1);
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, +1), 1);
 }
 
 void FocuserRotatorPanel::buttonNudgeMinus_Click() {
-  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, -1, maxSteps_), 1);
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, -1), 1);
 }
 
 }  // namespace astrovane::accessories

@@ -36,9 +36,9 @@ class FocuserRotatorPanel : public AccessoryPanel<FocuserRotatorRelay> {
   std::int32_t MaxSteps() const { return maxSteps_; }
   std::int32_t NudgeSteps() const { return nudgeSteps_; }
 
-  // The nudge's move command: the target is the position plus or minus the steps, kept within the
-  // device's range 0..maxSteps so that it always fits the command's sign and six digits.
-  static std::string NudgeCommand(std::int32_t position, std::int32_t steps, int direction, std::int32_t maxSteps);
+  // The nudge's move command: the target is the position plus or minus the steps, with its sign; beyond
+  // six digits it stops at the largest the command can carry.
+  static std::string NudgeCommand(std::int32_t position, std::int32_t steps, int direction);
   // The number texts of the page.
   static QString FormatFocuserPosition(std::int32_t position);
   static QString FormatRotatorAngle(std::int32_t hundredthsOfArcsecond);

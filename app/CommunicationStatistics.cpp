@@ -2,7 +2,6 @@
 #include "app/WindowSupport.h"
 
 #include <cmath>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -32,13 +31,8 @@ const ColumnText kColumns[7] = {
 
 QString Decimal(int value) { return QString::number(value); }
 
-// A 96-DPI length at dpi, halves to even, at least 1.
-std::int32_t ScaleMinimum(std::int32_t value, std::int32_t dpi) {
-  const double scaled = std::nearbyint(static_cast<double>(value) * dpi / 96.0);
-  if (scaled < 1.0) return 1;
-  if (scaled > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(scaled);
-}
+constexpr std::int32_t kMinimumWidth = 790;
+constexpr std::int32_t kMinimumHeight = 152;
 
 }  // namespace
 
@@ -98,8 +92,11 @@ void CommunicationStatistics::CheckDpi() {
 }
 
 void CommunicationStatistics::RescaleForDpi(std::int32_t dpi) {
-  // The minimum width stays below the design width, so the window can be narrowed a little.
-  SetMinimumSize(ScaleMinimum(790, dpi), ScaleMinimum(152, dpi));
+  // The minimum width stays below the design width, so the window can be narrowed a little. At a DPI
+  // it is 790 x 152 scaled in device pixels, which Qt's device-independent sizes already are: scaling
+  // them here as well would make the window half as wide again at 144 DPI.
+  SetMinimumSize(kMinimumWidth, kMinimumHeight);
+  // The column widths are device pixels; the list view takes them back to its units.
   auto& columns = listViewStatistics->Columns();
   for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
     columns[i].Width = forms::Form::ScaleForDpi(kDesignWidths[i], dpi);

@@ -118,14 +118,15 @@ MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
   auto& language = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
   language.SetSelectedIndex(Language() == 1 ? 1 : 0);
   language.SelectedIndexChanged.Add([this](forms::ComboBox& box, const forms::EventArgs&) {
-    if (box.SelectedIndex() < 0) return;
+    if (followingLanguage_ || box.SelectedIndex() < 0) return;
     Fundamentals::LanguageIndex = box.SelectedIndex();
     Fundamentals::SetSetting(true, "Language", num::FormatInt(box.SelectedIndex()));
     ApplyLanguage();
   });
 
+  relay_->ApplyStartupValues();
   RefreshConnectionStatus();
-  relay_->ReadStartupStatus();
+  relay_->ReadConnectedDevices();
   Fundamentals::SetSetting("AstrovaneReady", "1");
   if (Fundamentals::GetSetting("ExternalLaunched") == "1") {
     Fundamentals::SetSetting("ASCOMConnections", "1");
@@ -211,6 +212,15 @@ void MainPanel::RefreshConnectionStatus() {
 
 void MainPanel::ApplyLanguage() {
   const int language = Language();
+  // Another window may have switched the language: the list shows the one in force, so that choosing
+  // the other one is always a change.
+  auto& list = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  const int item = language == 1 ? 1 : 0;
+  if (list.SelectedIndex() != item) {
+    followingLanguage_ = true;
+    list.SetSelectedIndex(item);
+    followingLanguage_ = false;
+  }
   SetText(Q(texts::MainTitle(language)));
   auto& group = forms::FindControl<forms::GroupBox>(*this, kGroup);
   group.SetHeader(Q(texts::DeviceInformation(language)));

@@ -73,6 +73,8 @@ class MainPanel : public forms::Form {
   std::atomic<int> dialogBusy_{0};
   QPointer<forms::Form> openDialog_;
   int lastAppliedLanguage_ = 99;
+  // Set while the language list is moved to the language in force (not the user's choice).
+  bool followingLanguage_ = false;
   int lastDpi_ = 0;
   std::atomic<bool> windowCloseRequested_{false};
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <stop_token>
 #include <mutex>
 #include <stdexcept>
@@ -24,11 +25,26 @@ std::string Read(const std::atomic<ProfileSettingsStore*>& store, const std::str
   return s ? s->Get(key) : std::string();
 }
 
+std::atomic<bool> g_hasBeforeConfirmHook{false};
+std::mutex g_beforeConfirmHookLock;
+std::function<void()> g_beforeConfirmHook;
+
+void RunBeforeConfirmHook() {
+  if (!g_hasBeforeConfirmHook.load()) return;
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(g_beforeConfirmHookLock);
+    hook = g_beforeConfirmHook;
+  }
+  if (hook) hook();
+}
+
 void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std::string& key,
                      const std::string& value) {
   ProfileSettingsStore* s = store.load();
   if (!s) return;
   s->Set(key, value);
+  RunBeforeConfirmHook();
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (s->Get(key) == value) return;
@@ -119,6 +135,12 @@ void SetSetting(bool general, const std::string& key, const std::string& value) 
 void SetFocuserSetting(const std::string& key, const std::string& value) { WriteAndConfirm(g_focuser, key, value); }
 void SetFilterWheelSetting(const std::string& key, const std::string& value) {
   WriteAndConfirm(g_filterWheel, key, value);
+}
+
+void SetBeforeConfirmHookForTesting(std::function<void()> hook) {
+  std::lock_guard lock(g_beforeConfirmHookLock);
+  g_hasBeforeConfirmHook.store(static_cast<bool>(hook));
+  g_beforeConfirmHook = std::move(hook);
 }
 
 void WaitMilliseconds(double ms) {

@@ -33,6 +33,9 @@ void SetSetting(bool general, const std::string& key, const std::string& value);
 void SetFocuserSetting(const std::string& key, const std::string& value);
 void SetFilterWheelSetting(const std::string& key, const std::string& value);
 inline void SetSetting(const std::string& key, const std::string& value) { SetSetting(false, key, value); }
+// Tests: runs between a setter's write and its first read-back, where another process may write the
+// same key; an empty function removes it.
+void SetBeforeConfirmHookForTesting(std::function<void()> hook);
 
 // Returns when at least ms milliseconds have passed (sleeping 1 ms steps); 0 or less returns at once.
 void WaitMilliseconds(double ms);

@@ -1,9 +1,14 @@
 #include "forms/AstrovaneControlStyle.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
 #include <QObject>
 #include <QPainter>
 #include <QRect>
+#include <QRectF>
+#include <QTransform>
 #include <QWidget>
 
 namespace astrovane::forms {
@@ -27,11 +32,22 @@ class EnabledChangeFilter : public QObject {
   std::function<void()> action_;
 };
 
+// Chosen by measuring the windows' texts against their controls: the windows were laid out for
+// "Segoe UI", narrower than most sans fonts, and Carlito is the narrowest readable Latin sans that
+// Debian packages. Every Chinese font sets ideographs one em wide, so the plain sans WenQuanYi Micro
+// Hei stays.
+QStringList& Fallbacks() {
+  static QStringList families{QStringLiteral("Carlito"), QStringLiteral("WenQuanYi Micro Hei")};
+  return families;
+}
+
 }  // namespace
 
-QStringList AstrovaneControlStyle::DefaultFontFamilies() {
-  return {DefaultFontFamily, QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")};
-}
+QStringList AstrovaneControlStyle::FallbackFontFamilies() { return Fallbacks(); }
+
+void AstrovaneControlStyle::SetFallbackFontFamilies(QStringList families) { Fallbacks() = std::move(families); }
+
+QStringList AstrovaneControlStyle::DefaultFontFamilies() { return QStringList{DefaultFontFamily} + Fallbacks(); }
 
 QFont AstrovaneControlStyle::DefaultFont(int pixelSize) {
   QFont font;
@@ -67,11 +83,38 @@ QBrush AstrovaneControlStyle::BorderBrush(const Color& color, bool enabled) {
 
 QBrush AstrovaneControlStyle::FrameBrush(bool enabled) { return ToBrush(enabled ? FrameColor : DisabledBorderColor); }
 
-void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush) {
-  painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), brush);
-  painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), brush);
-  painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), brush);
-  painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), brush);
+void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush, Qt::Edges edges) {
+  if (area.isEmpty()) return;
+  const QTransform toDevice = painter.deviceTransform();
+  // Only plain scaling and moving can be snapped; anything else keeps the unit-wide fills.
+  if (toDevice.type() > QTransform::TxScale) {
+    if (edges & Qt::TopEdge) painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), brush);
+    if (edges & Qt::BottomEdge) painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), brush);
+    if (edges & Qt::LeftEdge) painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), brush);
+    if (edges & Qt::RightEdge) painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), brush);
+    return;
+  }
+  // The area in device pixels, rounded inwards, so every line lies on pixels the control owns.
+  const QRectF device = toDevice.mapRect(QRectF(area));
+  constexpr double kSlack = 1.0 / 64;
+  const int left = static_cast<int>(std::ceil(device.left() - kSlack));
+  const int top = static_cast<int>(std::ceil(device.top() - kSlack));
+  const int right = static_cast<int>(std::floor(device.right() + kSlack));
+  const int bottom = static_cast<int>(std::floor(device.bottom() + kSlack));
+  if (right <= left || bottom <= top) return;
+  const int scale = static_cast<int>(std::floor(std::min(std::abs(toDevice.m11()), std::abs(toDevice.m22())) + kSlack));
+  const int w = std::clamp(scale, 1, std::min(right - left, bottom - top));
+
+  painter.save();
+  // Draw in device pixels: undo the painter's own mapping to the device.
+  painter.resetTransform();
+  painter.setWorldTransform(painter.deviceTransform().inverted());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  if (edges & Qt::TopEdge) painter.fillRect(QRect(left, top, right - left, w), brush);
+  if (edges & Qt::BottomEdge) painter.fillRect(QRect(left, bottom - w, right - left, w), brush);
+  if (edges & Qt::LeftEdge) painter.fillRect(QRect(left, top, w, bottom - top), brush);
+  if (edges & Qt::RightEdge) painter.fillRect(QRect(right - w, top, w, bottom - top), brush);
+  painter.restore();
 }
 
 void AstrovaneControlStyle::SetInAllGroups(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles,

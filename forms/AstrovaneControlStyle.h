@@ -21,8 +21,12 @@ namespace astrovane::forms {
 class AstrovaneControlStyle {
  public:
   static inline const QString DefaultFontFamily = QStringLiteral("Segoe UI");
-  // "Segoe UI" is a Windows font: these stand behind it on Linux, the second one for Chinese.
+  // "Segoe UI" is a Windows font: the fallback families stand behind it on Linux, the first for Latin
+  // text (Carlito), the second for Chinese (WenQuanYi Micro Hei).
   static QStringList DefaultFontFamilies();
+  static QStringList FallbackFontFamilies();
+  // Replaces the fallback families, for tools that compare fonts; set before the first control exists.
+  static void SetFallbackFontFamilies(QStringList families);
   static constexpr int DefaultFontPixelSize = 14;
   // The default font at a pixel size (the sizes of the windows are pixels, not points).
   static QFont DefaultFont(int pixelSize = DefaultFontPixelSize);
@@ -40,8 +44,11 @@ class AstrovaneControlStyle {
   static QBrush BackgroundBrush(const Color& color, bool enabled, bool transparent);
   static QBrush BorderBrush(const Color& color, bool enabled);
   static QBrush FrameBrush(bool enabled);
-  // A line one unit wide along the inside of each edge of area.
-  static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush);
+  // Lines along the inside of the given edges of area, snapped to whole device pixels and as wide as
+  // the whole part of the scale (one pixel at 1.25 and 1.5, two at 2). A line that began on a fraction
+  // of a pixel would be cut off by the control's clip or smeared over two pixels.
+  static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush,
+                        Qt::Edges edges = Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
   // Gives each role the brush in the active, inactive and disabled groups alike: the controls choose
   // their disabled colours themselves, and a window's activation changes nothing.

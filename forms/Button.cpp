@@ -164,6 +164,8 @@ void Button::UpdateContent() {
   update();
 }
 
+QRect Button::TextArea() const { return rect().adjusted(1, 1, -1, -1).marginsRemoved(padding_); }
+
 bool Button::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::FocusIn:
@@ -195,11 +197,9 @@ void Button::paintEvent(QPaintEvent*) {
   }
   const QRect area = rect();
   painter.fillRect(area, backBrush_);
-  // A one-pixel border inside the button's rectangle. A cosmetic pen stays one pixel wide when the
-  // pressed look scales the button down (scaled one-pixel fills can vanish).
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(borderBrush_, 0));
-  painter.drawRect(area.adjusted(0, 0, -1, -1));
+  // The border is snapped to whole device pixels, so it stays whole at any scale and when the pressed
+  // look shrinks the button.
+  AstrovaneControlStyle::DrawFrame(painter, area, borderBrush_);
 
   const QRect inner = area.adjusted(1, 1, -1, -1);
   if (focusVisible_ && hasFocus()) {
@@ -207,7 +207,7 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setPen(dotted);
     painter.drawRect(inner.adjusted(2, 2, -3, -3));
   }
-  const QRect content = inner.marginsRemoved(padding_);
+  const QRect content = TextArea();
   if (pictureShown_ && image_) {
     QSizeF size = image_->deviceIndependentSize();
     size.scale(QSizeF(content.size()), Qt::KeepAspectRatio);

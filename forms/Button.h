@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 #include "forms/AstrovaneControlColors.h"
@@ -51,6 +52,8 @@ class Button : public ButtonBase, public AstrovaneControlColors<Button> {
   Look CurrentLook() const { return look_; }
   bool ShowsPicture() const { return pictureShown_; }
   QMargins Padding() const { return padding_; }
+  // Where the caption is drawn: inside the border and the padding.
+  QRect TextArea() const;
   QColor TextColor() const { return textBrush_.color(); }
   QColor BackgroundColor() const { return backBrush_.color(); }
   QColor BorderColor() const { return borderBrush_.color(); }

@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include "forms/App.h"
+#include "forms/AstrovaneControlStyle.h"
 
 namespace astrovane::forms {
 
@@ -20,12 +21,14 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
   painter.setPen(QPen(text, 1));
   painter.setBrush(Qt::NoBrush);
   if (mark == Mark::Box) {
+    const QRect boxArea(0, (all.height() - MarkSize) / 2, MarkSize, MarkSize);
     if (!button.isChecked() && button.isEnabled()) {
       // The application's look for an unchecked box: black inside, white border.
-      painter.setPen(QPen(App::CheckBoxUncheckedBorder(), 1));
-      painter.setBrush(App::CheckBoxUncheckedFill());
+      painter.fillRect(boxArea, App::CheckBoxUncheckedFill());
+      AstrovaneControlStyle::DrawFrame(painter, boxArea, App::CheckBoxUncheckedBorder());
+    } else {
+      AstrovaneControlStyle::DrawFrame(painter, boxArea, QBrush(text));
     }
-    painter.drawRect(box);
     if (button.isChecked()) {
       painter.setRenderHint(QPainter::Antialiasing, true);
       QPainterPath tick;
@@ -44,8 +47,7 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
     }
   }
 
-  const int textLeft = MarkSize + TextGap;
-  const QRect textRect(textLeft, 0, all.width() - textLeft, all.height());
+  const QRect textRect = TextArea(button);
   if (textRect.width() <= 0) return;
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setFont(button.font());
@@ -60,6 +62,11 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(drawn.adjusted(-2, 0, 1, -1).intersected(all.adjusted(0, 0, -1, -1)));
   }
+}
+
+QRect ChoiceButtonLook::TextArea(const QAbstractButton& button) {
+  const int textLeft = MarkSize + TextGap;
+  return QRect(textLeft, 0, button.width() - textLeft, button.height());
 }
 
 QSize ChoiceButtonLook::SizeHint(const QAbstractButton& button) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QColor>
+#include <QRect>
 #include <QSize>
 
 namespace astrovane::forms {
@@ -15,6 +16,8 @@ struct ChoiceButtonLook {
 
   static void Paint(QAbstractButton& button, Mark mark, const QColor& text);
   static QSize SizeHint(const QAbstractButton& button);
+  // Where the text is drawn: right of the mark, the whole height.
+  static QRect TextArea(const QAbstractButton& button);
 };
 
 }  // namespace astrovane::forms

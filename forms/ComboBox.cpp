@@ -196,6 +196,17 @@ void ComboBox::wheelEvent(QWheelEvent* event) {
   QComboBox::wheelEvent(event);
 }
 
+QRect ComboBox::InnerArea() const {
+  return rect().adjusted(1 + kPadLeft, 1 + kPadTop, -(1 + kPadRight), -(1 + kPadBottom));
+}
+
+QRect ComboBox::TextArea() const {
+  // Left of the arrow, which takes the right end of the inner area, and a gap.
+  QRect area = InnerArea();
+  area.setRight(area.right() + 1 - kArrowWidth - kArrowGap);
+  return area;
+}
+
 void ComboBox::paintEvent(QPaintEvent*) {
   const bool enabled = isEnabled();
   QPainter painter(this);
@@ -207,7 +218,7 @@ void ComboBox::paintEvent(QPaintEvent*) {
   AstrovaneControlStyle::DrawFrame(painter, all, AstrovaneControlStyle::FrameBrush(enabled));
 
   const QColor text = AstrovaneControlStyle::ForegroundBrush(ForeColor(), enabled).color();
-  const QRect inner = all.adjusted(1 + kPadLeft, 1 + kPadTop, -(1 + kPadRight), -(1 + kPadBottom));
+  const QRect inner = InnerArea();
 
   // The arrow: a small filled triangle pointing down at the right end.
   const double arrowRight = inner.right() + 1;
@@ -222,8 +233,7 @@ void ComboBox::paintEvent(QPaintEvent*) {
   painter.drawPolygon(arrow);
   painter.setRenderHint(QPainter::Antialiasing, false);
 
-  QRect textRect = inner;
-  textRect.setRight(static_cast<int>(arrowLeft) - kArrowGap);
+  const QRect textRect = TextArea();
   if (textRect.width() > 0) {
     painter.setFont(font());
     painter.setPen(text);

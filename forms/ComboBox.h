@@ -1,5 +1,6 @@
 #pragma once
 #include <QComboBox>
+#include <QRect>
 #include <QVariant>
 
 #include "forms/AstrovaneItemCollection.h"
@@ -31,6 +32,8 @@ class ComboBox : public QComboBox, public AstrovaneControlColors<ComboBox> {
   void SetSelectedItem(const QVariant& item);
   // The text form of the selected item; empty while nothing is selected.
   QString SelectedText() const;
+  // Where the selected item's text is drawn: inside the frame and the padding, left of the arrow.
+  QRect TextArea() const;
 
   bool DroppedDown() const { return droppedDown_; }
 
@@ -54,6 +57,7 @@ class ComboBox : public QComboBox, public AstrovaneControlColors<ComboBox> {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QRect InnerArea() const;
   void OnItemsChanged(const CollectionChangedEventArgs<QVariant>& e);
   void OnViewIndexChanged(int index);
   void ShowSelectionInView();

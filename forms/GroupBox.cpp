@@ -37,14 +37,7 @@ QBrush GroupBox::HeaderStripBrush() const {
   return AstrovaneControlStyle::TransparentBrush();
 }
 
-void GroupBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QRect all = rect();
-  AstrovaneControlStyle::DrawFrame(painter, all, QBrush(lineColor_));
-
-  const QString header = title();
-  if (header.trimmed().isEmpty()) return;
-
+QFont GroupBox::HeaderFont() const {
   QFont headerFont = font();
   if (headerFont.pixelSize() > 0) {
     headerFont.setPixelSize(std::max(headerFont.pixelSize(), 1));
@@ -54,6 +47,18 @@ void GroupBox::paintEvent(QPaintEvent*) {
   headerFont.setWeight(QFont::Normal);
   headerFont.setStyle(QFont::StyleNormal);
   headerFont.setStretch(QFont::Unstretched);
+  return headerFont;
+}
+
+void GroupBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect all = rect();
+  AstrovaneControlStyle::DrawFrame(painter, all, QBrush(lineColor_));
+
+  const QString header = title();
+  if (header.trimmed().isEmpty()) return;
+
+  const QFont headerFont = HeaderFont();
   const QFontMetricsF metrics(headerFont);
   // horizontalAdvance counts trailing blanks, as the strip must.
   const qreal width = metrics.horizontalAdvance(header);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QBrush>
+#include <QFont>
 #include <QGroupBox>
 #include <QString>
 
@@ -29,6 +30,11 @@ class GroupBox : public QGroupBox, public AstrovaneControlColors<GroupBox> {
   // What fills the space behind the header text: the nearest own BackColor (this group box, then its
   // parents that take part in the control interface) that is not fully transparent, else nothing.
   QBrush HeaderStripBrush() const;
+
+  // The header's font: the group box's family and size at normal weight and style.
+  QFont HeaderFont() const;
+  // The widest header text whose strip (4 units either side) still ends inside the right frame line.
+  int HeaderTextRoom() const { return width() - 1 - (HeaderTextLeft + 4); }
 
   QSize minimumSizeHint() const override { return QSize(0, 0); }
 

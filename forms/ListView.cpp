@@ -1,6 +1,7 @@
 #include "forms/ListView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -47,8 +48,8 @@ class HeaderCell : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), kHeaderBack);
-    if (!first_) painter.fillRect(QRect(0, 0, 1, height()), kGridLine);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), kGridLine);
+    AstrovaneControlStyle::DrawFrame(painter, rect(), QBrush(kGridLine),
+                                     first_ ? Qt::Edges(Qt::BottomEdge) : Qt::BottomEdge | Qt::LeftEdge);
   }
 
  private:
@@ -71,7 +72,6 @@ class Row : public QWidget {
   QBrush back_;
 };
 
-int ColumnWidth(const ColumnHeader& column) { return std::max(column.Width, 1); }
 
 }  // namespace
 
@@ -162,6 +162,12 @@ std::vector<QWidget*> ListView::Rows() const {
     if (QWidget* row = rowsLayout_->itemAt(i)->widget()) rows.push_back(row);
   }
   return rows;
+}
+
+int ListView::ColumnWidth(const ColumnHeader& column) const {
+  double ratio = devicePixelRatioF();
+  if (!(ratio > 0)) ratio = 1.0;
+  return std::max(1, static_cast<int>(std::lround(std::max(column.Width, 1) / ratio)));
 }
 
 void ListView::RebuildColumns() {

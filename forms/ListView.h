@@ -14,8 +14,9 @@ class QVBoxLayout;
 
 namespace astrovane::forms {
 
-// Title and width of one list-view column. The width is in the list view's units and is taken as it
-// is (the owner scales it for the screen); widths below 1 show as 1.
+// Title and width of one list-view column. The width is in device pixels: the owner scales it for the
+// screen's DPI, and the list view takes it back to Qt's device-independent units by its pixel ratio, so
+// the scaling happens once. Widths below 1 show as 1.
 struct ColumnHeader {
   QString Text;
   std::int32_t Width = 0;
@@ -66,6 +67,8 @@ class ListView : public QWidget, public AstrovaneControlColors<ListView> {
   // The parts, for the gallery and tests: the header strip, and the rows in order.
   QWidget* HeaderStrip() const { return header_; }
   std::vector<QWidget*> Rows() const;
+  // A column's width in device-independent units at the list view's current pixel ratio, at least 1.
+  int ColumnWidth(const ColumnHeader& column) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

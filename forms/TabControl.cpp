@@ -86,15 +86,26 @@ TabHeader::TabHeader(TabControl& owner, std::shared_ptr<TabPage> page, bool sele
   setEnabled(page_->Enabled());
   // Reached by the Tab key; a click selects the page without leaving a focus mark on the header.
   setFocusPolicy(Qt::TabFocus);
-  QFont headerFont = AstrovaneControlStyle::DefaultFont(HeaderPixelSize(fontSize));
-  headerFont.setWeight(selected_ ? QFont::Bold : QFont::Normal);
-  setFont(headerFont);
+  setFont(HeaderFont(fontSize, selected_));
   const TabPage* target = page_.get();
   TabControl* control = &owner;
   connect(this, &QAbstractButton::clicked, this, [control, target] { control->OnTabHeaderClick(target); });
 }
 
 int TabHeader::IconSize(int headerHeight) { return std::clamp(headerHeight - 8, 16, 32); }
+
+QFont TabHeader::HeaderFont(double fontSize, bool selected) {
+  QFont font = AstrovaneControlStyle::DefaultFont(HeaderPixelSize(fontSize));
+  font.setWeight(selected ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+int TabHeader::TextRoom(int headerWidth, int headerHeight, bool withImage) {
+  const int inner = headerWidth - 2 * (kHeaderBorder + kHeaderPadding);
+  if (!withImage) return std::max(inner - 2 * kTextMargin, 0);
+  const int s = IconSize(headerHeight);
+  return std::max(std::min(std::max(headerWidth - s - 16, 1), inner - s), 0);
+}
 
 void TabHeader::paintEvent(QPaintEvent*) {
   const TabPage& page = *page_;
@@ -107,9 +118,7 @@ void TabHeader::paintEvent(QPaintEvent*) {
   // The frame's bottom line lies one unit lower, on the page area's top line, so only three sides
   // are drawn here.
   const QBrush line = selected_ ? QBrush(kWhite) : AstrovaneControlStyle::ForegroundBrush(page.ForeColor(), page.Enabled());
-  painter.fillRect(QRect(0, 0, w, kHeaderBorder), line);
-  painter.fillRect(QRect(0, 0, kHeaderBorder, h), line);
-  painter.fillRect(QRect(w - kHeaderBorder, 0, kHeaderBorder, h), line);
+  AstrovaneControlStyle::DrawFrame(painter, rect(), line, Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge);
 
   // The inner area: inside the line and the spacing, from the top line to the page area's line.
   const QRect inner(kHeaderBorder + kHeaderPadding, kHeaderBorder, w - 2 * (kHeaderBorder + kHeaderPadding),
@@ -127,8 +136,7 @@ void TabHeader::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
   } else {
     const int s = IconSize(h);
-    const int maxText = std::max(w - s - 16, 1);
-    const int room = std::max(std::min(maxText, inner.width() - s), 0);
+    const int room = TextRoom(w, h, true);
     const QString shown = room > 0 ? metrics.elidedText(page.Text(), Qt::ElideRight, room) : QString();
     const int textWidth = shown.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(shown), room);
     const int groupLeft = inner.left() + (inner.width() - (s + textWidth)) / 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -88,6 +89,10 @@ class TabHeader : public QAbstractButton {
   bool IsSelectedHeader() const { return selected_; }
   // The icon's side: the header height less 8, within 16..32.
   static int IconSize(int headerHeight);
+  // The header font: the default family at the size, bold for the selected header.
+  static QFont HeaderFont(double fontSize, bool selected);
+  // The width the text may take in a header of that size, with or without an icon.
+  static int TextRoom(int headerWidth, int headerHeight, bool withImage);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

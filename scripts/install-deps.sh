@@ -7,7 +7,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  fonts-wqy-microhei fonts-dejavu-core
+  fonts-crosextra-carlito fonts-wqy-microhei fonts-dejavu-core
   locales
 )
 missing=()

@@ -107,11 +107,20 @@ MountDomeRelay::~MountDomeRelay() {
 }
 
 void MountDomeRelay::ReadStartupStatus() {
+  ApplyStartupValues();
+  ReadConnectedDevices();
+}
+
+void MountDomeRelay::ApplyStartupValues() {
   MountStatus& s = SharedMountStatus();
   Fundamentals::SetSetting("DomeModel", num::FormatInt(Fundamentals::DomeType.load()));
   ApplyMountModelCapabilities();
   s.LastPollTimeMs.store(CurrentJulianMilliseconds());
   s.LastPollSteadyMs.store(SteadyMilliseconds());
+}
+
+void MountDomeRelay::ReadConnectedDevices() {
+  MountStatus& s = SharedMountStatus();
   if (Fundamentals::MountConnected.load()) {
     PollMountLocationAndStatus();
     if (!ReadMountTime(true)) {

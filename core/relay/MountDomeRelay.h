@@ -51,9 +51,14 @@ class MountDomeRelay {
   MountDomeRelay(const MountDomeRelay&) = delete;
   MountDomeRelay& operator=(const MountDomeRelay&) = delete;
 
-  // The Main tab's construction reads: model capabilities, the poll time, and the direct status reads of
-  // a connected mount (setting its clock once when it was never set) and dome, with the firmware queries.
+  // The Main tab's construction reads: ApplyStartupValues, then ReadConnectedDevices.
   void ReadStartupStatus();
+  // The dome type's key, the mount model's capabilities and the poll time; the Main tab's texts
+  // depend on the capabilities, so this comes before its first refresh.
+  void ApplyStartupValues();
+  // The direct status reads of a connected mount (setting its clock once when it was never set) and
+  // dome, with the firmware queries.
+  void ReadConnectedDevices();
   // Starts the relay thread; the first timer pass comes one period later.
   void Start();
   // Stops everything once: an open Sun question is answered Cancel, the thread is joined, then the

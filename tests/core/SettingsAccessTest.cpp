@@ -99,27 +99,40 @@ TEST_F(SettingsFixture, IsInMotionFollowsKeyAndCompanion) {
   EXPECT_TRUE(IsInMotion(false));
 }
 
+// Another writer replaces the value right after the setter's write: no read-back ever sees it, the
+// setter gives up after its confirm time, and it does not write again, so the other value stays.
 TEST_F(SettingsFixture, ConfirmedWriteGivesUpAfterItsTime) {
-  // Another writer that keeps replacing the value: the setter still returns, after the confirm time.
   Durations().confirmMs = 100;
-  std::atomic<bool> stop{false};
-  std::thread other([&] {
-    auto& s = ProfileSettingsStore::Open(MountStore()->JsonPath().substr(0, MountStore()->JsonPath().rfind('/')) + "/./",
-                                         "VelsantMount");
-    while (!stop) s.Set("Contested", "theirs");
+  const std::string path = MountStore()->JsonPath();
+  // A second store on the same file, as another process would have it.
+  auto& other = ProfileSettingsStore::Open(path.substr(0, path.rfind('/')) + "/./", "VelsantMount");
+  ASSERT_NE(&other, MountStore());
+  int writesBetween = 0;
+  SetBeforeConfirmHookForTesting([&] {
+    ++writesBetween;
+    other.Set("Contested", "theirs");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  SetSetting("Contested", "mine");  // returns: that is the check
-  stop = true;
-  other.join();
+  SetSetting("Contested", "mine");
+  SetBeforeConfirmHookForTesting(nullptr);
   Durations().confirmMs = 500;
+  EXPECT_EQ(writesBetween, 1);
+  EXPECT_EQ(GetSetting("Contested"), "theirs") << "the setter wrote its value again after giving up";
+  EXPECT_EQ(other.Get("Contested"), "theirs");
+
+  // Without the other writer the same write confirms and holds.
+  SetSetting("Contested", "mine");
+  EXPECT_EQ(GetSetting("Contested"), "mine");
+  EXPECT_EQ(other.Get("Contested"), "mine");
 }
 
+// Zero and negative waits do not wait: they return (a hang would be caught by the cap), and no bound on
+// their time is asserted. A positive wait lasts at least its time.
 TEST_F(SettingsFixture, WaitMillisecondsWaits) {
-  auto start = std::chrono::steady_clock::now();
-  WaitMilliseconds(0);
-  WaitMilliseconds(-5);
-  start = std::chrono::steady_clock::now();
+  for (double ms : {0.0, -5.0}) {
+    auto done = std::async(std::launch::async, [ms] { WaitMilliseconds(ms); });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << ms;
+  }
+  const auto start = std::chrono::steady_clock::now();
   WaitMilliseconds(20);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }

@@ -60,6 +60,16 @@ std::unique_ptr<QWidget> MakeDome(int type, int language) {
   return panel;
 }
 
+// A dome of two parts whose parts the user named: the captions carry the names.
+std::unique_ptr<QWidget> MakeNamedDome(int type, int language) {
+  auto panel = MakeDome(type, language);
+  DomePanel::DomeName1 = QStringLiteral("East");
+  DomePanel::DomeName2 = QStringLiteral("West");
+  DomePanel::DomeNamesChanged = true;
+  static_cast<DomePanel&>(*panel).RefreshPanel();
+  return panel;
+}
+
 std::unique_ptr<QWidget> MakeDomeAlarmFailed(int language) {
   Fundamentals::DomeType = 3;
   SampleDomeStatus(3, language);
@@ -78,15 +88,30 @@ std::unique_ptr<QWidget> MakeDomeSlew(int type, int mode) {
   return dialog;
 }
 
+const bool reset = RegisterReset([] {
+  DomePanel::AutoCloseEntry = QString();
+  DomePanel::DomeSlewMode = 1;
+  DomePanel::DomeName1 = QStringLiteral("1");
+  DomePanel::DomeName2 = QStringLiteral("2");
+  DomePanel::DomeNamesChanged = false;
+});
+
 const bool registered = [] {
   RegisterWindow("FocuserRotatorPanel", MakeFocuserRotator);
   RegisterWindow("FilterWheelPanel", MakeFilterWheel);
   for (int type = 1; type <= 6; ++type)
     RegisterWindow("DomePanel-type" + std::to_string(type), [type](int language) { return MakeDome(type, language); });
+  for (int type : {2, 6}) {
+    RegisterWindow("DomePanel-type" + std::to_string(type) + "-named",
+                   [type](int language) { return MakeNamedDome(type, language); });
+  }
   RegisterWindow("DomeSlew-azimuth", [](int) { return MakeDomeSlew(1, 1); });
   RegisterWindow("DomeSlew-shutter2", [](int) { return MakeDomeSlew(2, 2); });
-  RegisterWindow("DomeSettings", [](int) { return std::make_unique<DomeSettings>(); });
-  // Last: it leaves the alarm's state failed behind.
+  RegisterWindow("DomeSettings", [](int) {
+    auto dialog = std::make_unique<DomeSettings>();
+    dialog->RefreshTexts();  // the first tick's texts: the layout's own captions are Chinese
+    return dialog;
+  });
   RegisterWindow("DomePanel-alarm-failed", MakeDomeAlarmFailed);
   return true;
 }();

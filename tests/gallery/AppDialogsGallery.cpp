@@ -36,9 +36,6 @@ const bool registeredStatistics = RegisterWindow("CommunicationStatistics", [](i
   SetCounters(CommunicationDevice::FilterWheel, 87, 86, 1, 0, 8.7);
   auto window = std::make_unique<app::CommunicationStatistics>();
   window->RefreshStatistics();
-  Fundamentals::MountConnected = false;
-  Fundamentals::DomeConnected = false;
-  Fundamentals::FilterWheelConnected = false;
   return window;
 });
 
@@ -58,8 +55,6 @@ const bool registeredFirmware = RegisterWindow("FirmwareInfo", [](int) {
   Fundamentals::DomeFirmwareDate.Set("220303");
   auto window = std::make_unique<app::FirmwareInfo>();
   window->RefreshTexts();
-  Fundamentals::MountConnected = false;
-  Fundamentals::DomeConnected = false;
   return window;
 });
 

@@ -155,9 +155,12 @@ class FormsSample : public Form {
     FindControl<GroupBox>(*this, "groupBoxDisabled").setEnabled(false);
     FindControl<PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(Fundamentals::LoadBitmap("ASCOM.png"));
 
+    // Column widths are device pixels, scaled by the owner for the screen's DPI.
     auto& list = FindControl<ListView>(*this, "listViewLinks");
-    list.Columns() = {{Pick(language, "Device", "设备"), 90}, {Pick(language, "Sent", "发送"), 80},
-                      {Pick(language, "Errors", "错误"), 80}};
+    const std::int32_t dpi = DpiForScaling(list.devicePixelRatioF());
+    list.Columns() = {{Pick(language, "Device", "设备"), ScaleForDpi(90, dpi)},
+                      {Pick(language, "Sent", "发送"), ScaleForDpi(80, dpi)},
+                      {Pick(language, "Errors", "错误"), ScaleForDpi(80, dpi)}};
     list.BeginUpdate();
     const char* devices[][2] = {{"Mount", "赤道仪"}, {"Dome", "圆顶"}, {"Focuser", "调焦座"}};
     int sent = 1520;

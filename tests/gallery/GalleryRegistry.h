@@ -14,6 +14,12 @@
 // The factory runs with Fundamentals::LanguageIndex already set to language (0 English, 1 Chinese) and
 // the colour-scheme flag set, as after start-up; it returns the window filled with sample values. A Form
 // is shown in its host window before the picture is taken; any other widget is shown as it is.
+//
+// Sample values stay as the factory left them until the picture is taken (a window's refresh may run
+// meanwhile); before each window the gallery puts the program-wide state back to its start values and
+// runs every registered reset, so a window looks the same whatever was drawn before it. A file whose
+// factories change other statics (a window class's remembered choice, a sample hook) registers a reset
+// that puts them back.
 namespace astrovane::gallery {
 
 using WindowFactory = std::function<std::unique_ptr<QWidget>(int language)>;
@@ -25,5 +31,10 @@ struct GalleryWindow {
 
 bool RegisterWindow(std::string name, WindowFactory make);
 const std::vector<GalleryWindow>& Windows();
+
+bool RegisterReset(std::function<void()> reset);
+// The program-wide start values (links, device identification, the mount status), then every
+// registered reset.
+void ResetSharedState();
 
 }  // namespace astrovane::gallery

@@ -3,6 +3,8 @@
 #include "core/link/LinkState.h"
 #include "core/relay/ModelCapabilities.h"
 #include "core/relay/MountStatus.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
 #include "mount/MountPanel.h"
 #include "platform/Clock.h"
 #include "tests/gallery/GalleryRegistry.h"
@@ -39,18 +41,31 @@ std::unique_ptr<QWidget> MakeMountPanel(int language, int model, bool countdown)
   s.NearEquator = false;
   s.RefreshBasicInformation = true;
   s.ParkCountdownActive = countdown;
+  // The countdown counts on the program clock: held still until the picture is taken, it shows the
+  // same seconds however long the drawing takes.
+  if (countdown) platform::SetUtcTicksSourceForTesting([now = CurrentUtcTicks()] { return now; });
   s.ParkCountdownEndMs = CurrentJulianMilliseconds() + 3600000 + 5 * 60000 + 9500;
   auto panel = std::make_unique<mount::MountPanel>();
   panel->RefreshWindow();
-  s.ParkCountdownActive = false;
   return panel;
 }
+
+const bool reset = RegisterReset([] {
+  mount::MountPanel::EditingBasicInformation = false;
+  platform::SetUtcTicksSourceForTesting({});
+});
 
 const bool registered = [] {
   RegisterWindow("MountPanel.Equatorial", [](int language) { return MakeMountPanel(language, 12, false); });
   RegisterWindow("MountPanel.AltAzimuth", [](int language) { return MakeMountPanel(language, 11, false); });
   RegisterWindow("MountPanel.GermanEquatorialPec", [](int language) { return MakeMountPanel(language, 26, true); });
   RegisterWindow("MountPanel.ProFeatures", [](int language) { return MakeMountPanel(language, 27, false); });
+  // One of the longest model captions, with the basic information being edited ("Apply to Mount").
+  RegisterWindow("MountPanel.EditingLongModel", [](int language) {
+    auto panel = MakeMountPanel(language, 18, false);
+    forms::FindControl<forms::Button>(*panel, "buttonSetValues").click();
+    return panel;
+  });
   return true;
 }();
 

@@ -27,13 +27,13 @@ std::unique_ptr<QWidget> SlewWindowOn(int catalog, int number) {
   auto window = std::make_unique<MountSlew>(std::string(AV_CATALOG_DATA_FILE));
   window->RefreshWindow();
   window->RefreshWindow();
-  MountSlew::RememberedCatalog = 0;
-  MountSlew::RememberedNumber = 0;
-  status.MountJulianDateAtRead = 0;
-  status.SiteLatitude = 0;
-  status.SiteLongitude = 0;
   return window;
 }
+
+const bool reset = RegisterReset([] {
+  MountSlew::RememberedCatalog = 0;
+  MountSlew::RememberedNumber = 0;
+});
 
 const bool star = RegisterWindow("MountSlew.Star", [](int) { return SlewWindowOn(1, 225); });     // Sirius
 const bool deepSky = RegisterWindow("MountSlew.DeepSky", [](int) { return SlewWindowOn(6, 31); });  // M31
@@ -56,7 +56,6 @@ const bool zero = RegisterWindow("MountZeroPosition", [](int) {
   SharedMountStatus().CanSearchZero = true;
   auto window = std::make_unique<MountZeroPosition>();
   window->RefreshTexts();
-  SharedMountStatus().CanSearchZero = false;
   return window;
 });
 

@@ -22,6 +22,8 @@ namespace {
 
 using namespace astrovane::mount;
 
+const int kPoleStarComputeIntervalMs = MountPoleStarPosition::ComputeIntervalMs;
+
 // What a mount of the model would answer to the windows' queries.
 void Answer(const std::string& command, int) {
   MountStatus& s = SharedMountStatus();
@@ -71,12 +73,18 @@ std::unique_ptr<QWidget> Make(int language, int model, const std::function<void(
   s.CenteringRateIndex.store(4);
   s.PoleStarName.Set(language == 1 ? "北极星" : "Polaris");
   if (more) more();
+  // Answering until the picture is taken: a refresh on the way asks again.
   CommandSinkForTesting = Answer;
   auto window = std::make_unique<W>();
-  CommandSinkForTesting = {};
   window->RefreshNow();
   return window;
 }
+
+const bool reset = RegisterReset([] {
+  CommandSinkForTesting = {};
+  MountPoleStarPosition::ComputePosition = {};
+  MountPoleStarPosition::ComputeIntervalMs = kPoleStarComputeIntervalMs;
+});
 
 const bool registered = [] {
   RegisterWindow("MountPark", [](int language) { return Make<MountPark>(language, 26); });
@@ -103,7 +111,6 @@ const bool registered = [] {
     MountPoleStarPosition::ComputeIntervalMs = 3600000;
     auto window = Make<MountPoleStarPosition>(language, 26);
     static_cast<MountPoleStarPosition&>(*window).OnComputeTimerElapsed();
-    MountPoleStarPosition::ComputePosition = {};
     return window;
   });
   RegisterWindow("MountProFeatures", [](int language) { return Make<MountProFeatures>(language, 27); });

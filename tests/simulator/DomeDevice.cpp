@@ -70,7 +70,8 @@ std::optional<std::string> DomeDevice::HandleCommand(const std::string& command)
   if (command == ":DQ#" || command == ":DQ1#") {
     const std::size_t p = command == ":DQ1#" ? 1 : 0;
     endState_[p] = -1;
-    state_.parts[p].state = rotating ? 1 : 4;
+    // A type 4 shutter tells open or closed only; it keeps what it told.
+    if (type != 4) state_.parts[p].state = rotating ? 1 : 4;
     return "1";
   }
   if (command == ":DS1#" || command == ":DS0#") {
@@ -78,13 +79,15 @@ std::optional<std::string> DomeDevice::HandleCommand(const std::string& command)
     return "1";
   }
   if (command == ":DY#") return "1";
-  // The shutter: open, close, stop (part 1 of a type 6 dome: ":DD#" opens and ":DC#" closes it).
-  if (shutter && (command == ":DO1#" || command == ":DD#")) {
-    StartMove(command == ":DD#" ? 1 : 0, 2, 0);
-    return "1";
-  }
-  if (shutter && (command == ":DO0#" || command == ":DC#")) {
-    StartMove(command == ":DC#" ? 1 : 0, 3, 1);
+  // The shutter: open, close, stop. A type 6 dome has two: the plain commands move the first, the
+  // commands ending in 1 the second. A type 4 shutter tells open or closed only, so it keeps its old
+  // state until its travel ends.
+  const bool opens = command == ":DO1#" || command == ":DD#" || (type == 6 && command == ":DD1#");
+  const bool closes = command == ":DO0#" || command == ":DC#" || (type == 6 && command == ":DC1#");
+  if (shutter && (opens || closes)) {
+    const std::size_t p = command == ":DD1#" || command == ":DC1#" ? 1 : 0;
+    const int moving = type == 4 ? state_.parts[p].state : (opens ? 2 : 3);
+    StartMove(p, moving, opens ? 0 : 1);
     return "1";
   }
   if (shutter && command == ":DO2#") {

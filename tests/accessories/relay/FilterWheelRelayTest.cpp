@@ -120,7 +120,7 @@ TEST_F(FilterWheelRelayTest, FirmwareDates) {
     FilterWheelRelay relay({{}, [&] { ++closes; }});
     relay.OnRelayTimerElapsed(false);
     EXPECT_EQ(Fundamentals::FilterWheelConnected.load(), c.kept);
-    EXPECT_GE(closes, c.kept ? 0 : 1);
+    EXPECT_EQ(closes, c.kept ? 0 : 1);
     if (c.message) ++messages;
     EXPECT_EQ(Messages(messages).size(), messages);
     EXPECT_EQ(Events(), c.kept ? std::vector<std::string>{} : std::vector<std::string>{"FilterWheel:false"});

@@ -98,33 +98,34 @@ TEST_F(FocuserRotatorPanelTest, EachControlSendsItsCommand) {
   EXPECT_TRUE(Until([&] { return Text("labelFocuserStatusValue") == "Moving"; }));
 }
 
-// A nudge near either end of the range moves to that end: the command keeps its sign and six digits.
-TEST_F(FocuserRotatorPanelTest, NudgeTargetStaysWithinTheDeviceRange) {
+// The nudge's target is signed and not held to 0..maximum (the zero can be set anywhere); only the
+// command's sign and six digits bound it.
+TEST_F(FocuserRotatorPanelTest, NudgeTargetKeepsItsSignAndStopsOnlyAtSixDigits) {
   struct Case {
     std::int32_t position, steps;
     int direction;
-    std::int32_t maxSteps;
     std::string command;
   };
   const std::vector<Case> cases = {
-      {500, 100, +1, 99999, ":FM+000600#"},     {50, 100, -1, 99999, ":FM+000000#"},
-      {99950, 100, +1, 99999, ":FM+099999#"},   {4950, 100, +1, 5000, ":FM+005000#"},
-      {-200, 100, +1, 99999, ":FM+000000#"},    {999999, 99999, +1, 99999, ":FM+099999#"},
-      {2147483647, 99999, +1, 99999, ":FM+099999#"}, {-2147483647 - 1, 99999, -1, 99999, ":FM+000000#"},
-      {12345, 1, -1, 99999, ":FM+012344#"},
+      {50, 100, -1, ":FM-000050#"},          {500, 100, +1, ":FM+000600#"},
+      {100, 100, -1, ":FM+000000#"},         {4950, 100, +1, ":FM+005050#"},
+      {99950, 100, +1, ":FM+100050#"},       {-200, 100, +1, ":FM-000100#"},
+      {999950, 100, +1, ":FM+999999#"},      {-999950, 100, -1, ":FM-999999#"},
+      {2147483647, 99999, +1, ":FM+999999#"}, {-2147483647 - 1, 99999, -1, ":FM-999999#"},
+      {12345, 1, -1, ":FM+012344#"},
   };
   for (const auto& c : cases) {
-    const std::string command = FocuserRotatorPanel::NudgeCommand(c.position, c.steps, c.direction, c.maxSteps);
-    EXPECT_EQ(command, c.command) << c.position << " " << c.direction << c.steps;
+    const std::string command = FocuserRotatorPanel::NudgeCommand(c.position, c.steps, c.direction);
+    EXPECT_EQ(command, c.command) << c.position << " " << c.direction * c.steps;
     EXPECT_EQ(command.size(), 11u);
   }
-  // On the page: a maximum of 5000 and a focuser at 4950.
-  SetFocuserSetting("FocuserMaxSteps", "5000");
+  // On the page, with a maximum below the position: the target below zero goes out with its minus sign.
+  SetFocuserSetting("FocuserMaxSteps", "40");
   sim::FocuserState state;
-  state.position = 4950;
+  state.position = 50;
   auto& panel = Open(false, state);
-  Click(Find<Button>(panel, "buttonNudgePlus"));
-  EXPECT_TRUE(Sent(":FM+005000#"));
+  Click(Find<Button>(panel, "buttonNudgeMinus"));
+  EXPECT_TRUE(Sent(":FM-000050#"));
 }
 
 TEST_F(FocuserRotatorPanelTest, MaximumStepsEntries) {

@@ -165,13 +165,30 @@ TEST_F(StatisticsWindowTest, SizesFollowTheScreenDpi) {
   EXPECT_EQ(window.MinimumSize().Width, 790);
   EXPECT_EQ(window.MinimumSize().Height, 152);
 
-  // The window moves to the screen at scale 1.5 (144 DPI) and back.
+  // The columns as drawn, in device-independent units.
+  const auto drawn = [&] {
+    std::vector<int> out;
+    for (QWidget* cell : window.listViewStatistics->HeaderStrip()->findChildren<QWidget*>(
+             QStringLiteral("columnHeader"), Qt::FindDirectChildrenOnly)) {
+      out.push_back(cell->width());
+    }
+    return out;
+  };
+  EXPECT_EQ(drawn(), at96);
+
+  // The window moves to the screen at scale 1.5 (144 DPI) and back. The widths are device pixels there;
+  // Qt scales its units itself, so the columns keep their design widths in units and the minimum size
+  // its design size: scaled once, the seven columns (780) fit the 810-unit list.
   window.HostWindow()->windowHandle()->setScreen(right);
   ASSERT_TRUE(ProcessEventsUntil([&] { return widths() == at144; }));
-  EXPECT_EQ(window.MinimumSize().Width, 1185);
-  EXPECT_EQ(window.MinimumSize().Height, 228);
+  EXPECT_EQ(drawn(), at96);
+  EXPECT_EQ(window.MinimumSize().Width, 790);
+  EXPECT_EQ(window.MinimumSize().Height, 152);
+  EXPECT_EQ(window.HostWindow()->minimumWidth(), 790);
+  EXPECT_EQ(window.HostWindow()->width(), 834);
   window.HostWindow()->windowHandle()->setScreen(QGuiApplication::primaryScreen());
   ASSERT_TRUE(ProcessEventsUntil([&] { return widths() == at96; }));
+  EXPECT_EQ(drawn(), at96);
   EXPECT_EQ(window.MinimumSize().Width, 790);
 }
 

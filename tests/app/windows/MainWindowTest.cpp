@@ -277,6 +277,52 @@ TEST_F(MainWindowTest, TheLanguageSwitchRewritesTheTabAndTheWindow) {
   window.Close();
 }
 
+// The Chinese mount label names the mount's kind from its model, already in the first texts.
+TEST_F(MainWindowTest, AnAltAzimuthMountIsNamedSoInChineseFromTheStart) {
+  sim::DeviceSimulator altAz(std::make_unique<sim::MountDevice>(11));
+  SaveLoopbackAddress(CommunicationDevice::Mount, altAz.StartTcp());
+  Fundamentals::LanguageIndex = 1;
+  Fundamentals::ResetBeforeMainWindow();
+  ASSERT_TRUE(Fundamentals::MountConnected.load());
+  MasterForm window;
+  MainPanel& panel = *window.GetMainPanel();
+  EXPECT_EQ(Find<forms::Label>(panel, "labelMount").GetText(), "经纬仪:");
+  ShowWindow(window);
+  EXPECT_TRUE(testing::ProcessEventsUntil([&] { return altAz.CountReceived(":GLS#") > 0; }));
+  EXPECT_EQ(Find<forms::Label>(panel, "labelMount").GetText(), "经纬仪:");
+  window.Close();
+}
+
+// A switch in the connection dialog moves the Main tab's list along, so choosing the old language
+// there switches back at once.
+TEST_F(MainWindowTest, TheLanguageListFollowsASwitchMadeInAnotherWindow) {
+  Fundamentals::ResetBeforeMainWindow();
+  MasterForm window;
+  ShowWindow(window);
+  MainPanel& panel = *window.GetMainPanel();
+  auto& list = Find<forms::ComboBox>(panel, "comboBoxLanguage");
+  ASSERT_EQ(list.SelectedIndex(), 0);
+  WhenOpen<PortSettings>([](PortSettings& dialog) {
+    Find<forms::ComboBox>(dialog, "comboBoxLanguage").SetSelectedIndex(1);
+    dialog.HostWindow()->close();
+  });
+  Click(panel, "buttonMountPortSettings");
+  ASSERT_EQ(Fundamentals::LanguageIndex.load(), 1);
+  EXPECT_TRUE(testing::ProcessEventsUntil([&] { return window.Text() == "维岚星舵 10.00"; }));
+  EXPECT_EQ(list.SelectedIndex(), 1);
+  EXPECT_EQ(list.currentText(), "简体中文");
+  EXPECT_EQ(Fundamentals::GetSetting(true, "Language"), "1");
+
+  // The user picks English with the keyboard.
+  list.setFocus();
+  QTest::keyClick(&list, Qt::Key_Up);
+  EXPECT_EQ(Fundamentals::LanguageIndex.load(), 0);
+  EXPECT_EQ(Fundamentals::GetSetting(true, "Language"), "0");
+  EXPECT_EQ(window.Text(), "Velsant Astrovane 10.00");
+  EXPECT_EQ(Find<forms::Label>(panel, "labelMount").GetText(), "Mount:");
+  window.Close();
+}
+
 TEST_F(MainWindowTest, ClosingWithConnectedClientsAsksAndCancelKeepsEverythingRunning) {
   Fundamentals::ResetBeforeMainWindow();
   MasterForm window;

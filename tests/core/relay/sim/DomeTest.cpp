@@ -187,5 +187,42 @@ TEST_F(Dome, QueuedDomeCommandsMoveTheSimulatedShutterAndTheKeysFollow) {
   EXPECT_GE(sim.CountReceived(":DX#"), 2);
 }
 
+// A type 6 dome has two shutters: the plain commands move the first, those ending in 1 the second,
+// and each answers at once with its one character.
+TEST_F(Dome, EachShutterOfATypeSixDomeAnswersAndMovesOnItsOwnCommands) {
+  struct Case {
+    const char* command;
+    std::size_t part;
+    int state;  // right after the command; the other shutter stays closed
+  };
+  const Case cases[] = {{":DD#", 0, 2}, {":DC#", 0, 3}, {":DQ#", 0, 4},
+                        {":DD1#", 1, 2}, {":DC1#", 1, 3}, {":DQ1#", 1, 4}};
+  auto& sim = ConnectDome(6);
+  auto& dome = sim.As<sim::DomeDevice>();
+  auto st = dome.GetState();
+  st.moveDurationMs = 60000;  // the moves stay under way while the test looks
+  dome.SetState(st);
+  MakeRelay(false, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto closed = dome.GetState();
+    for (auto& part : closed.parts) part.state = 1;
+    dome.SetState(closed);
+    const int before = DomeReceiveErrors();
+    EXPECT_EQ(MountDomeRelay::SendDomeCommand(c.command, 1), "1");
+    EXPECT_EQ(DomeReceiveErrors(), before);
+    const auto after = dome.GetState();
+    EXPECT_EQ(after.parts[c.part].state, c.state);
+    EXPECT_EQ(after.parts[1 - c.part].state, 1);
+  }
+  // The status polls show the second shutter opening under its own key and text.
+  MountDomeRelay::SendDomeCommand(":DD1#", 1);
+  MountDomeRelay::PollDomeStatus(0);
+  MountDomeRelay::PollDomeStatus(1);
+  EXPECT_EQ(Key("DomeShutterStatus"), "1");
+  EXPECT_EQ(Key("DomeShutterStatus1"), "2");
+  EXPECT_EQ(SharedMountStatus().DomeStatusTexts.Get(9), "Shutter Opening");
+}
+
 }  // namespace
 }  // namespace astrovane::testing
