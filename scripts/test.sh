@@ -22,8 +22,9 @@ if [ "${ASTROVANE_SKIP_SANITIZERS:-0}" != "1" ]; then
         -DASTROVANE_WERROR=ON "${sanitizer_build[@]}" >/dev/null
   # Only the test programs (and what they start): the gallery tool and its picture run stay out.
   cmake --build build-asan -j "$jobs" --target av_tests
-  # Leaks inside Qt, fontconfig and the graphics libraries are theirs, listed with a reason each.
-  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # Leaks inside Qt, fontconfig and the graphics libraries are theirs, listed with a reason each. The
+  # windows' tests draw offscreen by themselves (with their two test screens).
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt print_suppressions=0" \
     ctest --test-dir build-asan -E '^gallery_' -j "$jobs" --timeout 600
 

@@ -296,5 +296,55 @@ TEST_F(WindowLifeTest, ALinkLostUnderTheParkWindowsBoxLeavesTheProgramRunning) {
   RunProgram(std::move(steps));
 }
 
+
+// The same with the Mount tab itself: its panel is withdrawn while its own Sync to Target confirmation
+// is open, and the confirmation answered OK afterwards syncs nothing, not even once the mount is back.
+TEST_F(WindowLifeTest, ASyncConfirmedAfterTheMountTabWentSendsNothing) {
+  QPointer<forms::Form> box;
+  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
+  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
+  std::vector<Step> steps = OpenMountTab();
+  steps.insert(steps.end(), {
+      [&] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSync");
+        return true;
+      },
+      [&] {
+        box = Shown("ShowHint");
+        return box && forms::FindControl<forms::Label>(*box, "Hint").GetText().startsWith("Confirm synchronize");
+      },
+      [&] {
+        mount_.UnplugTcp();
+        return true;
+      },
+      [&] {
+        MoveClock(250);
+        return DevicePages::Panel(MainPage::Mount) == nullptr;
+      },
+      [&] {
+        EXPECT_TRUE(box && !box->IsClosed());
+        QTest::mouseClick(&ButtonOf(*box, "buttonOK"), Qt::LeftButton);
+        return true;
+      },
+      [&] { return Shown("ShowHint") == nullptr; },
+      [&] {
+        mount_.ClearReceived();
+        mount_.StartTcp(mountPort_);
+        return true;
+      },
+      // Back, and polled at least twice since: a queued sync would have gone out by now.
+      [&] {
+        MoveClock(250);
+        return Fundamentals::MountConnected.load() && mount_.CountReceived(":GLS#") >= 2;
+      },
+      [&] {
+        EXPECT_EQ(mount_.CountReceived(":CM#"), 0);
+        EXPECT_EQ(mount_.CountReceived(":SRA030107880#"), 0);
+        return true;
+      },
+  });
+  RunProgram(std::move(steps));
+}
+
 }  // namespace
 }  // namespace astrovane::app
