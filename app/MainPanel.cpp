@@ -8,6 +8,7 @@
 #include "app/ShowHint.h"
 #include "app/WindowTexts.h"
 #include "app/WindowedProgram.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -309,6 +310,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
     try {
       if (!dialog->IsDisposed()) dialog->Dispose();
     } catch (...) {
+      Fundamentals::LogFailure("Main tab dialog disposal");
     }
     dialog->deleteLater();
   }
@@ -363,6 +365,7 @@ void MainPanel::ReloadAscomLogo() {
     if (logo.isNull()) return;
     forms::FindControl<forms::PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(logo);
   } catch (...) {
+    Fundamentals::LogFailure("ASCOM logo");
   }
 }
 
@@ -414,6 +417,7 @@ void MainPanel::Shutdown() {
   try {
     if (openDialog_ && !openDialog_->IsDisposed()) openDialog_->Close();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab dialog close");
   }
   Fundamentals::RemoveConnectionStateChangedHandler(connectionHandler_);
   if (current::MainPanelForm() == this) current::SetMainPanelForm(nullptr);
@@ -425,6 +429,7 @@ void MainPanel::Shutdown() {
     CommunicationStatistics::CloseWindow();
     FirmwareInfo::CloseWindow();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab window close");
   }
 }
 

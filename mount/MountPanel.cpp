@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "astronomy/Astronomy.h"
+#include "core/FailureLog.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -212,8 +213,10 @@ MountPanel::MountPanel() {
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Mount tab refresh");
         } catch (const std::exception&) {
           // A failed pass must not end the refresh: the next tick tries again.
+          Fundamentals::LogFailure("Mount tab refresh");
         }
       },
       [this] { return IsOpen.load() && RefreshTimer; });
@@ -594,6 +597,7 @@ void MountPanel::MountPanel_FormClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountPanelX", "FormMountPanelY");
   } catch (const std::exception&) {
+    Fundamentals::LogFailure("Mount tab position save");
   }
   IsOpen.store(false);
   if (RefreshTimer) {
@@ -704,6 +708,7 @@ void MountPanel::CloseOpenWindows() {
       if (forms::Form* window = windowSlots_[static_cast<std::size_t>(kind)].data()) window->Close();
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
+      Fundamentals::LogFailure("Mount window close");
     }
   }
 }

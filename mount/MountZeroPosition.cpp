@@ -1,5 +1,6 @@
 #include "mount/MountZeroPosition.h"
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
@@ -86,6 +87,7 @@ void MountZeroPosition::RefreshTexts() {
       }
     }
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window texts");
     // Texts stay as they were; the next language change tries again.
   }
 }
@@ -102,6 +104,7 @@ void MountZeroPosition::OnFormClosed() {
     single_.Forget(this);
     refreshTimer_.stop();
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window close");
   }
 }
 
