@@ -321,7 +321,11 @@ TEST_F(MountMechanicalZeroTest, UsesTheMotionHandlersItIsGiven) {
   motion.sendCenteringRate = [&] {
     calls.push_back("send " + std::to_string(SharedMountStatus().CenteringRateIndex.load()));
   };
-  SharedMountStatus().CenteringRateIndex = 2;
+  // The rate comes from the mount's status polls, which would overwrite a value the test wrote.
+  auto state = sim_->As<sim::MountDevice>().GetState();
+  state.centeringRate = 3;
+  sim_->As<sim::MountDevice>().SetState(state);
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedMountStatus().CenteringRateIndex.load() == 2; }, 60000));
   Open<MountMechanicalZeroPositionCorrection>(std::move(motion));
   Control<forms::ComboBox>("comboBoxCenteringRate").SetSelectedIndex(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"buttonUpLeft", "send 2", "send 1"}));
