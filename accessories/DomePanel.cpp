@@ -9,6 +9,7 @@
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
 #include "accessories/PanelSupport.h"
+#include "core/FailureLog.h"
 #include "core/Settings.h"
 #include "core/commands/DomeCommands.h"
 #include "core/link/LinkState.h"

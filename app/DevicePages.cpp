@@ -1,5 +1,6 @@
 #include "app/DevicePages.h"
 
+#include "core/FailureLog.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
 #include "forms/WindowLife.h"
@@ -86,6 +87,7 @@ void DevicePages::DisposeTabPanel(MainPage page) {
     // A panel has no window: its FormClosed clean-up runs directly.
     if (!panel->IsDisposed()) panel->Dispose();
   } catch (...) {
+    Fundamentals::LogFailure("Device page removal");
     // The slot is cleared all the same.
   }
   // Out of its page now; freed once no handler of it can be running (it may have a message box open).

@@ -8,6 +8,7 @@
 #include "app/ShowHint.h"
 #include "app/WindowTexts.h"
 #include "app/WindowedProgram.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -323,6 +324,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
     try {
       if (!dialog->IsDisposed()) dialog->Dispose();
     } catch (...) {
+      Fundamentals::LogFailure("Main tab dialog disposal");
     }
     forms::ReleaseLater(dialog);
   }
@@ -377,6 +379,7 @@ void MainPanel::ReloadAscomLogo() {
     if (logo.isNull()) return;
     forms::FindControl<forms::PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(logo);
   } catch (...) {
+    Fundamentals::LogFailure("ASCOM logo");
   }
 }
 
@@ -431,6 +434,7 @@ void MainPanel::Shutdown() {
   try {
     if (openDialog_ && !openDialog_->IsDisposed()) openDialog_->Close();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab dialog close");
   }
   Fundamentals::RemoveConnectionStateChangedHandler(connectionHandler_);
   if (current::MainPanelForm() == this) current::SetMainPanelForm(nullptr);
@@ -442,6 +446,7 @@ void MainPanel::Shutdown() {
     CommunicationStatistics::CloseWindow();
     FirmwareInfo::CloseWindow();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab window close");
   }
 }
 

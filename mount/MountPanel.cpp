@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/FailureLog.h"
 #include "core/ProgramInfo.h"
 #include "forms/DesignerLayout.h"
 #include "forms/UiDispatcher.h"
@@ -49,8 +50,10 @@ MountPanel::MountPanel() {
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Mount tab refresh");
         } catch (const std::exception&) {
           // A failed pass must not end the refresh: the next tick tries again.
+          Fundamentals::LogFailure("Mount tab refresh");
         }
       },
       [this] { return IsOpen.load() && RefreshTimer; });
@@ -183,6 +186,7 @@ void MountPanel::MountPanel_FormClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountPanelX", "FormMountPanelY");
   } catch (const std::exception&) {
+    Fundamentals::LogFailure("Mount tab position save");
   }
   IsOpen.store(false);
   if (RefreshTimer) {

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include "core/FailureLog.h"
 #include "core/ui/UiBridge.h"
 #include "forms/GroupBox.h"
 #include "forms/WindowLife.h"
@@ -167,6 +168,7 @@ void MountPanelWindowMenu::CloseOpenWindows() {
       if (forms::Form* window = OpenMountWindow(kind)) window->Close();
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
+      Fundamentals::LogFailure("Mount window close");
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/FailureLog.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Label.h"
@@ -75,6 +76,7 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
       ShowPoleStarPosition();
     }
   } catch (...) {
+    Fundamentals::LogFailure("Pole star position computation");
     // The next computation tries again.
   }
   if (!IsClosed()) ComputeTimer.start(ComputeIntervalMs);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
@@ -162,7 +163,9 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Slew window refresh");
         } catch (...) {
+          Fundamentals::LogFailure("Slew window refresh");
           // A failed tick changes nothing; the next one tries again.
         }
       },
@@ -252,6 +255,7 @@ void MountSlew::RefreshWindow() {
     if (typed && *typed != *number) textBoxCatalogNumber_->SetText(QString::number(*number));
     ShowCatalogObject();
   } catch (...) {
+    Fundamentals::LogFailure("Slew window catalogue display");
     // Dropped: the display keeps what it showed.
   }
 }
@@ -421,11 +425,13 @@ void MountSlew::CloseWindow() {
     StoreCatalogSelection();
     Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   } catch (...) {
+    Fundamentals::LogFailure("Slew window position save");
   }
   try {
     refreshTimer_.stop();
     if (catalog_.CatalogLoaded) catalog_.Close();
   } catch (...) {
+    Fundamentals::LogFailure("Slew window catalogue close");
   }
 }
 

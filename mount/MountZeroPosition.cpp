@@ -1,5 +1,6 @@
 #include "mount/MountZeroPosition.h"
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
@@ -81,6 +82,7 @@ void MountZeroPosition::RefreshTexts() {
       }
     }
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window texts");
     // Texts stay as they were; the next language change tries again.
   }
 }
@@ -95,6 +97,7 @@ void MountZeroPosition::OnFormClosed() {
     Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
     refreshTimer_.stop();
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window close");
   }
 }
 

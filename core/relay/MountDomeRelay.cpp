@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/BackgroundTasks.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
@@ -267,8 +268,10 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
           Text("Supported Velsant dome detected, but the firmware is outdated. Please update to the latest firmware first.",
                "已检测到可支持的维岚(Velsant)圆顶, 但是固件已过时。请先更新固件。"));
     }
+    Fundamentals::ClearFailure("Mount/dome relay pass");
   } catch (...) {
     // A failed pass is dropped; the next one starts afresh.
+    Fundamentals::LogFailure("Mount/dome relay pass");
   }
   try {
     s.RestartCloseRequested.store(Fundamentals::RestartRequested.load());
@@ -281,6 +284,7 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
     }
     return rearmTimer && s.Ready.load() && s.Closing.load() == 0;
   } catch (...) {
+    Fundamentals::LogFailure("Mount/dome relay restart check");
     return rearmTimer;
   }
 }
@@ -348,15 +352,21 @@ void MountDomeRelay::IdlePoll() {
     // Each query runs even when the one before failed.
     try {
       if (s.RefreshBasicInformation.load()) ReadMountTime(false);
+      Fundamentals::ClearFailure("Mount time poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount time poll");
     }
     try {
       ReadMountPosition();
+      Fundamentals::ClearFailure("Mount position poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount position poll");
     }
     try {
       PollMountLocationAndStatus();
+      Fundamentals::ClearFailure("Mount status poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount status poll");
     }
   }
   if (Fundamentals::DomeConnected.load()) {
