@@ -54,6 +54,8 @@ constexpr auto kStopFinalWait = std::chrono::milliseconds(500);
 constexpr int kPendingAccepts = 8;
 // How often connections are checked against the read time-out.
 constexpr auto kSweepInterval = std::chrono::seconds(5);
+// A reply buffer beyond this size is not kept for the connection's next reply.
+constexpr std::size_t kKeptReplyBuffer = 64 * 1024;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -316,6 +318,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = keepAlive_ && !server_.closing.load();
     FormatReply(result, keepAlive);
     net::async_write(socket_, net::buffer(reply_), [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
+      if (self->reply_.capacity() > kKeptReplyBuffer) std::string().swap(self->reply_);
       if (self->state_ == State::Closed) return;
       if (ec) return self->Close();
       if (self->server_.closing.load()) return self->Close();
@@ -411,13 +414,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
+std::atomic<std::int64_t>& AlpacaHttpServer::BlockedHandlerTimeMs() {
+  static std::atomic<std::int64_t> ms{kBlockedHandlerTime.count()};
+  return ms;
+}
+
 Runner& AlpacaHttpServer::Impl::StartRunner(IoGroup& group) {
-  // Runners that have ended are joined here, so their number stays that of the live ones.
-  std::erase_if(runners, [](const std::unique_ptr<Runner>& runner) {
-    if (!runner->finished.load()) return false;
-    runner->thread.join();
-    return true;
-  });
   auto& runner = *runners.emplace_back(std::make_unique<Runner>(group));
   group.current = &runner;
   runner.thread = std::thread([&runner] {
@@ -438,8 +440,16 @@ Runner& AlpacaHttpServer::Impl::StartRunner(IoGroup& group) {
 
 void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
   const auto now = SteadyClock::now().time_since_epoch().count();
-  const auto limit = std::chrono::duration_cast<SteadyClock::duration>(AlpacaHttpServer::kBlockedHandlerTime).count();
+  const auto limit =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::milliseconds(AlpacaHttpServer::BlockedHandlerTimeMs().load()))
+          .count();
   std::lock_guard lock(threadsMutex);
+  // Runners that have ended are joined, so the count below is that of the live ones.
+  std::erase_if(runners, [](const std::unique_ptr<Runner>& runner) {
+    if (!runner->finished.load()) return false;
+    runner->thread.join();
+    return true;
+  });
   for (std::size_t i = 1; i < groups.size(); ++i) {
     IoGroup& group = *groups[i];
     Runner& runner = *group.current;
@@ -453,7 +463,8 @@ void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
 }
 
 void AlpacaHttpServer::Impl::Watch() {
-  watchdog->expires_after(AlpacaHttpServer::kBlockedHandlerTime / 2);
+  // Twice per blocked-handler time, so a waiting handler is noticed within one and a half of it.
+  watchdog->expires_after(std::chrono::milliseconds(std::max<std::int64_t>(1, AlpacaHttpServer::BlockedHandlerTimeMs().load() / 2)));
   watchdog->async_wait([this](error_code ec) {
     if (ec) return;
     ReplaceWaitingRunners();
@@ -548,6 +559,11 @@ void AlpacaHttpServer::Start() {
   if (impl.started) return;
   impl.started = true;
   for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
+  {
+    // Every thread is there before the first connection is taken.
+    std::lock_guard lock(impl.threadsMutex);
+    for (auto& group : impl.groups) impl.StartRunner(*group);
+  }
   auto& first = impl.groups.front()->ioc;
   for (auto& listener : impl.listeners) {
     // Several accepts wait at once, so a burst of clients is taken in one wake-up.
@@ -561,8 +577,6 @@ void AlpacaHttpServer::Start() {
     impl.Sweep();
     impl.Watch();
   });
-  std::lock_guard lock(impl.threadsMutex);
-  for (auto& group : impl.groups) impl.StartRunner(*group);
 }
 
 void AlpacaHttpServer::Stop() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@ class AlpacaHttpServer {
   static constexpr std::size_t kGroupsLimit = 8;
   // A handler inside for this long counts as waiting: its group goes to a new thread.
   static constexpr auto kBlockedHandlerTime = std::chrono::milliseconds(20);
+  // The time in force, in milliseconds (kBlockedHandlerTime unless a test changed it).
+  static std::atomic<std::int64_t>& BlockedHandlerTimeMs();
   // Threads at most, those that finish a waiting handler included; beyond, a group whose thread waits
   // keeps its requests until the handler returns.
   static constexpr std::size_t kMaxThreads = 128;
