@@ -6,7 +6,8 @@
 #
 #   bench/compare_with_nginx.sh [BUILD_DIR]      (default: build)
 #
-# Environment: DURATION (seconds per wrk run, default 5), ROUNDS (tables to print, default 1),
+# Environment: DURATION (seconds per wrk run, default 5), ROUNDS (default 1; with more, a last table
+# gives the medians and the spread of the ratio),
 # CONNECTIONS (default "1 16 64"), NGINX_WORKERS (default 4), WRK_THREADS (most wrk threads, default 4).
 #
 # The device GET is the telescope's rightascension: it answers from the mount's live status in the
@@ -146,24 +147,55 @@ load() {
     END { printf "%.0f %.0f %.0f %d\n", rate, p50, p99, errors }'
 }
 
-echo "astrovane --alpaca against nginx ($NGINX_WORKERS workers), wrk ${DURATION}s per cell, $(nproc) cores"
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
+
+header() {
+  printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s\n' request conns "astrovane/s" "p50 us" "p99 us" \
+    "nginx/s" "p50 us" "p99 us" "ratio"
+}
+
+echo "astrovane --alpaca against nginx ($NGINX_WORKERS workers), wrk ${DURATION}s per cell, $(nproc) cores," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "device GET: telescope rightascension (from the store, no mount connected)"
+RESULTS="$WORK/results"
+: >"$RESULTS"
 for round in $(seq 1 "$ROUNDS"); do
   [ "$ROUNDS" -gt 1 ] && echo "round $round"
-  printf '%-11s %5s | %10s %8s %8s | %10s %8s %8s | %6s\n' request conns "astrovane/s" "p50 us" "p99 us" \
-    "nginx/s" "p50 us" "p99 us" ratio
+  header
   for request in management device; do
     path=$MANAGEMENT_PATH
     [ "$request" = device ] && path=$DEVICE_PATH
     for connections in $CONNECTIONS; do
-      read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections")
-      read -r n_rate n_p50 n_p99 n_errors < <(load "$NGINX_PORT" "$path" "$connections")
-      ratio=$(awk -v a="$a_rate" -v n="$n_rate" 'BEGIN { printf "%.0f%%", (n > 0 ? 100 * a / n : 0) }')
+      # Every other round nginx goes first, so a drift of the machine's load favours neither.
+      if [ $((round % 2)) -eq 1 ]; then
+        read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections")
+        read -r n_rate n_p50 n_p99 n_errors < <(load "$NGINX_PORT" "$path" "$connections")
+      else
+        read -r n_rate n_p50 n_p99 n_errors < <(load "$NGINX_PORT" "$path" "$connections")
+        read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections")
+      fi
+      ratio=$(awk -v a="$a_rate" -v n="$n_rate" 'BEGIN { printf "%.0f", (n > 0 ? 100 * a / n : 0) }')
       note=""
       [ "$a_errors" != 0 ] && note+=" astrovane errors: $a_errors"
       [ "$n_errors" != 0 ] && note+=" nginx errors: $n_errors"
-      printf '%-11s %5s | %10s %8s %8s | %10s %8s %8s | %6s%s\n' "$request" "$connections" "$a_rate" "$a_p50" \
+      printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s%%%s\n' "$request" "$connections" "$a_rate" "$a_p50" \
         "$a_p99" "$n_rate" "$n_p50" "$n_p99" "$ratio" "$note"
+      echo "$request $connections $a_rate $a_p50 $a_p99 $n_rate $n_p50 $n_p99 $ratio" >>"$RESULTS"
     done
   done
 done
+
+if [ "$ROUNDS" -gt 1 ]; then
+  echo "median of $ROUNDS rounds (ratio: median, then lowest-highest)"
+  header
+  for request in management device; do
+    for connections in $CONNECTIONS; do
+      column() { awk -v r="$request" -v c="$connections" -v k="$1" '$1 == r && $2 == c { print $k }' "$RESULTS"; }
+      printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s%% (%s%%)\n' "$request" "$connections" \
+        "$(column 3 | median)" "$(column 4 | median)" "$(column 5 | median)" \
+        "$(column 6 | median)" "$(column 7 | median)" "$(column 8 | median)" \
+        "$(column 9 | median)" "$(column 9 | range)"
+    done
+  done
+fi

@@ -159,8 +159,7 @@ struct AlpacaHttpServer::Impl {
   std::optional<net::steady_timer> sweeper;
   std::optional<net::steady_timer> watchdog;
   std::mutex threadsMutex;
-  // Every runner that has not been joined; a finished one is joined when the next starts, and all at
-  // the stop.
+  // Every runner that has not been joined; the watchdog joins those that have ended, the stop all.
   std::vector<std::unique_ptr<Runner>> runners;
   bool started = false;
   bool stopped = false;
@@ -482,7 +481,7 @@ void AlpacaHttpServer::Impl::Sweep() {
 }
 
 void AlpacaHttpServer::Impl::Accept(Listener& listener) {
-  // The first group accepts (and sweeps); the others serve.
+  // The first group accepts (and sweeps and watches); the others serve, in turn.
   IoGroup& group = *groups[1 + nextGroup++ % (groups.size() - 1)];
   listener.acceptor.async_accept(group.ioc, [this, &listener](error_code ec, tcp::socket socket) {
     OnAccepted(listener, ec, std::move(socket));
@@ -500,7 +499,7 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
     return;
   }
   error_code optionEc;
-  // A reply goes out in one or two writes; none of them should wait for the client's acknowledgement.
+  // A reply goes out in one write, which should not wait for the client's acknowledgement of the last.
   socket.set_option(tcp::no_delay(true), optionEc);
   std::shared_ptr<Session> session;
   {
