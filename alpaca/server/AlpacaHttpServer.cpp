@@ -443,9 +443,11 @@ void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
       std::chrono::duration_cast<SteadyClock::duration>(std::chrono::milliseconds(AlpacaHttpServer::BlockedHandlerTimeMs().load()))
           .count();
   std::lock_guard lock(threadsMutex);
-  // Runners that have ended are joined, so the count below is that of the live ones.
+  // At a stop the runners end group by group and are joined by the stop.
+  if (closing.load()) return;
+  // Replaced runners that have ended are joined, so the count below is that of the live ones.
   std::erase_if(runners, [](const std::unique_ptr<Runner>& runner) {
-    if (!runner->finished.load()) return false;
+    if (runner->state.load() != kReplaced || !runner->finished.load()) return false;
     runner->thread.join();
     return true;
   });
@@ -453,7 +455,7 @@ void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
     IoGroup& group = *groups[i];
     Runner& runner = *group.current;
     if (runner.state.load() != kInHandler || now - runner.handlerSince.load() < limit) continue;
-    if (closing.load() || runners.size() >= AlpacaHttpServer::kMaxThreads) return;
+    if (runners.size() >= AlpacaHttpServer::kMaxThreads) return;
     // The handler may return at this very moment: then it keeps its group and writes its reply itself.
     int inHandler = kInHandler;
     if (!runner.state.compare_exchange_strong(inHandler, kReplaced)) continue;
