@@ -3,6 +3,7 @@
 #include "accessories/PanelSupport.h"
 #include "accessories/relay/FilterWheelRelay.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
+#include "core/FailureLog.h"
 
 namespace astrovane::accessories {
 
@@ -40,6 +41,7 @@ void AccessoryPanel<DeviceRelay>::OnPanelClosed() {
   try {
     EndPanel();
   } catch (...) {
+    Fundamentals::LogFailure("Accessory panel close");
   }
 }
 

@@ -9,7 +9,9 @@
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
 #include "accessories/PanelSupport.h"
+#include "core/FailureLog.h"
 #include "core/Settings.h"
+#include "core/commands/DomeCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
@@ -332,56 +334,56 @@ void DomePanel::RefreshOnUiThread() {
 
 // ---- commands
 
-void DomePanel::Send(const char* command) { MountDomeRelay::SendDomeCommand(command, 1); }
+void DomePanel::Send(const std::string& command) { MountDomeRelay::SendDomeCommand(command, domecmd::kAcceptedReplyLength); }
 
 void DomePanel::buttonOpenShutter_Click() {
   const int type = DomeType();
-  Send(type == 2 || type == 4 || type == 6 ? ":DD#" : ":DO1#");
+  Send(domecmd::OpenShutter(type));
 }
 
 void DomePanel::buttonCloseShutter_Click() {
   const int type = DomeType();
-  Send(type == 2 || type == 4 || type == 6 ? ":DC#" : ":DO0#");
+  Send(domecmd::CloseShutter(type));
 }
 
 void DomePanel::buttonStopShutter_Click() {
   const int type = DomeType();
-  Send(type == 2 || type == 4 || type == 6 ? ":DQ#" : ":DO2#");
+  Send(domecmd::StopShutter(type));
 }
 
 void DomePanel::buttonDomeLeft_Click() {
   const int type = DomeType();
-  if (RotatingDome(type)) Send(":DW#");
-  if (TwoPartDome(type)) Send(":DD1#");
+  if (RotatingDome(type)) Send(domecmd::RotateWest());
+  if (TwoPartDome(type)) Send(domecmd::OpenSecondShutter());
 }
 
 void DomePanel::buttonDomeRight_Click() {
   const int type = DomeType();
-  if (RotatingDome(type)) Send(":DE#");
-  if (TwoPartDome(type)) Send(":DC1#");
+  if (RotatingDome(type)) Send(domecmd::RotateEast());
+  if (TwoPartDome(type)) Send(domecmd::CloseSecondShutter());
 }
 
 void DomePanel::buttonDomeStop_Click() {
   const int type = DomeType();
-  if (RotatingDome(type)) Send(":DQ#");
-  if (TwoPartDome(type)) Send(":DQ1#");
+  if (RotatingDome(type)) Send(domecmd::StopRotation());
+  if (TwoPartDome(type)) Send(domecmd::StopSecondShutter());
 }
 
 void DomePanel::buttonDomeSync_Click() {
   const int type = DomeType();
-  if (type == 1) Send(":DY#");
-  if (type == 5) Send(":DO5#");  // the curtain's stop
+  if (type == 1) Send(domecmd::Sync());
+  if (type == 5) Send(domecmd::StopCurtain());
   if (TwoPartDome(type)) ShowDomeSlew(2);
 }
 
 void DomePanel::buttonDomeSlew_Click() { ShowDomeSlew(1); }
 void DomePanel::buttonDomeSettings_Click() { ShowDomeSettings(); }
-void DomePanel::buttonExpandCurtain_Click() { Send(":DO4#"); }
-void DomePanel::buttonCollapseCurtain_Click() { Send(":DO3#"); }
+void DomePanel::buttonExpandCurtain_Click() { Send(domecmd::ExpandCurtain()); }
+void DomePanel::buttonCollapseCurtain_Click() { Send(domecmd::CollapseCurtain()); }
 
 void DomePanel::checkBoxSlaved_CheckedChanged() {
   if (!AcceptSlavedClicks) return;
-  Send(checkBoxSlaved_->IsChecked() ? ":DS1#" : ":DS0#");
+  Send(domecmd::SetSlaved(checkBoxSlaved_->IsChecked()));
 }
 
 // ---- dialogs: one of each kind at a time, under a mark of the page
@@ -417,6 +419,7 @@ void CloseDialog(bool& open, QPointer<Dialog>& mark) {
   try {
     if (open && mark) mark->Close();
   } catch (...) {
+    Fundamentals::LogFailure("Dome dialog close");
   }
   open = false;
   mark = nullptr;
@@ -477,7 +480,8 @@ void DomePanel::buttonSetAlarm_Click() {
 bool DomePanel::SendAutoCloseCommand() {
   // Nothing comes back when the dome is not connected, and blanks when the exchange failed: either
   // way the shutter has not been told to close.
-  const std::string reply = MountDomeRelay::SendDomeCommand(":DO0#", 1);
+  // The alarm belongs to the type-3 shutter, whatever type is connected when it rings.
+  const std::string reply = MountDomeRelay::SendDomeCommand(domecmd::CloseShutter(3), domecmd::kAcceptedReplyLength);
   return !reply.empty() && reply.find_first_not_of(' ') != std::string::npos;
 }
 

@@ -77,7 +77,7 @@ class DomePanel : public forms::Form {
   bool SendAutoCloseCommand();
   void FailAutoClose();
   void RefreshOnUiThread();
-  void Send(const char* command);
+  void Send(const std::string& command);
 
   void buttonOpenShutter_Click();
   void buttonCloseShutter_Click();

@@ -4,6 +4,7 @@
 
 #include "accessories/DomePanel.h"
 #include "accessories/PanelSupport.h"
+#include "core/commands/DomeCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/ui/UiBridge.h"
@@ -99,7 +100,7 @@ std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int dome
     const auto minutes = Group(entry, 4, 2);
     rewritten = QString::fromStdString(fmt::format("{:03}°{:02}’", degrees.value_or(0), minutes.value_or(0)));
     if (!degrees || !minutes || *degrees < 0 || *degrees > 359 || *minutes < 0 || *minutes > 59) return std::nullopt;
-    return fmt::format(":DZ{:07}#", *degrees * 3600 + *minutes * 60);
+    return domecmd::SlewToAzimuth(*degrees * 3600 + *minutes * 60);
   }
   if (!AltitudeType(domeType)) return std::nullopt;
   const QChar signChar = entry.at(0);
@@ -112,9 +113,8 @@ std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int dome
   if (!degrees || !minutes || *degrees < 0 || *degrees > 90 || *minutes < 0 || *minutes > 59) return std::nullopt;
   const int arcseconds = *degrees * 3600 + *minutes * 60;
   if (arcseconds > 324000) return std::nullopt;
-  const char* prefix = mode == 1 ? ":DA" : mode == 2 ? ":DA1" : nullptr;
-  if (!prefix) return std::nullopt;
-  return fmt::format("{}{}{:06}#", prefix, sign, arcseconds);
+  if (mode != 1 && mode != 2) return std::nullopt;
+  return domecmd::SlewShutterToAltitude(mode, sign == '-', arcseconds);
 }
 
 void DomeSlew::buttonDomeSlew_Click() {
@@ -130,7 +130,7 @@ void DomeSlew::buttonDomeSlew_Click() {
                                       : (chinese ? "非法的高度坐标！" : "Invalid altitude coordinate!"));
     return;
   }
-  MountDomeRelay::SendDomeCommand(*command, 1);
+  MountDomeRelay::SendDomeCommand(*command, domecmd::kAcceptedReplyLength);
   Close();
 }
 

@@ -7,6 +7,7 @@
 #include "accessories/PanelSupport.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/LinkState.h"
 #include "forms/Button.h"
 #include "forms/DesignerLayout.h"
@@ -70,7 +71,7 @@ void FilterWheelPanel::NudgeFilterWheel(int direction) {
   const int current = relay_->CurrentPosition();
   const int target = direction > 0 ? std::min(current + 1, slotCount - 1) : std::max(current - 1, 0);
   // The slot is not changed here: the next poll reports where the wheel went.
-  QueueFilterWheelCommand(fmt::format(":WM{:02}#", target), 1);
+  QueueFilterWheelCommand(filterwheelcmd::MoveToSlot(target), filterwheelcmd::kAcceptedReplyLength);
 }
 
 void FilterWheelPanel::RefreshTexts() {

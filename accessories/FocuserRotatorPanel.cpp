@@ -7,6 +7,7 @@
 
 #include "accessories/PanelSupport.h"
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/LinkState.h"
 #include "forms/Button.h"
 #include "forms/CheckBox.h"
@@ -255,25 +256,25 @@ std::string FocuserRotatorPanel::NudgeCommand(std::int32_t position, std::int32_
   // maximum; only the command's six digits bound it.
   constexpr std::int64_t kLargestTarget = 999999;
   const std::int64_t target = static_cast<std::int64_t>(position) + (direction < 0 ? -1LL : 1LL) * steps;
-  return fmt::format(":FM{:+07}#", std::clamp<std::int64_t>(target, -kLargestTarget, kLargestTarget));
+  return focusercmd::MoveFocuser(std::clamp<std::int64_t>(target, -kLargestTarget, kLargestTarget));
 }
 
 void FocuserRotatorPanel::buttonFocuserSetZeroPosition_Click() {
-  SendFocuserPanelCommand(":FZ#", 1);
+  SendFocuserPanelCommand(focusercmd::SetFocuserZero(), focusercmd::kAcceptedReplyLength);
   relay_->SetFocuserPosition(0);
   RefreshFocuserDisplay();
 }
 
 void FocuserRotatorPanel::checkBoxFocuserReverseDirection_CheckedChanged() {
   if (!focuserReverseArmed_) return;
-  SendFocuserPanelCommand(":FR#", 1);
+  SendFocuserPanelCommand(focusercmd::ToggleFocuserDirection(), focusercmd::kAcceptedReplyLength);
   relay_->SetFocuserReversed(checkBoxFocuserReverseDirection_->IsChecked());
 }
 
 void FocuserRotatorPanel::checkBoxRotatorReverseDirection_CheckedChanged() {
   if (!rotatorReverseArmed_) return;
   const bool checked = checkBoxRotatorReverseDirection_->IsChecked();
-  SendFocuserPanelCommand(checked ? ":RR0#" : ":RR1#", 1);
+  SendFocuserPanelCommand(focusercmd::SetRotatorReversed(checked), focusercmd::kAcceptedReplyLength);
   relay_->SetRotatorReversed(checked);
 }
 
@@ -315,7 +316,7 @@ void FocuserRotatorPanel::buttonRotatorApply_Click() {
   textBoxRotatorSizeValue_->SetText(SizeText(size));
   const auto tenths = static_cast<std::int32_t>(std::nearbyint(size * 10.0));
   relay_->SetRotatorSize(tenths);
-  SendFocuserPanelCommand(fmt::format(":RS{:02}#", tenths), 1);
+  SendFocuserPanelCommand(focusercmd::SetRotatorSize(tenths), focusercmd::kAcceptedReplyLength);
   textBoxRotatorSizeValue_->setEnabled(false);
   buttonRotatorApply_->setVisible(false);
   RefreshTexts();

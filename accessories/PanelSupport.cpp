@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "core/FailureLog.h"
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
@@ -46,6 +47,7 @@ void RunOnUiThread(forms::Form& form, std::function<void()> work) {
     try {
       run();
     } catch (...) {
+      Fundamentals::LogFailure("Accessory window UI work");
     }
   };
   if (OnUiThread())
@@ -59,12 +61,14 @@ void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
     try {
       Fundamentals::RestoreFormPosition(form, keyX, keyY);
     } catch (...) {
+      Fundamentals::LogFailure("Window position restore");
     }
   });
   form.AddFormClosed([&form, keyX, keyY](forms::Form&, const forms::FormClosedEventArgs&) {
     try {
       Fundamentals::SaveFormPosition(form, keyX, keyY);
     } catch (...) {
+      Fundamentals::LogFailure("Window position save");
     }
   });
 }

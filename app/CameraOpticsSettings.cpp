@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DesignerLayout.h"
@@ -222,6 +223,7 @@ void CameraOpticsSettings::RefreshTexts() {
     ApplyTexts(language);
     LastAppliedLanguage = language;
   } catch (...) {
+    Fundamentals::LogFailure("Camera and optics texts");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "forms/DesignerLayout.h"
 #include "forms/WindowHelpers.h"
@@ -134,6 +135,7 @@ void CommunicationStatistics::UpdateRows() {
       AddDeviceRow(Fundamentals::GetStatistics(device));
     }
   } catch (...) {
+    Fundamentals::LogFailure("Communication statistics refill");
     // A refill that failed half way shows what it got; the next tick tries again.
   }
   listViewStatistics->EndUpdate();

@@ -1,5 +1,6 @@
 #include "app/DevicePages.h"
 
+#include "core/FailureLog.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
 
@@ -85,6 +86,7 @@ void DevicePages::DisposeTabPanel(MainPage page) {
     // A panel has no window: its FormClosed clean-up runs directly.
     if (!panel->IsDisposed()) panel->Dispose();
   } catch (...) {
+    Fundamentals::LogFailure("Device page removal");
     // The slot is cleared all the same.
   }
   panel->setParent(nullptr);

@@ -8,9 +8,12 @@
 #include "app/ShowHint.h"
 #include "app/WindowTexts.h"
 #include "app/WindowedProgram.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/DomeCommands.h"
+#include "core/commands/MountCommands.h"
 #include "core/host/AlpacaHostControl.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
@@ -285,11 +288,11 @@ void MainPanel::ConnectButtonClick(CommunicationDevice device) {
   if (device == CommunicationDevice::Mount) {
     MountDomeRelay::ApplyMountModelCapabilities();
     SharedMountStatus().MountFirmwareOutdated = false;
-    MountDomeRelay::QueueMountCommand(":FW1#", 13);
-    MountDomeRelay::QueueMountCommand(":FW2#", 13);
+    MountDomeRelay::QueueMountCommand(mountcmd::GetMainboardFirmware(), mountcmd::kFirmwareReplyLength);
+    MountDomeRelay::QueueMountCommand(mountcmd::GetAxisBoardFirmware(), mountcmd::kFirmwareReplyLength);
   } else if (device == CommunicationDevice::Dome) {
     SharedMountStatus().DomeFirmwareOutdated = false;
-    MountDomeRelay::SendDomeCommand(":FW3#", 7);
+    MountDomeRelay::SendDomeCommand(domecmd::GetFirmware(), domecmd::kFirmwareReplyLength);
     UpdateConnectionState(device, Fundamentals::DomeConnected.load());
   }
 }
@@ -317,6 +320,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
     try {
       if (!dialog->IsDisposed()) dialog->Dispose();
     } catch (...) {
+      Fundamentals::LogFailure("Main tab dialog disposal");
     }
     dialog->deleteLater();
   }
@@ -371,6 +375,7 @@ void MainPanel::ReloadAscomLogo() {
     if (logo.isNull()) return;
     forms::FindControl<forms::PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(logo);
   } catch (...) {
+    Fundamentals::LogFailure("ASCOM logo");
   }
 }
 
@@ -422,6 +427,7 @@ void MainPanel::Shutdown() {
   try {
     if (openDialog_ && !openDialog_->IsDisposed()) openDialog_->Close();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab dialog close");
   }
   Fundamentals::RemoveConnectionStateChangedHandler(connectionHandler_);
   if (current::MainPanelForm() == this) current::SetMainPanelForm(nullptr);
@@ -433,6 +439,7 @@ void MainPanel::Shutdown() {
     CommunicationStatistics::CloseWindow();
     FirmwareInfo::CloseWindow();
   } catch (...) {
+    Fundamentals::LogFailure("Main tab window close");
   }
 }
 

@@ -2,6 +2,7 @@
 #include "app/WindowSupport.h"
 
 #include "core/ProgramState.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
 #include "forms/DesignerLayout.h"
 #include "forms/WindowHelpers.h"
@@ -37,7 +38,7 @@ void StoreArrowReleaseChoice(bool keepMoving) {
 void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink) { ChoiceSink() = std::move(sink); }
 
 void QueueArrowRelease() {
-  if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(":Q#", 1);
+  if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
 }
 
 Preferences::Preferences() {

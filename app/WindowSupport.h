@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/FailureLog.h"
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
@@ -94,11 +95,13 @@ class SingleWindowForm : public forms::Form {
       try {
         ownWork();
       } catch (...) {
+        Fundamentals::LogFailure("Window close");
       }
     }
     try {
       refreshTimer_.stop();
     } catch (...) {
+      Fundamentals::LogFailure("Window refresh timer stop");
     }
   }
 

@@ -13,11 +13,11 @@
 #include "alpaca/server/AlpacaHost.h"
 #include "alpaca/server/AlpacaLog.h"
 #include "bench/support/LoadGenerator.h"
-#include "bench/support/LoopbackLink.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
+#include "tests/common/LinkTestSetup.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 #include "tests/simulator/MountDevice.h"
@@ -50,7 +50,7 @@ int main() {
   sim::DeviceSimulator simulator(std::make_unique<sim::MountDevice>(26));
   const int mountPort = simulator.StartTcp();
   using D = CommunicationDevice;
-  bench::UseLoopbackTcp(D::Mount, mountPort);
+  testing::UseLoopbackTcp(D::Mount, mountPort);
   if (!Fundamentals::ConnectByUser(D::Mount)) {
     std::fprintf(stderr, "the simulated mount did not connect\n");
     return 1;

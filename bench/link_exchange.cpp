@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/LoopbackLink.h"
 #include "core/Log.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
+#include "tests/common/LinkTestSetup.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
 #include "tests/simulator/FocuserDevice.h"
@@ -100,7 +100,7 @@ int main() {
   Fundamentals::SetSerialPortSourceForTesting([pty] {
     return std::vector<Fundamentals::SystemSerialPort>{{pty, false}};
   });
-  bench::UseLoopbackTcp(D::Mount, port);
+  testing::UseLoopbackTcp(D::Mount, port);
   if (!Fundamentals::ConnectByUser(D::Mount) || !Fundamentals::ConnectByUser(D::Focuser)) {
     std::fprintf(stderr, "the simulated devices did not connect\n");
     return 1;

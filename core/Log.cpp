@@ -175,6 +175,7 @@ void ReportUnhandledException(const char* source, std::exception_ptr error, bool
   try {
     WriteLog(BuildExceptionReport(source, error, isTerminating));
   } catch (...) {
+    // The log itself failed: nothing is left to report to.
   }
 }
 
@@ -182,6 +183,7 @@ void ReportUnhandledObject(const char* source, const std::string& objectText, bo
   try {
     WriteLog(TrimEnd(ReportHeader(source, isTerminating) + objectText));
   } catch (...) {
+    // The log itself failed: nothing is left to report to.
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
 #include "forms/ComboBox.h"
 #include "forms/GroupBox.h"
 #include "forms/WindowHelpers.h"
+#include "mount/MountPanel.h"
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -42,7 +44,11 @@ constexpr std::pair<const char*, const char*> kPictures[] = {
 }  // namespace
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
-    : MountWindow("MountMechanicalZeroPositionCorrection", kLayout, IsOpen, CaptionLanguage) {
+    : MountMechanicalZeroPositionCorrection(MountPanel::ManualMotionHandlers()) {}
+
+MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(MotionHandlers motion)
+    : MountWindow("MountMechanicalZeroPositionCorrection", kLayout, IsOpen, CaptionLanguage),
+      motion_(std::move(motion)) {
   comboBoxCenteringRate = &Control<forms::ComboBox>("comboBoxCenteringRate");
   // Fixed entries: the index alone goes to the mount, whatever the Mount tab's list shows.
   comboBoxCenteringRate->Items().AddRange({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("8x"),
@@ -50,17 +56,17 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
                                            QStringLiteral("256x"), QStringLiteral("512x"), QStringLiteral("MAX")});
   SetClientSize(314, 271);
   SetText(QStringLiteral("Mechanical Zero Position Correction"));
-  if (Motion.wireMotionButtons) Motion.wireMotionButtons(*this);
-  comboBoxCenteringRate->DropDown.Add([](forms::ComboBox&, const forms::EventArgs&) {
-    if (Motion.rateListOpened) Motion.rateListOpened();
+  if (motion_.wireMotionButtons) motion_.wireMotionButtons(*this);
+  comboBoxCenteringRate->DropDown.Add([this](forms::ComboBox&, const forms::EventArgs&) {
+    if (motion_.rateListOpened) motion_.rateListOpened();
   });
   comboBoxCenteringRate->SelectedIndexChanged.Add(
       [this](forms::ComboBox&, const forms::EventArgs&) { comboBoxCenteringRate_SelectedIndexChanged(); });
-  comboBoxCenteringRate->DropDownClosed.Add([](forms::ComboBox&, const forms::EventArgs&) {
-    if (Motion.rateListClosed) Motion.rateListClosed(CurrentJulianMilliseconds());
+  comboBoxCenteringRate->DropDownClosed.Add([this](forms::ComboBox&, const forms::EventArgs&) {
+    if (motion_.rateListClosed) motion_.rateListClosed(CurrentJulianMilliseconds());
   });
   QObject::connect(&Control<forms::Button>("buttonConfirmCorrection"), &QPushButton::clicked, this, [this] {
-    QueueMountCommand(":SZC#", 1);
+    QueueMountCommand(mountcmd::ConfirmZeroPositionCorrection(), mountcmd::kAcceptedReplyLength);
     Close();
   });
 
@@ -76,10 +82,10 @@ void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexC
   const int index = comboBoxCenteringRate->SelectedIndex();
   if (index < 0 || index > 8) return;
   SharedMountStatus().CenteringRateIndex.store(index);
-  if (Motion.sendCenteringRate) {
-    Motion.sendCenteringRate();
+  if (motion_.sendCenteringRate) {
+    motion_.sendCenteringRate();
   } else {
-    QueueMountCommand(fmt::format(":SR{}#", index + 1), 1);
+    QueueMountCommand(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
   }
 }
 

@@ -15,24 +15,25 @@ namespace astrovane::mount {
 // with the nine motion buttons and a rate list, then confirms, which sends ":SZC#".
 class MountMechanicalZeroPositionCorrection : public MountWindow {
  public:
+  // The manual-motion handlers that the window moves the mount with, so that pressing, releasing and
+  // stopping behave exactly as on the Mount tab. A handler left empty does nothing, except that a
+  // chosen rate is then sent as it is.
+  struct MotionHandlers {
+    std::function<void(QWidget& window)> wireMotionButtons;  // the nine buttons, found by designer name
+    std::function<void()> rateListOpened;                    // the rate list's drop-down handler
+    std::function<void()> sendCenteringRate;                 // sends the shared centering-rate index
+    std::function<void(std::int64_t now)> rateListClosed;    // notes the time of the last rate choice
+  };
+
+  // With the Mount tab's handlers (MountPanel::ManualMotionHandlers).
   MountMechanicalZeroPositionCorrection();
+  explicit MountMechanicalZeroPositionCorrection(MotionHandlers motion);
 
   // The Mount tab's offer after a zero search makes the window with this.
   static forms::Form* Open() { return new MountMechanicalZeroPositionCorrection(); }
 
   static inline std::atomic<bool> IsOpen{false};
   static inline int CaptionLanguage = 99;
-
-  // The manual-motion handlers of the Mount tab, which this window shares so that pressing, releasing
-  // and stopping behave exactly as there. The tab installs them; without them the arrows do nothing and
-  // a chosen rate is sent as it is.
-  struct MotionHandlers {
-    std::function<void(QWidget& window)> wireMotionButtons;  // the nine buttons, found by designer name
-    std::function<void()> rateListOpened;                    // the tab's rate list drop-down handler
-    std::function<void()> sendCenteringRate;                 // sends the shared centering-rate index
-    std::function<void(std::int64_t now)> rateListClosed;    // the tab's time of the last rate choice
-  };
-  static inline MotionHandlers Motion;
 
  protected:
   void WriteLanguageTexts(bool chinese) override;
@@ -43,6 +44,7 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
   void LoadButtonImages();
   void comboBoxCenteringRate_SelectedIndexChanged();
 
+  MotionHandlers motion_;
   forms::ComboBox* comboBoxCenteringRate = nullptr;
   int storedDpi_ = 0;
 };

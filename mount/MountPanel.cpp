@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include "astronomy/Astronomy.h"
+#include "core/FailureLog.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/relay/MountAstronomy.h"
@@ -183,10 +185,6 @@ MountPanel::MountPanel() {
   PointingModelWindowOpen = PreferencesWindowOpen = PecOrProFeaturesWindowOpen = MechanicalZeroWindowOpen = false;
   for (auto& slot : windowSlots_) slot = nullptr;
   KeepMovingOnRelease = false;
-  // The correction window moves the mount with this tab's handlers and state.
-  MountMechanicalZeroPositionCorrection::Motion = {
-      [](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
-      [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
   EditingBasicInformation = false;
   HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
 
@@ -213,8 +211,10 @@ MountPanel::MountPanel() {
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Mount tab refresh");
         } catch (const std::exception&) {
           // A failed pass must not end the refresh: the next tick tries again.
+          Fundamentals::LogFailure("Mount tab refresh");
         }
       },
       [this] { return IsOpen.load() && RefreshTimer; });
@@ -540,7 +540,7 @@ void MountPanel::UpdateParkCountdown(std::int64_t now) {
   }
   // Only the pass that ends the countdown parks.
   bool expected = true;
-  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(":MP1#", 1);
+  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(mountcmd::Park(), mountcmd::kAcceptedReplyLength);
   labelParkingTimer->SetText(QStringLiteral("00h00m00.0s"));
 }
 
@@ -595,6 +595,7 @@ void MountPanel::MountPanel_FormClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountPanelX", "FormMountPanelY");
   } catch (const std::exception&) {
+    Fundamentals::LogFailure("Mount tab position save");
   }
   IsOpen.store(false);
   if (RefreshTimer) {
@@ -705,6 +706,7 @@ void MountPanel::CloseOpenWindows() {
       if (forms::Form* window = windowSlots_[static_cast<std::size_t>(kind)].data()) window->Close();
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
+      Fundamentals::LogFailure("Mount window close");
     }
   }
 }
@@ -733,7 +735,7 @@ void MountPanel::buttonMountSettings_Click() {
 
 void MountPanel::buttonPark_Click() {
   if (Fundamentals::GetSetting("MountParked") == "1") {
-    Queue(":MP0#", 1);
+    Queue(mountcmd::Unpark(), mountcmd::kAcceptedReplyLength);
     return;
   }
   OpenStatefulWindow(MountWindowKind::Park, ParkWindowState, *buttonPark);
@@ -792,20 +794,25 @@ void MountPanel::buttonArrow_MouseDown(Arrow arrow) {
   moving.west = s.MovingWest.load() != 0;
   for (const std::string& command : ArrowPressCommands(arrow, KeepMovingOnRelease, moving)) {
     // The direction commands have no reply; the stops answer "1".
-    Queue(command, command.rfind(":m", 0) == 0 ? 0 : 1);
+    Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
   }
 }
 
+MountMechanicalZeroPositionCorrection::MotionHandlers MountPanel::ManualMotionHandlers() {
+  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
+          [] { SendCenteringRate(); }, [](std::int64_t now) { RateDropDownTime = now; }};
+}
+
 void MountPanel::buttonArrow_MouseUp() {
-  if (!KeepMovingOnRelease) Queue(":Q#", 1);
+  if (!KeepMovingOnRelease) Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::buttonStop_Click() {
   const std::string slewing = Fundamentals::GetSetting("MountSlewing");
   if (slewing == "01" || slewing == "10" || slewing == "11") {
-    Queue(":Q#", 1);
+    Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
   } else if (Fundamentals::GetSetting("MountTracking") == "1") {
-    Queue(":ST0#", 1);
+    Queue(mountcmd::SetTracking(false), mountcmd::kAcceptedReplyLength);
   }
 }
 
@@ -840,7 +847,7 @@ void MountPanel::UpdateCenteringRateList() {
 void MountPanel::SendCenteringRate() {
   const int index = SharedMountStatus().CenteringRateIndex.load();
   if (!RateSelectionLive || index < 0 || index > 8) return;
-  Queue(":SR" + std::to_string(index + 1) + "#", 1);
+  Queue(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::comboBoxCenteringRate_SelectedIndexChanged() {
@@ -868,18 +875,18 @@ void MountPanel::comboBoxHemisphere_SelectedIndexChanged() {
   const int index = comboBoxHemisphere->SelectedIndex();
   // A cleared list reports -1: that is no hemisphere and never a command.
   if (!HemisphereSelectionLive || index < 0 || index > 1) return;
-  Queue(":SHE" + std::to_string(index) + "#", 1);
+  Queue(mountcmd::SetHemisphere(index == 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanel::checkBoxTrackingEnabled_Click() {
   if (!TrackingCheckLive) return;
-  Queue(checkBoxTrackingEnabled->IsChecked() ? ":ST1#" : ":ST0#", 1);
+  Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
   TrackingClickTime = Now();
 }
 
 void MountPanel::checkBoxDST_Click() {
   if (!DstCheckLive) return;
-  Queue(checkBoxDST->IsChecked() ? ":SDS1#" : ":SDS0#", 1);
+  Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
   DstClickTime = Now();
 }
 

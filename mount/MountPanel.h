@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "forms/Form.h"
+#include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPanelRules.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -80,6 +81,8 @@ class MountPanel : public forms::Form {
   static void WireMotionButtons(QWidget& window);
   // Loads the nine pictures onto the motion buttons of a window; a missing picture changes nothing.
   static void LoadMotionButtonImages(QWidget& window);
+  // The handlers above as the correction window takes them: it moves the mount with this tab's state.
+  static MountMechanicalZeroPositionCorrection::MotionHandlers ManualMotionHandlers();
 
   // One refresh pass (posts itself to the UI thread when called elsewhere).
   void RefreshWindow();

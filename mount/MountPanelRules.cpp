@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "astronomy/Astronomy.h"
+#include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
@@ -55,7 +56,8 @@ std::string SecondsText(double seconds) {
 }
 
 // The angle fields share one shape: sign, degrees, minutes, seconds with two decimals.
-CommandField CheckAngleField(const QString& text, int degreeDigits, int maxDegrees, const char* command) {
+CommandField CheckAngleField(const QString& text, int degreeDigits, int maxDegrees,
+                             std::string (*command)(bool negative, std::int64_t magnitude)) {
   CommandField result;
   const int length = degreeDigits + 11;
   if (text.size() != length) return result;
@@ -73,7 +75,7 @@ CommandField CheckAngleField(const QString& text, int degreeDigits, int maxDegre
   if (*degrees > maxDegrees || *minutes > 59 || *seconds >= 60.0 || value >= limit) return result;
   result.valid = true;
   const auto count = static_cast<std::int64_t>(std::nearbyint(value));
-  result.command = fmt::format("{}{}{}#", command, sign, PadDecimal(count, 8));
+  result.command = command(sign == '-', count);
   return result;
 }
 
@@ -154,20 +156,20 @@ CommandField CheckTimeZoneField(const QString& text) {
   const auto offset = num::ParseInt32(Part(text, 0, 4));
   if (!offset || *offset < -720 || *offset > 780 || *offset % 15 != 0) return result;
   result.valid = true;
-  result.command = ":SG" + SignedPadDecimal(*offset, 3) + "#";
+  result.command = mountcmd::SetUtcOffset(*offset);
   result.rewritten = FromUtf8(SignedPadDecimal(*offset, 3) + "min");
   return result;
 }
 
-CommandField CheckLongitudeField(const QString& text) { return CheckAngleField(text, 3, 180, ":SLO"); }
-CommandField CheckLatitudeField(const QString& text) { return CheckAngleField(text, 2, 90, ":SLA"); }
+CommandField CheckLongitudeField(const QString& text) { return CheckAngleField(text, 3, 180, mountcmd::SetLongitude); }
+CommandField CheckLatitudeField(const QString& text) { return CheckAngleField(text, 2, 90, mountcmd::SetLatitude); }
 
 std::string MountClockCommand(const DateField& date, const TimeField& time, int utcOffsetMinutes, bool daylightSaving) {
   const double local = Fundamentals::ToJulianDate(date.year, date.month, date.day + time.dayFraction);
   double utc = local - utcOffsetMinutes / 1440.0;
   if (daylightSaving) utc -= 1.0 / 24.0;
   const auto value = static_cast<std::int64_t>((utc - 2451545.0) * 86400000.0);
-  return ":SUT" + PadDecimal(value, 13) + "#";
+  return mountcmd::SetTime(value);
 }
 
 QString InvalidFieldsMessage(const std::vector<int>& invalidFieldIndexes, bool chinese) {
@@ -213,9 +215,8 @@ QString SyncDeclinationText(double degrees) {
 }
 
 std::vector<std::string> SyncCommands(double rightAscension, double declination) {
-  const auto ra = static_cast<std::int64_t>(std::nearbyint(rightAscension * 3600.0 * 100.0));
-  const auto dec = static_cast<std::int64_t>(std::nearbyint(declination * 3600.0 * 100.0));
-  return {":SRA" + PadDecimal(ra, 9) + "#", ":Sd" + SignedPadDecimal(dec, 8) + "#", ":CM#"};
+  return {mountcmd::SetTargetRightAscension(mountcmd::CentiArcseconds(rightAscension)),
+          mountcmd::SetTargetDeclination(mountcmd::CentiArcseconds(declination)), mountcmd::SyncToTarget()};
 }
 
 bool HasFourXCenteringRate(bool mountConnected, const std::string& mainboard, const std::string& raBoard,
@@ -237,25 +238,25 @@ std::vector<std::string> ArrowPressCommands(Arrow arrow, bool keepMoving, const 
   FlagsOf(arrow, north, east, south, west);
   std::vector<std::string> commands;
   if (!keepMoving) {
-    if (north) commands.emplace_back(":mn#");
-    if (south) commands.emplace_back(":ms#");
-    if (east) commands.emplace_back(":me#");
-    if (west) commands.emplace_back(":mw#");
+    if (north) commands.push_back(mountcmd::Move(mountcmd::Direction::North));
+    if (south) commands.push_back(mountcmd::Move(mountcmd::Direction::South));
+    if (east) commands.push_back(mountcmd::Move(mountcmd::Direction::East));
+    if (west) commands.push_back(mountcmd::Move(mountcmd::Direction::West));
     return commands;
   }
   const bool wrongDec = (moving.north && !north) || (moving.south && !south);
   const bool wrongRa = (moving.east && !east) || (moving.west && !west);
   if (wrongDec && wrongRa) {
-    commands.emplace_back(":Q#");
+    commands.push_back(mountcmd::Stop());
   } else if (wrongDec) {
-    commands.emplace_back(":qD#");
+    commands.push_back(mountcmd::StopDeclination());
   } else if (wrongRa) {
-    commands.emplace_back(":qR#");
+    commands.push_back(mountcmd::StopRightAscension());
   }
-  if (north && !moving.north) commands.emplace_back(":mn#");
-  if (south && !moving.south) commands.emplace_back(":ms#");
-  if (east && !moving.east) commands.emplace_back(":me#");
-  if (west && !moving.west) commands.emplace_back(":mw#");
+  if (north && !moving.north) commands.push_back(mountcmd::Move(mountcmd::Direction::North));
+  if (south && !moving.south) commands.push_back(mountcmd::Move(mountcmd::Direction::South));
+  if (east && !moving.east) commands.push_back(mountcmd::Move(mountcmd::Direction::East));
+  if (west && !moving.west) commands.push_back(mountcmd::Move(mountcmd::Direction::West));
   return commands;
 }
 

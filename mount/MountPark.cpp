@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
@@ -141,7 +142,7 @@ void MountPark::ReadParkPosition() {
   MountStatus& s = SharedMountStatus();
   s.ParkAltitude.store(-1);
   s.ParkAzimuth.store(-1);
-  QueryWithWait(":GPC#", 18, [&s] { return s.ParkAltitude.load() >= 0 && s.ParkAzimuth.load() >= 0; },
+  QueryWithWait(mountcmd::GetParkPosition(), mountcmd::kParkPositionReplyLength, [&s] { return s.ParkAltitude.load() >= 0 && s.ParkAzimuth.load() >= 0; },
                 QueryTimeouts().queryMs.load());
 
   SelectChoice(*radioButtonUserDefined);
@@ -297,10 +298,8 @@ bool MountPark::ValidateAndSaveParkPosition() {
   if (altitude > 89.99) altitude = 89.99;
   s.ParkAzimuth.store(azimuth);
   s.ParkAltitude.store(altitude);
-  const auto azimuthCount = static_cast<long long>(std::nearbyint(azimuth * 360000.0));
-  const auto altitudeCount = static_cast<long long>(std::nearbyint(altitude * 360000.0));
-  QueueMountCommand(fmt::format(":SPA{:09}#", azimuthCount), 1);
-  QueueMountCommand(fmt::format(":SPH{:08}#", altitudeCount), 1);
+  QueueMountCommand(mountcmd::SetParkAzimuth(mountcmd::CentiArcseconds(azimuth)), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::SetParkAltitude(mountcmd::CentiArcseconds(altitude)), mountcmd::kAcceptedReplyLength);
   return true;
 }
 
@@ -317,7 +316,7 @@ void MountPark::buttonConfirm_Click() {
   }
   if (!ValidateAndSaveParkPosition()) return;
   if (*countdown == 0) {
-    QueueMountCommand(":MP1#", 1);
+    QueueMountCommand(mountcmd::Park(), mountcmd::kAcceptedReplyLength);
   } else {
     MountStatus& s = SharedMountStatus();
     s.ParkCountdownEndMs.store(CurrentJulianMilliseconds() + static_cast<std::int64_t>(*countdown) * 1000);

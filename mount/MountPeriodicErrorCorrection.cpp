@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
@@ -68,7 +69,7 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
 void MountPeriodicErrorCorrection::ReadDataIntegrity() {
   MountStatus& s = SharedMountStatus();
   s.PecDataIntegrity.store(-1);
-  QueryWithWait(":GPE#", 1, [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
+  QueryWithWait(mountcmd::GetPecDataIntegrity(), mountcmd::kPecDataReplyLength, [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
 }
 
 void MountPeriodicErrorCorrection::WriteLanguageTexts(bool chinese) {
@@ -106,7 +107,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
     buttonStopRecord->setEnabled(elapsed >= 1);
     if (static_cast<double>(elapsed) > s.WormPeriodSeconds.load()) {
       s.PecRecordState.store(-1);
-      QueryWithWait(":GPR#", 1, [&s] { return s.PecRecordState.load() != -1; }, QueryTimeouts().queryMs.load());
+      QueryWithWait(mountcmd::GetPecRecordState(), mountcmd::kPecRecordStateReplyLength, [&s] { return s.PecRecordState.load() != -1; }, QueryTimeouts().queryMs.load());
       if (s.PecRecordState.load() == 1) {
         s.PecRecording.store(false);
         s.PecRecordStartMs.store(kNoRecording);
@@ -121,7 +122,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
       if (elapsed > RecordTimeoutSeconds) {
         s.PecRecording.store(false);
         s.PecRecordStartMs.store(kNoRecording);
-        QueueMountCommand(":SPR0#", 1);
+        QueueMountCommand(mountcmd::SetPecRecording(false), mountcmd::kAcceptedReplyLength);
         s.PecDataIntegrity.store(0);
         elapsed = RecordTimeoutSeconds;
         labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
@@ -140,7 +141,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
 
 void MountPeriodicErrorCorrection::buttonStartRecord_Click() {
   MountStatus& s = SharedMountStatus();
-  QueueMountCommand(":SPR1#", 1);
+  QueueMountCommand(mountcmd::SetPecRecording(true), mountcmd::kAcceptedReplyLength);
   s.PecRecordStartMs.store(CurrentJulianMilliseconds());
   s.PecRecording.store(true);
 }
@@ -149,15 +150,15 @@ void MountPeriodicErrorCorrection::buttonStopRecord_Click() {
   MountStatus& s = SharedMountStatus();
   s.PecRecording.store(false);
   s.PecRecordStartMs.store(kNoRecording);
-  QueueMountCommand(":SPR0#", 1);
+  QueueMountCommand(mountcmd::SetPecRecording(false), mountcmd::kAcceptedReplyLength);
   s.PecDataIntegrity.store(0);
 }
 
 void MountPeriodicErrorCorrection::buttonConfirm_Click() {
   if (radioButtonPlaybackEnabled->IsChecked()) {
-    QueueMountCommand(":SPP1#", 1);
+    QueueMountCommand(mountcmd::SetPecPlayback(true), mountcmd::kAcceptedReplyLength);
   } else if (radioButtonPlaybackDisabled->IsChecked()) {
-    QueueMountCommand(":SPP0#", 1);
+    QueueMountCommand(mountcmd::SetPecPlayback(false), mountcmd::kAcceptedReplyLength);
   }
 }
 

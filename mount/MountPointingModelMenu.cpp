@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
@@ -94,7 +95,7 @@ void MountPointingModelMenu::WriteLanguageTexts(bool chinese) {
 }
 
 void MountPointingModelMenu::buttonClearModel_Click() {
-  QueueMountCommand(":SMM+000000099#", 1);
+  QueueMountCommand(mountcmd::ClearPointingModel(), mountcmd::kAcceptedReplyLength);
   DisplayModel();
 }
 
@@ -103,7 +104,7 @@ bool MountPointingModelMenu::DisplayModel() {
   buttonDisplayModel->setEnabled(false);
   ApplyTheme();
   s.PointingModelTerms[12].store(kPendingTerm);
-  for (int i = 0; i < 13; ++i) QueueMountCommand(fmt::format(":GMM{:02}#", i), 10);
+  for (int i = 0; i < 13; ++i) QueueMountCommand(mountcmd::GetPointingModelTerm(i), mountcmd::kPointingModelTermReplyLength);
   const bool filled = QueryWithWait(
       {}, 0, [&s] { return s.PointingModelTerms[12].load() != kPendingTerm; }, QueryTimeouts().pointingModelMs.load());
   if (!filled) {

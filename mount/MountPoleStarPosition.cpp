@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/FailureLog.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Label.h"
@@ -76,6 +77,7 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
       ShowPoleStarPosition();
     }
   } catch (...) {
+    Fundamentals::LogFailure("Pole star position computation");
     // The next computation tries again.
   }
   if (IsOpen.load()) ComputeTimer.start(ComputeIntervalMs);

@@ -1,5 +1,6 @@
 #include "mount/MountProFeatures.h"
 
+#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
@@ -48,14 +49,14 @@ void MountProFeatures::buttonCalibrateRAEncoder_Click() {
                                         "请先将赤道仪移动到零位,再按下确认按钮")
                                        .toStdString());
     if (answer != ui::kAnswerOk) return;
-    QueueMountCommand(":SZP#", 1);
+    QueueMountCommand(mountcmd::SetZeroPosition(), mountcmd::kAcceptedReplyLength);
   }
-  QueueMountCommand(":ECP1#", 1);
+  QueueMountCommand(mountcmd::CalibrateRightAscensionEncoder(), mountcmd::kAcceptedReplyLength);
   Close();
 }
 
 void MountProFeatures::buttonCalibrateDecEncoder_Click() {
-  QueueMountCommand(":ECP2#", 1);
+  QueueMountCommand(mountcmd::CalibrateDeclinationEncoder(), mountcmd::kAcceptedReplyLength);
   Close();
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
@@ -207,7 +208,7 @@ std::string MountSettings::ReadSettings() {
     s.RaGuidingRate.store(-1);
     s.DecGuidingRate.store(-1);
     read_[GuidingRate] = QueryWithWait(
-        ":AG#", 5, [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
+        mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength, [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
     int ra = s.RaGuidingRate.load(), dec = s.DecGuidingRate.load();
     if (ra < 1 || ra > 90) ra = 50;
     if (dec < 10 || dec > 99) dec = 50;
@@ -221,7 +222,7 @@ std::string MountSettings::ReadSettings() {
   }
 
   s.CustomTrackingRate.store(0);
-  read_[CustomRate] = QueryWithWait(":GTR#", 6, [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
+  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength, [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
   int rate = s.CustomTrackingRate.load();
   if (rate == 0) rate = 10000;
   if (rate < 1000) rate = 1000;
@@ -229,7 +230,7 @@ std::string MountSettings::ReadSettings() {
   maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
 
   s.AltitudeLimit.store(-99);
-  read_[AltitudeLimit] = QueryWithWait(":GAL#", 4, [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
+  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength, [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
   int limit = s.AltitudeLimit.load();
   if (limit < -89 || limit > 89) limit = 0;
   maskedTextBoxAltitudeLimit->SetText(
@@ -237,7 +238,7 @@ std::string MountSettings::ReadSettings() {
 
   if (HasMeridianTreatment()) {
     s.MeridianTreatment.store(10000);
-    read_[Meridian] = QueryWithWait(":GMT#", 4, [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
+    read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength, [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
     int value = s.MeridianTreatment.load();
     if (value == 10000) value = 0;
     // A reply naming neither stopping nor flipping is as good as no reply.
@@ -254,7 +255,7 @@ std::string MountSettings::ReadSettings() {
   }
 
   s.MaximumSlewRate.store(10);
-  read_[MaximumRate] = QueryWithWait(":GSR#", 2, [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
+  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength, [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
   int maximum = s.MaximumSlewRate.load();
   if (maximum < 7 || maximum > 9) maximum = 9;
   comboBoxMaxRate->SetSelectedIndex(maximum - 7);
@@ -264,7 +265,7 @@ std::string MountSettings::ReadSettings() {
   ApplyFormTheme();
   if (pro) {
     s.GuidingFilterEnabled.store(-1);
-    read_[GuidingFilter] = QueryWithWait(":GGF#", 1, [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
+    read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength, [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
     int filter = s.GuidingFilterEnabled.load();
     if (filter == -1) filter = 1;
     checkBoxAllowGuiding->SetChecked(filter != 0);
@@ -337,7 +338,7 @@ void MountSettings::buttonApply_Click() {
       const auto dec = ParseInt(maskedTextBoxGuidingRateDec->GetText());
       if (dec && *dec >= 10 && *dec <= 99) {
         maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
-        QueueMountCommand(fmt::format(":RG{:02}{:02}#", *ra, *dec), 1);
+        QueueMountCommand(mountcmd::SetGuidingRates(*ra, *dec), mountcmd::kAcceptedReplyLength);
         valid[0] = true;
       }
     }
@@ -350,15 +351,15 @@ void MountSettings::buttonApply_Click() {
     const auto degrees = ParseInt(maskedTextBoxMeridian->GetText());
     if (degrees && *degrees >= 0) {
       MeridianDegrees = ClampMeridianDegrees(*degrees, model);
-      QueueMountCommand(fmt::format(":SMT{:03}#", base + MeridianDegrees), 1);
+      QueueMountCommand(mountcmd::SetMeridianTreatment(base + MeridianDegrees), mountcmd::kAcceptedReplyLength);
       valid[1] = true;
     }
   }
   // 3. Tracking rate.
   if (radioButtonTrackingRatePreset->IsChecked()) {
-    QueueMountCommand(fmt::format(":RT{}#", s.TrackingRateCode.load()), 1);
+    QueueMountCommand(mountcmd::SetTrackingRate(s.TrackingRateCode.load()), mountcmd::kAcceptedReplyLength);
   } else if (radioButtonTrackingRateCustomOrHalf->IsChecked()) {
-    QueueMountCommand(HalfSiderealModel() ? ":RT5#" : ":RT4#", 1);
+    QueueMountCommand(mountcmd::SetTrackingRate(HalfSiderealModel() ? 5 : 4), mountcmd::kAcceptedReplyLength);
   }
   // 4. Custom tracking rate.
   if (!Applies(CustomRate)) {
@@ -366,7 +367,7 @@ void MountSettings::buttonApply_Click() {
   } else if (const auto rate = num::ParseFiniteDouble(maskedTextBoxCustomRate->GetText().toStdString())) {
     const double scaled = std::nearbyint(*rate * 10000.0);
     if (scaled >= 1000 && scaled <= 19000) {
-      QueueMountCommand(fmt::format(":RR{:05}#", static_cast<int>(scaled)), 1);
+      QueueMountCommand(mountcmd::SetCustomTrackingRate(static_cast<int>(scaled)), mountcmd::kAcceptedReplyLength);
       valid[3] = true;
     }
   }
@@ -386,17 +387,17 @@ void MountSettings::buttonApply_Click() {
       send = answer == ui::kAnswerOk;
     }
     if (send) {
-      QueueMountCommand(fmt::format(":SAL{}{:02}#", *limit < 0 ? '-' : '+', *limit < 0 ? -*limit : *limit), 1);
+      QueueMountCommand(mountcmd::SetAltitudeLimit(*limit), mountcmd::kAcceptedReplyLength);
     }
     valid[2] = true;
   }
   // 6. Maximum rate.
   if (Applies(MaximumRate) && comboBoxMaxRate->SelectedIndex() >= 0) {
-    QueueMountCommand(fmt::format(":MSR{}#", comboBoxMaxRate->SelectedIndex() + 7), 1);
+    QueueMountCommand(mountcmd::SetMaximumSlewRate(comboBoxMaxRate->SelectedIndex() + 7), mountcmd::kAcceptedReplyLength);
   }
   // 7. RA guiding filter.
   if (s.HasRaEncoder.load() && Applies(GuidingFilter)) {
-    QueueMountCommand(checkBoxAllowGuiding->IsChecked() ? ":SGF1#" : ":SGF0#", 1);
+    QueueMountCommand(mountcmd::SetGuidingFilter(checkBoxAllowGuiding->IsChecked()), mountcmd::kAcceptedReplyLength);
   }
   // 8. The Sun warning.
   s.SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
@@ -431,12 +432,12 @@ void MountSettings::buttonResetAll_Click() {
            "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留.")
           .toStdString());
   if (answer != ui::kAnswerOk) return;
-  QueueMountCommand(":RAS#", 1);
+  QueueMountCommand(mountcmd::ResetAllSettings(), mountcmd::kAcceptedReplyLength);
   Close();
 }
 
 void MountSettings::buttonSwitchMode_Click() {
-  QueueMountCommand(":SOM#", 1);
+  QueueMountCommand(mountcmd::SwitchMountMode(), mountcmd::kAcceptedReplyLength);
   MountDomeRelay::EnableCurrentRestartTimer();
   const bool chinese = IsChinese();
   Fundamentals::ShowMessage(Pick(chinese, "Info", "提示").toStdString(),

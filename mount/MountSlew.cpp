@@ -3,8 +3,10 @@
 #include <chrono>
 #include <exception>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
@@ -160,7 +162,9 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Slew window refresh");
         } catch (...) {
+          Fundamentals::LogFailure("Slew window refresh");
           // A failed tick changes nothing; the next one tries again.
         }
       },
@@ -253,6 +257,7 @@ void MountSlew::RefreshWindow() {
     if (typed && *typed != *number) textBoxCatalogNumber_->SetText(QString::number(*number));
     ShowCatalogObject();
   } catch (...) {
+    Fundamentals::LogFailure("Slew window catalogue display");
     // Dropped: the display keeps what it showed.
   }
 }
@@ -359,7 +364,7 @@ void MountSlew::SlewToTarget() {
   // chosen slew.
   if (!groupBoxPointing_->isHidden()) {
     QueueTargetCommands();
-    MountDomeRelay::QueueMountCommand(radioButtonNormalPointing_->IsChecked() ? ":MS1#" : ":MS2#", 1);
+    MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()), mountcmd::kAcceptedReplyLength);
     groupBoxPointing_->hide();
     SetSlewButtonCaption();
     return;
@@ -374,14 +379,14 @@ void MountSlew::SlewToTarget() {
     const auto number = catalog::ParseCatalogNumber(textBoxCatalogNumber_->GetText().toStdString());
     const auto target = number ? targetPlace_.TargetFor(catalog, *number) : std::nullopt;
     if (!target) return;
-    rightAscensionCommand_ = catalog::RightAscensionCommand(target->RightAscension);
-    declinationCommand_ = catalog::DeclinationCommand(target->Declination);
+    rightAscensionCommand_ = mountcmd::SetTargetRightAscension(mountcmd::CentiArcseconds(target->RightAscension));
+    declinationCommand_ = mountcmd::SetTargetDeclination(mountcmd::CentiArcseconds(target->Declination));
   }
   QueueTargetCommands();
 
   auto& status = SharedMountStatus();
   status.PointingQueryResult.store(kPointingCheckPending);
-  MountDomeRelay::QueueMountCommand(":QAP#", 2);
+  MountDomeRelay::QueueMountCommand(mountcmd::CheckTargetPointing(), mountcmd::kPointingCheckReplyLength);
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(PointingCheckTimeoutMs.load());
   while (status.PointingQueryResult.load() == kPointingCheckPending &&
@@ -401,7 +406,7 @@ void MountSlew::SlewToTarget() {
       break;
     case 1:
       QueueTargetCommands();
-      MountDomeRelay::QueueMountCommand(":MS1#", 1);
+      MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(true), mountcmd::kAcceptedReplyLength);
       break;
     case 2:
       groupBoxPointing_->show();
@@ -420,12 +425,14 @@ void MountSlew::CloseWindow() {
     StoreCatalogSelection();
     Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
   } catch (...) {
+    Fundamentals::LogFailure("Slew window position save");
   }
   single_.Forget(this);
   try {
     refreshTimer_.stop();
     if (catalog_.CatalogLoaded) catalog_.Close();
   } catch (...) {
+    Fundamentals::LogFailure("Slew window catalogue close");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/relay/MountDomeRelay.h"
@@ -67,7 +68,9 @@ void MountWindow::StartRefresh() {
       [this] {
         try {
           RefreshWindow();
+          Fundamentals::ClearFailure("Mount window refresh");
         } catch (...) {
+          Fundamentals::LogFailure("Mount window refresh");
           // A failed tick changes nothing; the next one tries again.
         }
       },
@@ -94,10 +97,12 @@ void MountWindow::WindowClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
   } catch (...) {
+    Fundamentals::LogFailure("Mount window position save");
   }
   try {
     OnWindowClosed();
   } catch (...) {
+    Fundamentals::LogFailure("Mount window close");
   }
   RefreshTimer.stop();
 }

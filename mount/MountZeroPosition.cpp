@@ -1,6 +1,8 @@
 #include "mount/MountZeroPosition.h"
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -40,10 +42,10 @@ MountZeroPosition::MountZeroPosition() {
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("MountZeroPosition"));
   SetText(QStringLiteral("ZeroPosition"));
-  QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(":MH#"); });
-  QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(":SZP#"); });
+  QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::GotoZeroPosition()); });
+  QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
   QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
-    MountDomeRelay::QueueMountCommand(":MSH#", 1);
+    MountDomeRelay::QueueMountCommand(mountcmd::SearchZeroPosition(), mountcmd::kAcceptedReplyLength);
     ZeroSearchStartTime.store(CurrentJulianMilliseconds());
     SharedMountStatus().ZeroSearchPending.store(true);
     Close();
@@ -85,12 +87,13 @@ void MountZeroPosition::RefreshTexts() {
       }
     }
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window texts");
     // Texts stay as they were; the next language change tries again.
   }
 }
 
-void MountZeroPosition::QueueAndClose(const char* command) {
-  MountDomeRelay::QueueMountCommand(command, 1);
+void MountZeroPosition::QueueAndClose(const std::string& command) {
+  MountDomeRelay::QueueMountCommand(command, mountcmd::kAcceptedReplyLength);
   Close();
 }
 
@@ -101,6 +104,7 @@ void MountZeroPosition::OnFormClosed() {
     single_.Forget(this);
     refreshTimer_.stop();
   } catch (...) {
+    Fundamentals::LogFailure("Zero position window close");
   }
 }
 

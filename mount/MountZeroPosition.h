@@ -38,7 +38,7 @@ class MountZeroPosition : public forms::Form {
   void RefreshTexts();
 
  private:
-  void QueueAndClose(const char* command);
+  void QueueAndClose(const std::string& command);
   void OnFormClosed();
 
   forms::Button* buttonGoto_ = nullptr;

@@ -1,5 +1,7 @@
 #include "accessories/relay/AccessoryRelay.h"
 
+#include "core/FailureLog.h"
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/Links.h"
 #include "platform/Clock.h"
 
@@ -22,7 +24,7 @@ void AccessoryRelay::FinishStart() {
   lastPollSteadyMs_.store(SteadyMilliseconds());
   if (DeviceConnected()) {
     // The firmware check is the first command the relay executes; the first idle pass after it polls.
-    if (queue_->Enqueue(":FW1#", 13)) queue_->Signal();
+    if (queue_->Enqueue(accessorycmd::GetFirmware(), accessorycmd::kFirmwareReplyLength)) queue_->Signal();
     lastPollSteadyMs_.store(kNeverPolled);
   }
   link_.setSetting("ServerReady", "1");
@@ -48,6 +50,7 @@ void AccessoryRelay::Close() {
   try {
     loop_->Stop();
   } catch (...) {
+    Fundamentals::LogFailure(std::string(link_.relayName) + " stop");
   }
 }
 
@@ -60,12 +63,14 @@ void AccessoryRelay::CloseWithoutJoin() {
   try {
     link_.setSetting("ServerReady", "0");
   } catch (...) {
+    Fundamentals::LogFailure(std::string(link_.relayName) + " readiness reset");
   }
   try {
     loop_->RequestStop();
     // Requests still queued get no reply; their senders' time-outs apply.
     queue_->Dispose();
   } catch (...) {
+    Fundamentals::LogFailure(std::string(link_.relayName) + " close");
   }
 }
 
@@ -82,6 +87,7 @@ bool AccessoryRelay::CallHook(const std::function<void()>& hook) {
 
 void AccessoryRelay::ClosePanel() {
   const auto shared = shared_;
+  const char* const name = link_.relayName;  // the hook may end the relay
   try {
     if (shared->closed.load() || shared->closeRequested.exchange(true)) return;
     if (closePanel_)
@@ -89,6 +95,7 @@ void AccessoryRelay::ClosePanel() {
     else
       CloseWithoutJoin();
   } catch (...) {
+    Fundamentals::LogFailure(std::string(name) + " panel close");
   }
 }
 
@@ -101,16 +108,20 @@ bool AccessoryRelay::OnRelayTimerElapsed(bool rearmTimer) {
     ClosePanel();
     return false;
   }
+  const char* const name = link_.relayName;  // the pass may end the relay
   bool alive = true;
   try {
     alive = RunPass();
+    Fundamentals::ClearFailure(std::string(name) + " pass");
   } catch (...) {
     // A failed pass is dropped; the next one starts afresh.
+    Fundamentals::LogFailure(std::string(name) + " pass");
   }
   if (!alive || shared->destroyed.load()) return false;
   try {
     AfterPass();
   } catch (...) {
+    Fundamentals::LogFailure(std::string(name) + " after pass");
   }
   if (!shared->ready.load() || (!DeviceConnected() && !Recovering())) {
     ClosePanel();
@@ -140,8 +151,8 @@ bool AccessoryRelay::RunPass() {
   bool firmwareAccepted = true;
   if (command == ":DeviceInfo#") {
     Fundamentals::ParseDeviceInfo(link_.device);
-    if (DeviceConnected() && queue_->Enqueue(":FW1#", 13)) queue_->Signal();
-  } else if (command == ":FW1#") {
+    if (DeviceConnected() && queue_->Enqueue(accessorycmd::GetFirmware(), accessorycmd::kFirmwareReplyLength)) queue_->Signal();
+  } else if (command == accessorycmd::GetFirmware()) {
     firmwareAccepted = CheckFirmware(reply);
   } else {
     AfterCommand(command);

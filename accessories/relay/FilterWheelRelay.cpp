@@ -4,6 +4,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/ui/UiBridge.h"
@@ -19,7 +20,6 @@ using Fundamentals::SetFilterWheelSetting;
 
 constexpr std::int32_t kLastOutdatedFirmware = 230419;
 
-bool IsMove(const std::string& command) { return command.size() == 6 && command.rfind(":WM", 0) == 0; }
 bool Connected() { return Fundamentals::IsConnected(Device::FilterWheel); }
 
 void ShowOutdatedFirmware() {
@@ -57,7 +57,7 @@ void FilterWheelRelay::MarkMoving(std::int64_t now) {
 
 void FilterWheelRelay::QueueFilterWheelCommand(const std::string& command, int replyLength) {
   if (!queue_->Enqueue(command, replyLength)) return;
-  if (IsMove(command)) MarkMoving(CurrentJulianMilliseconds());
+  if (filterwheelcmd::IsMove(command)) MarkMoving(CurrentJulianMilliseconds());
   queue_->Signal();
 }
 
@@ -66,7 +66,7 @@ bool FilterWheelRelay::DeviceConnected() const { return Connected(); }
 bool FilterWheelRelay::Poll() { return !Connected() || PollFilterWheelPosition(); }
 
 void FilterWheelRelay::AfterCommand(const std::string& command) {
-  if (Connected() && IsMove(command)) MarkMoving(PassTime());
+  if (Connected() && filterwheelcmd::IsMove(command)) MarkMoving(PassTime());
 }
 
 void FilterWheelRelay::AfterPass() {
@@ -91,7 +91,8 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
 }
 
 bool FilterWheelRelay::PollFilterWheelPosition() {
-  const std::string reply = Fundamentals::SendCommandAndReceive(Device::FilterWheel, ":WP#", 3);
+  const std::string reply = Fundamentals::SendCommandAndReceive(Device::FilterWheel, filterwheelcmd::GetPosition(),
+                                                                 filterwheelcmd::kPositionReplyLength);
   const bool digits = reply.size() == 3 && reply[0] >= '0' && reply[0] <= '9' && reply[1] >= '0' && reply[1] <= '9' &&
                       reply[2] == '#';
   if (!digits && reply != "-1#") return true;

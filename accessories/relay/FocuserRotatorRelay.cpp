@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "platform/Clock.h"
@@ -48,15 +49,15 @@ FocuserRotatorRelay::~FocuserRotatorRelay() { EndOfLife(); }
 
 void FocuserRotatorRelay::SendFocuserPanelCommand(const std::string& command, int replyLength) {
   if (!queue_->Enqueue(command, replyLength)) return;
-  if (command == ":RQ#")
+  if (command == focusercmd::HaltRotator())
     Fundamentals::SetRotatorInMotion(false);
-  else if (command == ":RR0#")
+  else if (command == focusercmd::SetRotatorReversed(true))
     Fundamentals::SetRotatorReversed(true);
-  else if (command == ":RR1#")
+  else if (command == focusercmd::SetRotatorReversed(false))
     Fundamentals::SetRotatorReversed(false);
-  if (command.size() == 11 && command.rfind(":FM", 0) == 0) Fundamentals::SetFocuserInMotion(true);
+  if (focusercmd::IsFocuserMove(command)) Fundamentals::SetFocuserInMotion(true);
   queue_->Signal();
-  if (command.size() == 13 && command.rfind(":RM", 0) == 0) Fundamentals::SetRotatorInMotion(true);
+  if (focusercmd::IsRotatorMove(command)) Fundamentals::SetRotatorInMotion(true);
 }
 
 bool FocuserRotatorRelay::DeviceConnected() const { return Fundamentals::FocuserConnected.load(); }
@@ -95,8 +96,9 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
 }
 
 bool FocuserRotatorRelay::PollFocuserInfo() {
-  const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, ":FI#", 15);
-  if (!IsWellFormedStatusReply(reply, 15)) return true;
+  const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, focusercmd::GetFocuserStatus(),
+                                                                 focusercmd::kFocuserStatusReplyLength);
+  if (!IsWellFormedStatusReply(reply, focusercmd::kFocuserStatusReplyLength)) return true;
   const auto position = num::ParseInt32(std::string_view(reply).substr(0, 7));
   if (!position) return true;
   focuserPosition_.store(*position);
@@ -113,8 +115,9 @@ bool FocuserRotatorRelay::PollFocuserInfo() {
 }
 
 bool FocuserRotatorRelay::PollRotatorInfo() {
-  const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, ":RI#", 24);
-  if (!IsWellFormedStatusReply(reply, 24)) return true;
+  const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, focusercmd::GetRotatorStatus(),
+                                                                 focusercmd::kRotatorStatusReplyLength);
+  if (!IsWellFormedStatusReply(reply, focusercmd::kRotatorStatusReplyLength)) return true;
   const auto delta = num::ParseInt32(std::string_view(reply).substr(0, 10));
   if (!delta) return true;
   rotatorDeltaPosition_.store(*delta);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "alpaca/devices/AlpacaCommandText.h"
+#include "core/FailureLog.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "platform/Numbers.h"
@@ -34,6 +35,7 @@ std::string Read(ProfileSettingsStore* store, const std::string& key) {
   try {
     return store ? store->Get(key) : std::string();
   } catch (...) {
+    Fundamentals::LogFailure("Alpaca settings read");
     return std::string();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/AccessoryCommands.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
@@ -30,7 +31,7 @@ void AlpacaFilterWheel::SetPosition(std::int16_t slot) {
     throw AlpacaException::InvalidValue(fmt::format("Position value {} is outside 0 to {}.", slot, count - 1));
   std::string reply;
   // Without the wheel's relay nobody would execute the move: say so instead of pretending it went.
-  if (!common_.TrySendCommand(fmt::format(":WM{:02}#", slot), 1, reply))
+  if (!common_.TrySendCommand(filterwheelcmd::MoveToSlot(slot), filterwheelcmd::kAcceptedReplyLength, reply))
     throw AlpacaException::InvalidOperation("Position failed: the filter wheel is not available.");
 }
 

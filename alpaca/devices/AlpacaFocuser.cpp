@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
@@ -49,7 +50,7 @@ void AlpacaFocuser::SetTempComp(bool value) {
   if (value) throw AlpacaException::NotImplemented("TempCompis not supported by this focuser.");
 }
 
-void AlpacaFocuser::Halt() { common_.SendCommand(":FQ#", 1); }
+void AlpacaFocuser::Halt() { common_.SendCommand(focusercmd::HaltFocuser(), focusercmd::kAcceptedReplyLength); }
 
 void AlpacaFocuser::Move(std::int32_t position) {
   const std::int32_t maxStep = MaxStep();
@@ -59,7 +60,7 @@ void AlpacaFocuser::Move(std::int32_t position) {
   const auto result = Fundamentals::RunExclusiveMove(true, [&] {
     std::string reply;
     // Without the focuser/rotator relay nobody executes the move: no position is predicted then.
-    if (!common_.TrySendCommand(fmt::format(":FM{:+07}#", position), 1, reply))
+    if (!common_.TrySendCommand(focusercmd::MoveFocuser(position), focusercmd::kAcceptedReplyLength, reply))
       throw AlpacaException::InvalidOperation("Move failed: the focuser is not available.");
     common_.SetSettingConfirmed("FocuserPosition", num::FormatInt(position));
   }, stopping_);
@@ -76,8 +77,8 @@ void AlpacaFocuser::RecordMotion(bool moving) {
 }
 
 void AlpacaFocuser::OnCommandQueued(const std::string& command) {
-  if (command == ":FQ#") RecordMotion(false);
-  if (command.size() == 11 && command.rfind(":FM", 0) == 0) RecordMotion(true);
+  if (command == focusercmd::HaltFocuser()) RecordMotion(false);
+  if (focusercmd::IsFocuserMove(command)) RecordMotion(true);
 }
 
 std::vector<AlpacaStateValue> AlpacaFocuser::DeviceState() {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/Settings.h"
+#include "core/commands/AccessoryCommands.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
@@ -36,8 +37,6 @@ std::int32_t CheckedTruncate(double value) {
 float UnitsToDegrees(std::int32_t units) {
   return static_cast<float>(WrapCentiArcseconds(units)) / static_cast<float>(kCentiArcsecondsPerDegree);
 }
-
-std::string NineDigits(std::int32_t units) { return fmt::format("{:09}", units); }
 
 }  // namespace
 
@@ -75,7 +74,7 @@ bool AlpacaRotator::Reverse() { return common_.ReadFlag("RotatorReversed"); }
 
 void AlpacaRotator::SetReverse(bool value) {
   if (value == Reverse()) return;
-  common_.SendCommand(value ? ":RR0#" : ":RR1#", 1);
+  common_.SendCommand(focusercmd::SetRotatorReversed(value), focusercmd::kAcceptedReplyLength);
 }
 
 float AlpacaRotator::StepSize() {
@@ -104,7 +103,7 @@ void AlpacaRotator::RunMove(std::string_view member, std::int32_t units) {
   const auto result = Fundamentals::RunExclusiveMove(false, [&] {
     std::string reply;
     // Without the focuser/rotator relay nobody executes the move: no position is predicted then.
-    if (!common_.TrySendCommand(":RM" + NineDigits(units) + "#", 1, reply))
+    if (!common_.TrySendCommand(focusercmd::MoveRotator(units), focusercmd::kAcceptedReplyLength, reply))
       throw AlpacaException::InvalidOperation(std::string(member) + " failed: the rotator is not available.");
     common_.SetSettingConfirmed("RotatorPosition", num::FormatInt(units));
   }, stopping_);
@@ -140,12 +139,12 @@ void AlpacaRotator::Sync(float position) {
   const std::int32_t offset = m ? WrapCentiArcseconds(units - WrapCentiArcseconds(*m)) : 0;
   std::string reply;
   // Without the relay the device never learns the new position: store no offset for it.
-  if (!common_.TrySendCommand(":RY" + NineDigits(units) + "#", 1, reply))
+  if (!common_.TrySendCommand(focusercmd::SyncRotator(units), focusercmd::kAcceptedReplyLength, reply))
     throw AlpacaException::InvalidOperation("Sync failed: the rotator is not available.");
   if (m) common_.SetSettingConfirmed("RotatorDeltaPosition", num::FormatInt(offset));
 }
 
-void AlpacaRotator::Halt() { common_.SendCommand(":RQ#", 1); }
+void AlpacaRotator::Halt() { common_.SendCommand(focusercmd::HaltRotator(), focusercmd::kAcceptedReplyLength); }
 
 void AlpacaRotator::RecordState(const std::string& key, bool on) {
   common_.SetSettingConfirmed(key, on ? "1" : "0");
@@ -154,13 +153,13 @@ void AlpacaRotator::RecordState(const std::string& key, bool on) {
 }
 
 void AlpacaRotator::OnCommandQueued(const std::string& command) {
-  if (command == ":RQ#")
+  if (command == focusercmd::HaltRotator())
     RecordState("RotatorInMotion", false);
-  else if (command == ":RR0#")
+  else if (command == focusercmd::SetRotatorReversed(true))
     RecordState("RotatorReversed", true);
-  else if (command == ":RR1#")
+  else if (command == focusercmd::SetRotatorReversed(false))
     RecordState("RotatorReversed", false);
-  if (command.size() == 13 && command.rfind(":RM", 0) == 0) RecordState("RotatorInMotion", true);
+  if (focusercmd::IsRotatorMove(command)) RecordState("RotatorInMotion", true);
 }
 
 std::vector<AlpacaStateValue> AlpacaRotator::DeviceState() {

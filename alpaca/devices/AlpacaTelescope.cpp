@@ -8,6 +8,7 @@
 #include "alpaca/server/AlpacaDeviceState.h"
 #include "alpaca/server/AlpacaErrors.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -76,17 +77,28 @@ void AlpacaTelescope::EnsureServerReady(const std::string& member) { common_.Ens
 
 void AlpacaTelescope::OnCommandQueued(const std::string& command) {
   struct Prediction {
-    const char* command;
+    std::string command;
     bool clearsWatch;
     int primary;
     int secondary;
   };
-  static constexpr Prediction kSlewing[] = {
-      {":Q#", true, 0, 0},       {":qR#", true, 0, kKeep},   {":qD#", true, kKeep, 0},
-      {":me#", true, 1, kKeep},  {":mw#", true, 1, kKeep},   {":mn#", true, kKeep, 1},
-      {":ms#", true, kKeep, 1},  {":MS1#", true, 1, 1},      {":MS2#", true, 1, 1},
-      {":MSH#", true, 1, 1},     {":MP1#", true, 1, 1},      {":MH#", true, 1, 1},
-      {":ECP1#", true, 1, kKeep}, {":ECP2#", true, kKeep, 1}, {":MSS#", false, 1, 1},
+  using mountcmd::Direction;
+  static const Prediction kSlewing[] = {
+      {mountcmd::Stop(), true, 0, 0},
+      {mountcmd::StopRightAscension(), true, 0, kKeep},
+      {mountcmd::StopDeclination(), true, kKeep, 0},
+      {mountcmd::Move(Direction::East), true, 1, kKeep},
+      {mountcmd::Move(Direction::West), true, 1, kKeep},
+      {mountcmd::Move(Direction::North), true, kKeep, 1},
+      {mountcmd::Move(Direction::South), true, kKeep, 1},
+      {mountcmd::SlewToTarget(true), true, 1, 1},
+      {mountcmd::SlewToTarget(false), true, 1, 1},
+      {mountcmd::SearchZeroPosition(), true, 1, 1},
+      {mountcmd::Park(), true, 1, 1},
+      {mountcmd::GotoZeroPosition(), true, 1, 1},
+      {mountcmd::CalibrateRightAscensionEncoder(), true, 1, kKeep},
+      {mountcmd::CalibrateDeclinationEncoder(), true, kKeep, 1},
+      {mountcmd::SlewToHorizontalTarget(), false, 1, 1},
   };
   for (const auto& p : kSlewing) {
     if (command == p.command) {
@@ -95,11 +107,11 @@ void AlpacaTelescope::OnCommandQueued(const std::string& command) {
       return;
     }
   }
-  if (command == ":ST1#") {
+  if (command == mountcmd::SetTracking(true)) {
     SetTracking(true);
-  } else if (command == ":ST0#") {
+  } else if (command == mountcmd::SetTracking(false)) {
     SetTracking(false);
-  } else if (command == ":MP0#") {
+  } else if (command == mountcmd::Unpark()) {
     SetUnparked();
   }
 }
@@ -123,7 +135,7 @@ void AlpacaTelescope::ReadThrottle::Pass() {
 }
 
 bool AlpacaTelescope::RefreshAltAz(double& altitude, double& azimuth) {
-  const std::string reply = SendCommand(":GAC#", 19);
+  const std::string reply = SendCommand(mountcmd::GetHorizontal(), mountcmd::kHorizontalReplyLength);
   if (reply.size() == 19 && (reply[0] == '+' || reply[0] == '-') && reply[18] == '#') {
     const auto alt = num::ParseInt32(reply.substr(0, 9));
     const auto az = num::ParseInt32(reply.substr(9, 9));

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <fmt/format.h>
-
 namespace astrovane::alpaca::telescope {
 
 std::int32_t ToInt32Checked(double value) {
@@ -15,17 +13,5 @@ std::int32_t ToInt32Checked(double value) {
 }
 
 std::int32_t ToCentiArcseconds(double degrees) { return ToInt32Checked(degrees * 360000.0); }
-
-std::string FormatDigits(std::int64_t value, int width) {
-  const std::uint64_t magnitude =
-      value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  return (value < 0 ? "-" : "") + fmt::format("{:0{}}", magnitude, width);
-}
-
-std::string FormatSigned8(std::int64_t value) {
-  const std::uint64_t magnitude =
-      value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  return (value < 0 ? "-" : "+") + fmt::format("{:08}", magnitude);
-}
 
 }  // namespace astrovane::alpaca::telescope

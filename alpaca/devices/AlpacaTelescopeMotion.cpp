@@ -5,6 +5,7 @@
 #include "alpaca/devices/AlpacaTelescope.h"
 #include "alpaca/devices/AlpacaTelescopeCommands.h"
 #include "alpaca/server/AlpacaErrors.h"
+#include "core/commands/MountCommands.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -12,7 +13,9 @@
 namespace astrovane::alpaca {
 namespace {
 
-using telescope::FormatDigits;
+// The mount answers "1" to a command it takes and "0" to one it refuses.
+constexpr std::int32_t kAccepted = mountcmd::kAcceptedReplyLength;
+
 using telescope::ToCentiArcseconds;
 using telescope::ToInt32Checked;
 
@@ -24,7 +27,7 @@ double Limit(double value, double low, double high) { return value < low ? low :
 
 void AlpacaTelescope::AbortSlew() {
   if (AtPark()) throw AlpacaException::InvalidWhileParked("Cannot AbortSlew after parked!");
-  if (!Accepted(SendCommand(":Q#", 1))) throw AlpacaException::InvalidOperation("AbortSlew failed.");
+  if (!Accepted(SendCommand(mountcmd::Stop(), kAccepted))) throw AlpacaException::InvalidOperation("AbortSlew failed.");
   ClearAltAzSlewWatch();
 }
 
@@ -41,7 +44,8 @@ void AlpacaTelescope::FindHome() {
     findHomeBusy_ = false;
   };
   try {
-    if (!Accepted(SendCommand(":MSH#", 1))) throw AlpacaException::InvalidOperation("FindHome failed.");
+    if (!Accepted(SendCommand(mountcmd::SearchZeroPosition(), kAccepted)))
+      throw AlpacaException::InvalidOperation("FindHome failed.");
     const auto start = std::chrono::steady_clock::now();
     while (!AtHome()) {
       if (std::chrono::steady_clock::now() - start >
@@ -67,7 +71,7 @@ void AlpacaTelescope::Park() {
     parkBusy_ = false;
   };
   try {
-    if (!Accepted(SendCommand(":MP1#", 1))) throw AlpacaException::InvalidOperation("Park failed.");
+    if (!Accepted(SendCommand(mountcmd::Park(), kAccepted))) throw AlpacaException::InvalidOperation("Park failed.");
     const auto start = std::chrono::steady_clock::now();
     while (!AtPark()) {
       if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(TelescopeDurations().parkWaitMs.load()))
@@ -87,7 +91,7 @@ void AlpacaTelescope::Unpark() {
     if (unparkBusy_) throw AlpacaException::InvalidOperation("Unpark failed.");
     unparkBusy_ = true;
   }
-  const bool accepted = Accepted(SendCommand(":MP0#", 1));
+  const bool accepted = Accepted(SendCommand(mountcmd::Unpark(), kAccepted));
   {
     std::lock_guard lock(common_.ConnectionLock());
     unparkBusy_ = false;
@@ -99,9 +103,9 @@ void AlpacaTelescope::SetPark() {
   if (Altitude() < 0.0) throw AlpacaException::InvalidValue("Invalid value has been set in SetPark");
   const double altitude = Limit(Altitude(), 0.01, 89.99);
   const double azimuth = Limit(Azimuth(), 0.01, 359.99);
-  if (!Accepted(SendCommand(":SPA" + FormatDigits(ToCentiArcseconds(azimuth), 9) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetParkAzimuth(ToCentiArcseconds(azimuth)), kAccepted)))
     throw AlpacaException::InvalidOperation("SetPark failed.");
-  if (!Accepted(SendCommand(":SPH" + FormatDigits(ToCentiArcseconds(altitude), 8) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetParkAltitude(ToCentiArcseconds(altitude)), kAccepted)))
     throw AlpacaException::InvalidOperation("SetPark failed.");
 }
 
@@ -130,7 +134,8 @@ void AlpacaTelescope::RestoreTrackingAfterMove(std::int32_t axis) {
     restore = flag;
     flag = false;
   }
-  if (restore && !Accepted(SendCommand(":ST1#", 1))) throw AlpacaException::InvalidOperation("MoveAxis failed.");
+  if (restore && !Accepted(SendCommand(mountcmd::SetTracking(true), kAccepted)))
+    throw AlpacaException::InvalidOperation("MoveAxis failed.");
 }
 
 void AlpacaTelescope::NoteTrackingInterrupted(std::int32_t axis) {
@@ -144,7 +149,7 @@ void AlpacaTelescope::MoveAxis(std::int32_t axis, double rate) {
   if (axis == 2) throw AlpacaException::NotImplemented("MoveAxis is not supported by this mount.");
   if (std::abs(rate) < 0.000001) {
     if (axis != 0 && axis != 1) return;
-    if (!Accepted(SendCommand(axis == 0 ? ":qR#" : ":qD#", 1)))
+    if (!Accepted(SendCommand(axis == 0 ? mountcmd::StopRightAscension() : mountcmd::StopDeclination(), kAccepted)))
       throw AlpacaException::InvalidOperation("MoveAxis failed.");
     RestoreTrackingAfterMove(axis);
     return;
@@ -154,24 +159,27 @@ void AlpacaTelescope::MoveAxis(std::int32_t axis, double rate) {
   const std::int32_t m = axis == 0 || axis == 1 ? GetAxisSpeed(AxisSpeedKind::Maximum, axis) : 0;
   if (n > m || n <= 0) throw AlpacaException::InvalidValue("Invalid value has been set in MoveAxis");
   NoteTrackingInterrupted(axis);
-  const char* speed = nullptr;
+  int centeringRate = 0;
   switch (n) {
-    case 1: speed = ":SR1#"; break;
-    case 2: speed = ":SR2#"; break;
-    case 8: speed = ":SR3#"; break;
-    case 16: speed = ":SR4#"; break;
-    case 64: speed = ":SR5#"; break;
+    case 1: centeringRate = 1; break;
+    case 2: centeringRate = 2; break;
+    case 8: centeringRate = 3; break;
+    case 16: centeringRate = 4; break;
+    case 64: centeringRate = 5; break;
     case 128:
-    case 160: speed = ":SR6#"; break;
-    case 256: speed = ":SR7#"; break;
-    case 512: speed = ":SR8#"; break;
+    case 160: centeringRate = 6; break;
+    case 256: centeringRate = 7; break;
+    case 512: centeringRate = 8; break;
     default:
-      if (n == m) speed = ":SR9#";
+      if (n == m) centeringRate = 9;
   }
-  if (!speed) throw AlpacaException::InvalidValue("Invalid value has been set in MoveAxis");
-  if (!Accepted(SendCommand(speed, 1))) throw AlpacaException::InvalidOperation("MoveAxis failed.");
-  const char* direction = axis == 0 ? (rate > 0 ? ":mw#" : ":me#") : (rate > 0 ? ":ms#" : ":mn#");
-  SendCommand(direction, 0);
+  if (centeringRate == 0) throw AlpacaException::InvalidValue("Invalid value has been set in MoveAxis");
+  if (!Accepted(SendCommand(mountcmd::SetCenteringRate(centeringRate), kAccepted)))
+    throw AlpacaException::InvalidOperation("MoveAxis failed.");
+  using mountcmd::Direction;
+  const Direction direction = axis == 0 ? (rate > 0 ? Direction::West : Direction::East)
+                                        : (rate > 0 ? Direction::South : Direction::North);
+  SendCommand(mountcmd::Move(direction), mountcmd::kMoveReplyLength);
 }
 
 void AlpacaTelescope::PulseGuide(std::int32_t direction, std::int32_t duration) {

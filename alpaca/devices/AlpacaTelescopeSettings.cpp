@@ -3,20 +3,32 @@
 #include <cmath>
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "alpaca/devices/AlpacaTelescope.h"
 #include "alpaca/devices/AlpacaTelescopeCommands.h"
 #include "alpaca/server/AlpacaErrors.h"
+#include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
 namespace {
 
-using telescope::FormatDigits;
-using telescope::FormatSigned8;
+// The mount answers "1" to a command it takes and "0" to one it refuses.
+constexpr std::int32_t kAccepted = mountcmd::kAcceptedReplyLength;
+
 using telescope::ToInt32Checked;
 
 // J2000.0 (2000-01-01 12:00 UTC) in milliseconds of ticks.
 constexpr std::int64_t kJ2000Milliseconds = 63082324800000LL;
+
+// One axis's rate of the stored "MountGuidingRate" (two digits at start, of four in all).
+std::optional<int> StoredRate(const std::string& stored, std::size_t start) {
+  if (stored.size() != 4) return std::nullopt;
+  const std::string digits = stored.substr(start, 2);
+  if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return std::nullopt;
+  return (digits[0] - '0') * 10 + (digits[1] - '0');
+}
 
 // A number that is not finite fails every range test.
 bool InRange(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
@@ -41,14 +53,14 @@ std::int64_t LocalTicksToUtc(std::int64_t ticks) {
 double AlpacaTelescope::GuideRateRightAscension() {
   if (AlignmentMode() == AlpacaAlignmentMode::AltAz)
     throw AlpacaException::NotImplemented("GuideRateRightAscension is not supported by this mount.");
-  SendCommand(":AG#", 5);
+  SendCommand(mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength);
   return ReadGuideRateRightAscension();
 }
 
 double AlpacaTelescope::GuideRateDeclination() {
   if (AlignmentMode() == AlpacaAlignmentMode::AltAz)
     throw AlpacaException::NotImplemented("GuideRateDeclination is not supported by this mount.");
-  SendCommand(":AG#", 5);
+  SendCommand(mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength);
   return ReadGuideRateDeclination();
 }
 
@@ -59,14 +71,14 @@ void AlpacaTelescope::GuideRateRightAscension(double value) {
   if (!std::isfinite(scaled)) throw AlpacaException::InvalidValue("Invalid value has been set in GuideRateRightAscension");
   const std::int32_t n = ToInt32Checked(scaled);
   if (n < 1 || n > 90) throw AlpacaException::InvalidValue("Invalid value has been set in GuideRateRightAscension");
-  SendCommand(":AG#", 5);
+  SendCommand(mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength);
   const std::string stored = ReadSetting(false, "MountGuidingRate");
   // Without both stored rates the other axis's rate is unknown, so nothing can be sent for this one.
-  if (stored.size() != 4) throw AlpacaException::InvalidOperation("Set GuideRateRightAscension failed.");
-  const std::string rates = FormatDigits(n, 2) + stored.substr(2, 2);
-  if (SendCommand(":RG" + rates + "#", 1) != "1")
+  const auto declinationRate = StoredRate(stored, 2);
+  if (!declinationRate) throw AlpacaException::InvalidOperation("Set GuideRateRightAscension failed.");
+  if (SendCommand(mountcmd::SetGuidingRates(n, *declinationRate), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("Set GuideRateRightAscension failed.");
-  SetSettingConfirmed(false, "MountGuidingRate", rates);
+  SetSettingConfirmed(false, "MountGuidingRate", fmt::format("{:02}{:02}", n, *declinationRate));
 }
 
 void AlpacaTelescope::GuideRateDeclination(double value) {
@@ -76,13 +88,13 @@ void AlpacaTelescope::GuideRateDeclination(double value) {
   if (!std::isfinite(scaled)) throw AlpacaException::InvalidValue("Invalid value has been set in GuideRateDeclination");
   const std::int32_t n = ToInt32Checked(scaled);
   if (n < 10 || n > 99) throw AlpacaException::InvalidValue("Invalid value has been set in GuideRateDeclination");
-  SendCommand(":AG#", 5);
+  SendCommand(mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength);
   const std::string stored = ReadSetting(false, "MountGuidingRate");
-  if (stored.size() != 4) throw AlpacaException::InvalidOperation("Set GuideRateDeclination failed.");
-  const std::string rates = stored.substr(0, 2) + FormatDigits(n, 2);
-  if (SendCommand(":RG" + rates + "#", 1) != "1")
+  const auto rightAscensionRate = StoredRate(stored, 0);
+  if (!rightAscensionRate) throw AlpacaException::InvalidOperation("Set GuideRateDeclination failed.");
+  if (SendCommand(mountcmd::SetGuidingRates(*rightAscensionRate, n), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("Set GuideRateDeclination failed.");
-  SetSettingConfirmed(false, "MountGuidingRate", rates);
+  SetSettingConfirmed(false, "MountGuidingRate", fmt::format("{:02}{:02}", *rightAscensionRate, n));
 }
 
 // ---- tracking rates ----
@@ -111,7 +123,7 @@ void AlpacaTelescope::SiteElevation(double value) {
 
 void AlpacaTelescope::SiteLatitude(double value) {
   if (!InRange(value, -90, 90)) throw AlpacaException::InvalidValue("Invalid value has been set in SiteLatitude");
-  if (SendCommand(":SLA" + FormatSigned8(telescope::ToCentiArcseconds(value)) + "#", 1) != "1")
+  if (SendCommand(mountcmd::SetLatitude(telescope::ToCentiArcseconds(value)), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("SiteLatitude failed.");
   SetSettingConfirmed(true, "Latitude", num::FormatDouble(value));
   HoldSlewingAfterSiteChange();
@@ -119,7 +131,7 @@ void AlpacaTelescope::SiteLatitude(double value) {
 
 void AlpacaTelescope::SiteLongitude(double value) {
   if (!InRange(value, -180, 180)) throw AlpacaException::InvalidValue("Invalid value has been set in SiteLongitude");
-  if (SendCommand(":SLO" + FormatSigned8(telescope::ToCentiArcseconds(value)) + "#", 1) != "1")
+  if (SendCommand(mountcmd::SetLongitude(telescope::ToCentiArcseconds(value)), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("SiteLongitude failed.");
   SetSettingConfirmed(true, "Longitude", num::FormatDouble(value));
   HoldSlewingAfterSiteChange();
@@ -156,14 +168,14 @@ void AlpacaTelescope::TargetDeclination(double degrees) {
 void AlpacaTelescope::Tracking(bool value) {
   if (value == Tracking()) return;
   if (AtPark()) throw AlpacaException::InvalidWhileParked("Cannot set Tracking after parked!");
-  if (SendCommand(value ? ":ST1#" : ":ST0#", 1) != "1") throw AlpacaException::InvalidOperation("Tracking failed.");
+  if (SendCommand(mountcmd::SetTracking(value), kAccepted) != "1") throw AlpacaException::InvalidOperation("Tracking failed.");
 }
 
 void AlpacaTelescope::UTCDate(const AlpacaDateTime& value) {
   EnsureServerReady("UTCDate");
   const std::int64_t ticks = value.Kind == AlpacaDateTimeKind::Utc ? value.Ticks : LocalTicksToUtc(value.Ticks);
   const std::int64_t sinceJ2000 = ticks / 10000 - kJ2000Milliseconds;
-  if (SendCommand(":SUT" + FormatDigits(sinceJ2000, 13) + "#", 1) != "1")
+  if (SendCommand(mountcmd::SetTime(sinceJ2000), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("UTCDate failed.");
 }
 

@@ -6,14 +6,16 @@
 #include "alpaca/devices/AlpacaTelescopeCommands.h"
 #include "alpaca/server/AlpacaErrors.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
 namespace {
 
-using telescope::FormatDigits;
-using telescope::FormatSigned8;
+// The mount answers "1" to a command it takes and "0" to one it refuses.
+constexpr std::int32_t kAccepted = mountcmd::kAcceptedReplyLength;
+
 using telescope::ToCentiArcseconds;
 
 bool Accepted(const std::string& reply) { return reply == "1"; }
@@ -98,11 +100,12 @@ void AlpacaTelescope::SlewToAltAzAsync(double azimuth, double altitude) {
   if (!IsValidAltAz(azimuth, altitude))
     throw AlpacaException::InvalidValue("Invalid value has been set in SlewToAltAzASync");
   const char* failure = "SlewToAltAzAsync failed.";
-  if (!Accepted(SendCommand(":Sz" + FormatDigits(ToCentiArcseconds(azimuth), 9) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetAzimuth(ToCentiArcseconds(azimuth)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
-  if (!Accepted(SendCommand(":Sa" + FormatSigned8(ToCentiArcseconds(altitude)) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetAltitude(ToCentiArcseconds(altitude)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
-  if (!Accepted(SendCommand(":MSS#", 1))) throw AlpacaException::InvalidOperation(failure);
+  if (!Accepted(SendCommand(mountcmd::SlewToHorizontalTarget(), kAccepted)))
+    throw AlpacaException::InvalidOperation(failure);
   StartAltAzSlewWatch(azimuth, altitude);
 }
 
@@ -116,14 +119,15 @@ void AlpacaTelescope::SlewToAltAz(double azimuth, double altitude) {
 void AlpacaTelescope::StartSlewToTarget(bool normalPointing) {
   const double declination = ClampDeclination(TargetDeclination());
   const double rightAscension = TargetRightAscension();
-  if (!Accepted(SendCommand(":SRA" + FormatDigits(ToCentiArcseconds(rightAscension * 15.0), 9) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetRightAscension(ToCentiArcseconds(rightAscension * 15.0)), kAccepted)))
     throw AlpacaException::InvalidOperation("SlewToTargetAsync failed.");
-  if (!Accepted(SendCommand(":Sd" + FormatSigned8(ToCentiArcseconds(declination)) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetDeclination(ToCentiArcseconds(declination)), kAccepted)))
     throw AlpacaException::InvalidOperation("SlewToTargetAsync failed.");
   if (normalPointing) {
-    if (!Accepted(SendCommand(":MS1#", 1))) throw AlpacaException::InvalidOperation("Slew To Normal Pointing failed.");
+    if (!Accepted(SendCommand(mountcmd::SlewToTarget(true), kAccepted)))
+      throw AlpacaException::InvalidOperation("Slew To Normal Pointing failed.");
   } else {
-    if (!Accepted(SendCommand(":MS2#", 1)))
+    if (!Accepted(SendCommand(mountcmd::SlewToTarget(false), kAccepted)))
       throw AlpacaException::InvalidOperation("Slew To Counter Weight Up failed.");
   }
 }
@@ -189,12 +193,12 @@ void AlpacaTelescope::SyncToAltAz(double azimuth, double altitude) {
     throw AlpacaException::NotImplemented("SyncToAltAz is not supported by this mount.");
   if (!IsValidAltAz(azimuth, altitude)) throw AlpacaException::InvalidValue("Invalid value has been set in SyncToAltAz");
   const char* failure = "SyncToAltAz failed.";
-  if (!Accepted(SendCommand(":Sz" + FormatDigits(ToCentiArcseconds(azimuth), 9) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetAzimuth(ToCentiArcseconds(azimuth)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
-  if (!Accepted(SendCommand(":Sa" + FormatSigned8(ToCentiArcseconds(altitude)) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetAltitude(ToCentiArcseconds(altitude)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
   Fundamentals::WaitMilliseconds(TelescopeDurations().syncPauseMs.load());
-  if (!Accepted(SendCommand(":CM#", 1))) throw AlpacaException::InvalidOperation(failure);
+  if (!Accepted(SendCommand(mountcmd::SyncToTarget(), kAccepted))) throw AlpacaException::InvalidOperation(failure);
   SetSettingConfirmed(false, "MountAltitude", num::FormatDouble(altitude));
   SetSettingConfirmed(false, "MountAzimuth", num::FormatDouble(azimuth));
 }
@@ -205,11 +209,11 @@ void AlpacaTelescope::SyncToTarget() {
   const double declination = ClampDeclination(TargetDeclination());
   const double rightAscension = TargetRightAscension();
   const char* failure = "SyncToTarget failed.";
-  if (!Accepted(SendCommand(":SRA" + FormatDigits(ToCentiArcseconds(rightAscension * 15.0), 9) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetRightAscension(ToCentiArcseconds(rightAscension * 15.0)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
-  if (!Accepted(SendCommand(":Sd" + FormatSigned8(ToCentiArcseconds(declination)) + "#", 1)))
+  if (!Accepted(SendCommand(mountcmd::SetTargetDeclination(ToCentiArcseconds(declination)), kAccepted)))
     throw AlpacaException::InvalidOperation(failure);
-  if (!Accepted(SendCommand(":CM#", 1))) throw AlpacaException::InvalidOperation(failure);
+  if (!Accepted(SendCommand(mountcmd::SyncToTarget(), kAccepted))) throw AlpacaException::InvalidOperation(failure);
   SetSettingConfirmed(false, "MountRightAscension", num::FormatDouble(rightAscension * 15.0));
   SetSettingConfirmed(false, "MountDeclination", num::FormatDouble(declination));
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/ErrorText.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -153,6 +154,7 @@ void StartAlpacaHost(const std::vector<std::string>& arguments, int port, bool p
       try {
         OnAlpacaHostFaulted(std::current_exception());
       } catch (...) {
+        Fundamentals::LogFailure("Alpaca host fault report");
       }
     }
     std::lock_guard endLock(shared->mutex);

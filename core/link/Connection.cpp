@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "core/ErrorText.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/link/Links.h"
 
@@ -62,6 +63,7 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
             ReidentifyDevice(device);
           }
         } catch (...) {
+          Fundamentals::LogFailure("Serial port reidentification");
           ch.Identified = false;
         }
       }
@@ -74,11 +76,13 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
           ch.SerialPort->SetTimeouts(ms, ms);
           OpenSerialPort(device);
         } catch (...) {
+          Fundamentals::LogFailure("Serial port reopen");
           ch.Identified = false;
         }
       }
     }
   } catch (...) {
+    Fundamentals::LogFailure("Device connection");
     ch.Identified = false;
   }
   if (!ch.Identified.load()) {
@@ -100,6 +104,7 @@ bool ConnectByUser(CommunicationDevice device) {
     try {
       ok = ConnectFlagged(device, true);
     } catch (...) {
+      Fundamentals::LogFailure("Device reconnection");
       ok = false;
     }
   }
@@ -126,6 +131,7 @@ void ConnectAtStartup(CommunicationDevice device, bool allowSearch) {
   try {
     ConnectFlagged(device, allowSearch);
   } catch (...) {
+    Fundamentals::LogFailure("Start-up connection");
     // the device stays disconnected; the user connects it later
   }
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/link/Links.h"
 
@@ -69,6 +70,7 @@ void DrainSocketInput(CommunicationChannel& ch) {
       if (r.status != ReadStatus::Ok || r.bytes == 0) break;
     }
   } catch (...) {
+    Fundamentals::LogFailure("Receive buffer discard");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/FailureLog.h"
 #include "core/link/LinkDurations.h"
 
 namespace astrovane::Fundamentals {
@@ -97,6 +98,7 @@ void RaiseConnectionStateChanged(CommunicationDevice device, bool connected) {
     try {
       e.handler(device, connected);
     } catch (...) {
+      Fundamentals::LogFailure("Connection state handler");
     }
   }
 }

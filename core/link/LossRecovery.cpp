@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "core/BackgroundTasks.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/link/Links.h"
 #include "platform/Clock.h"
@@ -71,6 +72,7 @@ void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
       try {
         ok = Connect(device, true);
       } catch (...) {
+        Fundamentals::LogFailure("Reconnection attempt");
         ok = false;
       }
       ch.Connecting = false;
@@ -128,6 +130,7 @@ void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& c
     try {
       CheckCommunicationLoss(device, ch);
     } catch (...) {
+      Fundamentals::LogFailure("Communication loss check");
     }
   });
 }

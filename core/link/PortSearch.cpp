@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/FailureLog.h"
 #include "core/link/Links.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -49,6 +50,7 @@ std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
     for (const auto& p : ListSystemSerialPorts())
       if (p.bluetooth || IsRfcommName(p.name)) fresh->names.push_back(Trim(p.name));
   } catch (...) {
+    Fundamentals::LogFailure("Bluetooth serial port list");
     // the marks made so far stand
   }
   fresh->builtTicks = now;
@@ -128,6 +130,7 @@ bool ProbeSerialPort(const std::string& portName) {
     probe.Close();
     return true;
   } catch (...) {
+    Fundamentals::LogFailure("Serial port probe");
     return false;
   }
 }
@@ -138,6 +141,7 @@ void OpenSerialPort(CommunicationDevice device) {
     if (!ch.SerialPort || !ProbeSerialPort(ch.SerialPort->PortName()) || !ch.SerialPort->Open())
       ch.Identified = false;
   } catch (...) {
+    Fundamentals::LogFailure("Serial port reopen");
     ch.Identified = false;
   }
 }
@@ -166,6 +170,7 @@ void SearchSerialPorts(CommunicationDevice device) {
         }
       }
     } catch (...) {
+      Fundamentals::LogFailure("Serial port identification");
       ch.Identified = false;
     }
     ch.CloseSerialPort();
@@ -180,6 +185,7 @@ bool OpenSocket(CommunicationDevice device, const std::string& addressText, int 
         ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load()))
       return true;
   } catch (...) {
+    Fundamentals::LogFailure("Network connection");
   }
   ch.Identified = false;
   ch.RenewSocket();
@@ -219,6 +225,7 @@ void ConnectSocket(CommunicationDevice device) {
       return;
     }
   } catch (...) {
+    Fundamentals::LogFailure("Network reconnection");
   }
   ch.CloseSocket();
   ch.Socket = CreateSocket();
@@ -231,10 +238,12 @@ void Disconnect(CommunicationDevice device) {
   try {
     ch.CloseSocket();
   } catch (...) {
+    Fundamentals::LogFailure("Socket close");
   }
   try {
     ch.CloseSerialPort();
   } catch (...) {
+    Fundamentals::LogFailure("Serial port close");
   }
   ch.Identified = false;
 }

@@ -1,5 +1,6 @@
 // The direct dome exchange and the dome status query by dome type.
 #include "core/Settings.h"
+#include "core/commands/DomeCommands.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/RelayText.h"
@@ -43,7 +44,7 @@ std::string MountDomeRelay::SendDomeCommand(const std::string& command, int repl
   if (!Fundamentals::DomeConnected.load() && !identification) return "";
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, command, replyLength);
   if (identification) Fundamentals::ParseDeviceInfo(Device::Dome);
-  if (command == ":FW3#") {
+  if (command == domecmd::GetFirmware()) {
     std::optional<std::int32_t> date;
     if (reply.size() == 7) date = num::ParseInt32(reply.substr(0, 6));
     if (!date) {
@@ -64,11 +65,11 @@ void MountDomeRelay::PollDomeStatus(int part) {
   MountStatus& s = SharedMountStatus();
   const int type = Fundamentals::DomeType.load();
   const std::string suffix = part == 0 ? "" : num::FormatInt(part);
-  const std::string query = part == 0 ? ":DB#" : ":DB" + num::FormatInt(part) + "#";
+  const std::string query = domecmd::GetStatus(part);
   const std::size_t textIndex = static_cast<std::size_t>(part) * 8 + 1;
 
   if (type == 1 || type == 2 || type == 5) {
-    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, 17);
+    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, domecmd::kStatusReplyLength);
     // A reply the receive judged invalid has been counted there already: count it once.
     if (relay::IsBlankReply(reply)) return;
     if (!relay::IsValidReply(reply, 16, true)) return Refuse();
@@ -96,7 +97,7 @@ void MountDomeRelay::PollDomeStatus(int part) {
     Fundamentals::SetSetting("DomeSlaved" + suffix, reply.substr(15, 1));
     s.DomeSlaved[part].store(reply[15] == '1');
   } else if (type == 3) {
-    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, ":DX#", 2);
+    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, domecmd::GetShutterState(), domecmd::kShutterStateReplyLength);
     if (relay::IsBlankReply(reply)) return;
     if (reply.size() != 2 || reply[1] != '#' || reply[0] < '0' || reply[0] > '9') return Refuse();
     const int state = reply[0] - '0';
@@ -105,7 +106,7 @@ void MountDomeRelay::PollDomeStatus(int part) {
     s.DomeStatusTexts.Set(1, state <= 4 ? Text(kShutterTexts3[state].english, kShutterTexts3[state].chinese)
                                         : Text("Shutter Error", "天窗异常"));
   } else if (type == 4) {
-    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, ":DB#", 17);
+    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, domecmd::GetStatus(0), domecmd::kStatusReplyLength);
     if (relay::IsBlankReply(reply)) return;
     if (!relay::IsValidReply(reply, 16, true)) return Refuse();
     const auto state = num::ParseInt32(reply.substr(14, 1));
@@ -115,7 +116,7 @@ void MountDomeRelay::PollDomeStatus(int part) {
     s.DomeStatusTexts.Set(1, Text(kShutterTexts3[*state].english, kShutterTexts3[*state].chinese));
     Fundamentals::SetSetting("DomeShutterStatus", num::FormatInt(*state));
   } else if (type == 6) {
-    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, 2);
+    const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, domecmd::kShutterPartStateReplyLength);
     if (relay::IsBlankReply(reply)) return;
     if (reply.size() != 2 || reply[1] != '#' || reply[0] < '0' || reply[0] > '5') return Refuse();
     const int state = reply[0] - '0';

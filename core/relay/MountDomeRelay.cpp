@@ -5,8 +5,11 @@
 #include <fmt/format.h>
 
 #include "core/BackgroundTasks.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
+#include "core/commands/MountCommands.h"
+#include "core/commands/MountReplies.h"
 #include "core/Settings.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
@@ -52,8 +55,11 @@ void ReadTarget(double& ra, double& dec) {
   dec = num::ParseDouble(Fundamentals::GetSetting("MountTargetDeclination")).value_or(0.0);
 }
 
-bool IsSlewOrSync(const std::string& command) {
-  return command == ":MS1#" || command == ":MS2#" || command == ":MSS#" || command == ":CM#";
+std::optional<mountcmd::Direction> MoveDirection(const std::string& command) {
+  using mountcmd::Direction;
+  for (const Direction d : {Direction::North, Direction::East, Direction::South, Direction::West})
+    if (command == mountcmd::Move(d)) return d;
+  return std::nullopt;
 }
 
 void ShowErrorBox(const char* english, const char* chinese) {
@@ -126,8 +132,8 @@ void MountDomeRelay::ReadConnectedDevices() {
       ReadMountTime(false);
     }
     ReadMountPosition();
-    QueueMountCommand(":FW1#", 13);
-    QueueMountCommand(":FW2#", 13);
+    QueueMountCommand(mountcmd::GetMainboardFirmware(), mountcmd::kFirmwareReplyLength);
+    QueueMountCommand(mountcmd::GetAxisBoardFirmware(), mountcmd::kFirmwareReplyLength);
   }
   if (Fundamentals::DomeConnected.load()) {
     const int type = Fundamentals::DomeType.load();
@@ -142,7 +148,7 @@ void MountDomeRelay::ReadConnectedDevices() {
       PollDomeStatus(1);
     }
     PollDomeStatus(0);
-    SendDomeCommand(":FW3#", 7);
+    SendDomeCommand(domecmd::GetFirmware(), domecmd::kFirmwareReplyLength);
   }
 }
 
@@ -264,8 +270,10 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
           Text("Supported Velsant dome detected, but the firmware is outdated. Please update to the latest firmware first.",
                "已检测到可支持的维岚(Velsant)圆顶, 但是固件已过时。请先更新固件。"));
     }
+    Fundamentals::ClearFailure("Mount/dome relay pass");
   } catch (...) {
     // A failed pass is dropped; the next one starts afresh.
+    Fundamentals::LogFailure("Mount/dome relay pass");
   }
   try {
     s.RestartCloseRequested.store(Fundamentals::RestartRequested.load());
@@ -278,6 +286,7 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
     }
     return rearmTimer && s.Ready.load() && s.Closing.load() == 0;
   } catch (...) {
+    Fundamentals::LogFailure("Mount/dome relay restart check");
     return rearmTimer;
   }
 }
@@ -311,10 +320,10 @@ void MountDomeRelay::RelayMountCommand() {
     return;
   }
 
-  const bool toDome = relay::IsDomeCommand(command);
+  const bool toDome = domecmd::IsDomeCommand(command);
   const Device device = toDome ? Device::Dome : Device::Mount;
   if (!(toDome ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load())) command.clear();
-  if (IsSlewOrSync(command) && !SunCheckConfirms()) command.clear();
+  if (mountcmd::IsSlewOrSync(command) && !SunCheckConfirms()) command.clear();
 
   std::string reply;
   if (!command.empty()) reply = Fundamentals::SendCommandAndReceive(device, command, length);
@@ -326,12 +335,9 @@ void MountDomeRelay::RelayMountCommand() {
       return;
     }
     if (Fundamentals::MountConnected.load()) {
-      const bool raTarget = command.size() == 14 && command.rfind(":SRA", 0) == 0;
-      const bool decTarget = command.size() == 13 && command.rfind(":Sd", 0) == 0;
-      if (raTarget || decTarget) {
-        const std::int32_t value = num::ParseInt32(command.substr(raTarget ? 4 : 3, 9)).value_or(0);
-        Fundamentals::SetSetting(raTarget ? "MountTargetRightAscension" : "MountTargetDeclination",
-                                 num::FormatDouble(value / 3600.0 / 100.0));
+      if (const auto target = mountcmd::ParseTargetCommand(command)) {
+        Fundamentals::SetSetting(target->rightAscension ? "MountTargetRightAscension" : "MountTargetDeclination",
+                                 num::FormatDouble(target->degrees));
       }
     }
   } catch (...) {
@@ -348,15 +354,21 @@ void MountDomeRelay::IdlePoll() {
     // Each query runs even when the one before failed.
     try {
       if (s.RefreshBasicInformation.load()) ReadMountTime(false);
+      Fundamentals::ClearFailure("Mount time poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount time poll");
     }
     try {
       ReadMountPosition();
+      Fundamentals::ClearFailure("Mount position poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount position poll");
     }
     try {
       PollMountLocationAndStatus();
+      Fundamentals::ClearFailure("Mount status poll");
     } catch (...) {
+      Fundamentals::LogFailure("Mount status poll");
     }
   }
   if (Fundamentals::DomeConnected.load()) {
@@ -373,7 +385,7 @@ void MountDomeRelay::SendPulseGuide(std::int32_t durationMs, bool rightAscension
   const std::int64_t magnitude = std::llabs(static_cast<long long>(durationMs));
   const std::int64_t end = CurrentUtcTicks() + (magnitude + 20) * 10000;
   if (pulse_) pulse_->MarkSent(rightAscension, end);
-  Fundamentals::SendCommand(Device::Mount, relay::PulseGuideCommand(durationMs, rightAscension));
+  Fundamentals::SendCommand(Device::Mount, mountcmd::PulseGuide(durationMs, rightAscension));
 }
 
 bool MountDomeRelay::SunCheckConfirms() {
@@ -431,59 +443,53 @@ void MountDomeRelay::TrackingRateFollowUp() {
   s.TrackingRateCode.store(code);
   if (s.LastTrackingRateCode.load() != code) {
     s.LastTrackingRateCode.store(code);
-    QueueMountCommand(":RT" + std::to_string(code) + "#", 1);
+    QueueMountCommand(mountcmd::SetTrackingRate(code), mountcmd::kAcceptedReplyLength);
   }
 }
 
 void MountDomeRelay::InterpretReply(const std::string& command, std::string& reply) {
   MountStatus& s = SharedMountStatus();
-  const char first = reply.empty() ? '\0' : reply[0];
   // A reply the exchange judged invalid changes nothing below (it is all blanks).
   const bool judgedInvalid = relay::IsBlankReply(reply);
 
-  if (command.size() == 7 && command.rfind(":GMM", 0) == 0 && command[6] == '#') {
-    const auto index = num::ParseInt32(command.substr(4, 2));
-    if (reply.size() == 10 && index && *index >= 0 && *index < static_cast<int>(s.PointingModelTerms.size())) {
-      const auto replyIndex = num::ParseInt32(reply.substr(0, 2));
-      const std::string valueText = reply.substr(2, 7);
-      const auto value = valueText.find(',') == std::string::npos ? num::ParseFiniteDouble(valueText) : std::nullopt;
-      if (replyIndex && *replyIndex == *index && value) s.PointingModelTerms[*index].store(*value / 100.0);
+  if (const auto index = mountcmd::PointingModelTermIndex(command)) {
+    if (*index >= 0 && *index < static_cast<int>(s.PointingModelTerms.size())) {
+      if (const auto term = mountcmd::ParsePointingModelTerm(*index, reply)) s.PointingModelTerms[*index].store(*term);
     }
-  } else if (command == ":FW1#" || command == ":FW2#") {
+  } else if (command == mountcmd::GetMainboardFirmware() || command == mountcmd::GetAxisBoardFirmware()) {
     CheckMountFirmware(command, reply);
-  } else if (command == ":FW3#") {
+  } else if (command == domecmd::GetFirmware()) {
     CheckDomeFirmwareFromQueue(reply);
-  } else if (command == ":MP1#") {
+  } else if (command == mountcmd::Park()) {
     if (reply == "0") {
       Fundamentals::WriteLog("ERROR: Mount park failed.");
       ShowErrorBox("Park failed.", "无法归位到指定位置。");
     }
-  } else if (command == ":GGF#") {
-    if (!reply.empty() && !judgedInvalid) s.GuidingFilterEnabled.store(reply == "0" ? 0 : 1);
-  } else if (command == ":GPE#") {
-    if (!reply.empty() && !judgedInvalid) s.PecDataIntegrity.store(first - '0');
-  } else if (command == ":GPC#") {
-    if (reply.size() == 18) {
-      if (auto alt = num::ParseInt32(reply.substr(0, 8))) s.ParkAltitude.store(*alt / 360000.0);
-      if (auto az = num::ParseInt32(reply.substr(8, 9))) s.ParkAzimuth.store(*az / 360000.0);
-    }
-  } else if (command == ":GMT#") {
-    if (relay::IsValidReply(reply, 3, false)) s.MeridianTreatment.store(*num::ParseInt32(reply.substr(0, 3)));
-  } else if (command == ":GSR#") {
-    if (first >= '7' && first <= '9') s.MaximumSlewRate.store(first - '0');
-  } else if (command == ":GTR#") {
-    if (relay::IsValidReply(reply, 5, false)) s.CustomTrackingRate.store(*num::ParseInt32(reply.substr(0, 5)));
-  } else if (command == ":GPR#") {
-    if (!reply.empty() && !judgedInvalid) s.PecRecordState.store(first - '0');
-  } else if (command == ":QAP#") {
-    if (first >= '0' && first <= '2') s.PointingQueryResult.store(first - '0');
-  } else if (command == ":GAL#") {
-    if (relay::IsValidReply(reply, 3, true)) s.AltitudeLimit.store(*num::ParseInt32(reply.substr(0, 3)));
-  } else if (IsSlewOrSync(command)) {
+  } else if (command == mountcmd::GetGuidingFilter()) {
+    if (const auto on = mountcmd::ParseGuidingFilter(reply)) s.GuidingFilterEnabled.store(*on);
+  } else if (command == mountcmd::GetPecDataIntegrity()) {
+    if (const auto state = mountcmd::ParseStateDigit(reply)) s.PecDataIntegrity.store(*state);
+  } else if (command == mountcmd::GetParkPosition()) {
+    const auto position = mountcmd::ParseParkPosition(reply);
+    if (position.altitude) s.ParkAltitude.store(*position.altitude);
+    if (position.azimuth) s.ParkAzimuth.store(*position.azimuth);
+  } else if (command == mountcmd::GetMeridianTreatment()) {
+    if (const auto value = mountcmd::ParseMeridianTreatment(reply)) s.MeridianTreatment.store(*value);
+  } else if (command == mountcmd::GetMaximumSlewRate()) {
+    if (const auto rate = mountcmd::ParseMaximumSlewRate(reply)) s.MaximumSlewRate.store(*rate);
+  } else if (command == mountcmd::GetCustomTrackingRate()) {
+    if (const auto rate = mountcmd::ParseCustomTrackingRate(reply)) s.CustomTrackingRate.store(*rate);
+  } else if (command == mountcmd::GetPecRecordState()) {
+    if (const auto state = mountcmd::ParseStateDigit(reply)) s.PecRecordState.store(*state);
+  } else if (command == mountcmd::CheckTargetPointing()) {
+    if (const auto result = mountcmd::ParsePointingCheck(reply)) s.PointingQueryResult.store(*result);
+  } else if (command == mountcmd::GetAltitudeLimit()) {
+    if (const auto limit = mountcmd::ParseAltitudeLimit(reply)) s.AltitudeLimit.store(*limit);
+  } else if (mountcmd::IsSlewOrSync(command)) {
     if (reply == "1") {
       TrackingRateFollowUp();
     } else if (reply == "0") {
-      if (command == ":CM#") {
+      if (command == mountcmd::SyncToTarget()) {
         Fundamentals::WriteLog("ERROR: Mount sync failed. Target exceeds the limit!");
         ShowErrorBox("Sync failed. Target exceeds the limit!", "无法同步到指定位置, 目标已超出限位！");
       } else {
@@ -491,44 +497,36 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
         ShowErrorBox("Slew failed. Target exceeds the limit!", "无法运动到指定位置, 目标已超出限位！");
       }
     }
-  } else if (command == ":mn#" || command == ":me#" || command == ":ms#" || command == ":mw#") {
-    reply = "1";
-    auto& flag = command == ":mn#" ? s.MovingNorth : command == ":me#" ? s.MovingEast
-                                                   : command == ":ms#" ? s.MovingSouth : s.MovingWest;
+  } else if (const auto direction = MoveDirection(command)) {
+    reply.assign(1, '1');  // the mount answers nothing; the sender counts this as accepted
+    auto& flag = *direction == mountcmd::Direction::North   ? s.MovingNorth
+                 : *direction == mountcmd::Direction::East  ? s.MovingEast
+                 : *direction == mountcmd::Direction::South ? s.MovingSouth
+                                                            : s.MovingWest;
     flag.exchange(1);
-  } else if (command == ":qD#") {
+  } else if (command == mountcmd::StopDeclination()) {
     if (reply == "1") {
       s.MovingNorth.exchange(0);
       s.MovingSouth.exchange(0);
     }
-  } else if (command == ":qR#") {
+  } else if (command == mountcmd::StopRightAscension()) {
     if (reply == "1") {
       s.MovingEast.exchange(0);
       s.MovingWest.exchange(0);
     }
-  } else if (command == ":Q#") {
+  } else if (command == mountcmd::Stop()) {
     if (reply == "1") {
       s.MovingNorth.exchange(0);
       s.MovingEast.exchange(0);
       s.MovingSouth.exchange(0);
       s.MovingWest.exchange(0);
     }
-  } else if (command == ":AG#") {
+  } else if (command == mountcmd::GetGuidingRates()) {
     if (judgedInvalid) return;
-    int raRate = 50, decRate = 50;
-    if (relay::IsValidReply(reply, 4, false)) {
-      const int v = *num::ParseInt32(reply.substr(0, 4));
-      raRate = v / 100;
-      if (raRate < 1 || raRate > 90) raRate = 50;
-      decRate = v % 100;
-      if (decRate < 10 || decRate > 99) {
-        raRate = 50;
-        decRate = 50;
-      }
-    }
-    s.RaGuidingRate.store(raRate);
-    s.DecGuidingRate.store(decRate);
-    Fundamentals::SetSetting("MountGuidingRate", fmt::format("{:02}{:02}", raRate, decRate));
+    const auto rates = mountcmd::ParseGuidingRates(reply);
+    s.RaGuidingRate.store(rates.rightAscension);
+    s.DecGuidingRate.store(rates.declination);
+    Fundamentals::SetSetting("MountGuidingRate", fmt::format("{:02}{:02}", rates.rightAscension, rates.declination));
   } else if (command == ":DeviceInfo#") {
     IdentificationFollowUp();
   }
@@ -540,7 +538,8 @@ void MountDomeRelay::DisconnectMount() {
 
 void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::string& reply) {
   MountStatus& s = SharedMountStatus();
-  if (reply.size() != 13) {
+  const auto dates = mountcmd::ParseFirmwareDates(reply);
+  if (!dates) {
     DisconnectMount();
     return;
   }
@@ -556,15 +555,15 @@ void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::s
     return unsupported || outdated;
   };
   bool disconnect = false;
-  if (command == ":FW1#") {
-    Fundamentals::MainboardFirmwareDate.Set(reply.substr(0, 6));
-    Fundamentals::HandControllerFirmwareDate.Set(reply.substr(6, 6));
-    disconnect = rejects(reply.substr(0, 6), true);
+  if (command == mountcmd::GetMainboardFirmware()) {
+    Fundamentals::MainboardFirmwareDate.Set(dates->first);
+    Fundamentals::HandControllerFirmwareDate.Set(dates->second);
+    disconnect = rejects(dates->first, true);
   } else {
-    Fundamentals::RaBoardFirmwareDate.Set(reply.substr(0, 6));
-    Fundamentals::DecBoardFirmwareDate.Set(reply.substr(6, 6));
-    const bool raRejected = rejects(reply.substr(0, 6), false);
-    const bool decRejected = rejects(reply.substr(6, 6), false);
+    Fundamentals::RaBoardFirmwareDate.Set(dates->first);
+    Fundamentals::DecBoardFirmwareDate.Set(dates->second);
+    const bool raRejected = rejects(dates->first, false);
+    const bool decRejected = rejects(dates->second, false);
     disconnect = raRejected || decRejected;
   }
   if (disconnect) DisconnectMount();
@@ -597,12 +596,12 @@ void MountDomeRelay::IdentificationFollowUp() {
   if (Fundamentals::MountConnected.load()) {
     ApplyMountModelCapabilities();
     s.MountFirmwareOutdated.store(false);
-    QueueMountCommand(":FW1#", 13);
-    QueueMountCommand(":FW2#", 13);
+    QueueMountCommand(mountcmd::GetMainboardFirmware(), mountcmd::kFirmwareReplyLength);
+    QueueMountCommand(mountcmd::GetAxisBoardFirmware(), mountcmd::kFirmwareReplyLength);
   }
   if (Fundamentals::DomeConnected.load()) {
     s.DomeFirmwareOutdated.store(false);
-    SendDomeCommand(":FW3#", 7);
+    SendDomeCommand(domecmd::GetFirmware(), domecmd::kFirmwareReplyLength);
     if (updateDome) updateDome(Fundamentals::DomeConnected.load());
   }
 }
@@ -611,24 +610,27 @@ void MountDomeRelay::QueueMountCommand(const std::string& command, int replyLeng
   auto queue = CurrentQueue();
   if (!queue) return;
   if (!queue->Enqueue(command, replyLength)) return;
-  if (command == ":Q#") {
+  using namespace mountcmd;
+  if (command == Stop()) {
     Fundamentals::SetMountSlewing(0, 0);
-  } else if (command == ":qD#") {
+  } else if (command == StopDeclination()) {
     Fundamentals::SetMountSlewing(9, 0);
-  } else if (command == ":qR#") {
+  } else if (command == StopRightAscension()) {
     Fundamentals::SetMountSlewing(0, 9);
-  } else if (command == ":me#" || command == ":mw#" || command == ":ECP1#") {
+  } else if (command == Move(Direction::East) || command == Move(Direction::West) ||
+             command == CalibrateRightAscensionEncoder()) {
     Fundamentals::SetMountSlewing(1, 9);
-  } else if (command == ":mn#" || command == ":ms#" || command == ":ECP2#") {
+  } else if (command == Move(Direction::North) || command == Move(Direction::South) ||
+             command == CalibrateDeclinationEncoder()) {
     Fundamentals::SetMountSlewing(9, 1);
-  } else if (command == ":MH#" || command == ":MS1#" || command == ":MS2#" || command == ":MP1#" ||
-             command == ":MSH#" || command == ":MSS#") {
+  } else if (command == GotoZeroPosition() || command == SlewToTarget(true) || command == SlewToTarget(false) ||
+             command == Park() || command == SearchZeroPosition() || command == SlewToHorizontalTarget()) {
     Fundamentals::SetMountSlewing(1, 1);
-  } else if (command == ":ST1#") {
+  } else if (command == SetTracking(true)) {
     Fundamentals::SetMountTracking(true);
-  } else if (command == ":ST0#") {
+  } else if (command == SetTracking(false)) {
     Fundamentals::SetMountTracking(false);
-  } else if (command == ":MP0#") {
+  } else if (command == Unpark()) {
     Fundamentals::ClearMountParked();
   }
   queue->Signal();

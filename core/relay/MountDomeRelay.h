@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/BackgroundTasks.h"
+#include "core/commands/DomeCommands.h"
 #include "core/queue/CountingSignal.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/queue/IpcCommandQueue.h"
@@ -101,7 +102,7 @@ class MountDomeRelay {
   static void PollDomeStatus(int part);
 
   // The routing and reply tests (see core/relay/RelayText.h).
-  static bool IsDomeCommand(const std::string& command) { return relay::IsDomeCommand(command); }
+  static bool IsDomeCommand(const std::string& command) { return domecmd::IsDomeCommand(command); }
   static bool IsValidReply(const std::string& reply, int endIndex, bool isSigned) {
     return relay::IsValidReply(reply, endIndex, isSigned);
   }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/Settings.h"
+#include "core/commands/MountCommands.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountAstronomy.h"
@@ -20,7 +21,7 @@ using relay::Text;
 
 // Sends a query and reads its reply in two steps, each under the link's lock. False when the receive
 // itself judged the reply invalid: it has counted and logged it already.
-bool Query(const char* command, int length, std::string& reply) {
+bool Query(const std::string& command, int length, std::string& reply) {
   Fundamentals::SendCommand(Device::Mount, command);
   reply = Fundamentals::ReceiveReply(Device::Mount, length);
   return !relay::IsBlankReply(reply);
@@ -61,7 +62,7 @@ void WriteStateKeys(int state) {
 bool MountDomeRelay::PollMountLocationAndStatus() {
   MountStatus& s = SharedMountStatus();
   std::string reply;
-  if (!Query(":GLS#", 24, reply)) return false;
+  if (!Query(mountcmd::GetLocationAndStatus(), mountcmd::kLocationAndStatusReplyLength, reply)) return false;
   if (!relay::IsValidReply(reply, 23, true)) {
     Refuse("ERROR: Mount status is illegal!");
     return false;
@@ -79,8 +80,8 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     const double latitudeDegrees = latitude / 360000.0;
     s.SiteLatitude.store(latitudeDegrees);
     // The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
-    if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load()) QueueMountCommand(":SHE1#", 1);
-    if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(":SHE0#", 1);
+    if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load()) QueueMountCommand(mountcmd::SetHemisphere(true), mountcmd::kAcceptedReplyLength);
+    if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(mountcmd::SetHemisphere(false), mountcmd::kAcceptedReplyLength);
     Fundamentals::SetSetting(true, "Latitude", num::FormatDouble(latitudeDegrees));
     s.NearEquator.store(std::abs(latitude) < 3600001);
     s.DisplayStrings.Set(MountText::SiteLatitude, relay::FormatSignedDegrees(latitude));
@@ -151,7 +152,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
 bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
   MountStatus& s = SharedMountStatus();
   std::string reply;
-  if (!Query(":GUT#", 19, reply)) return false;
+  if (!Query(mountcmd::GetTime(), mountcmd::kTimeReplyLength, reply)) return false;
   if (!relay::IsValidReply(reply, 18, true)) {
     Refuse("ERROR: Mount Time is illegal!");
     return false;
@@ -210,7 +211,7 @@ void MountDomeRelay::UpdateDeltaSiderealTime() {
 void MountDomeRelay::ReadMountPosition() {
   MountStatus& s = SharedMountStatus();
   std::string reply;
-  if (!Query(":GEP#", 21, reply)) return;
+  if (!Query(mountcmd::GetEquatorial(), mountcmd::kEquatorialReplyLength, reply)) return;
   if (!relay::IsValidReply(reply, 20, true)) return Refuse("ERROR: Mount equatorial coordinates are illegal!");
   const auto dec = Field(reply, 0, 9);
   if (!dec || *dec < -32400000 || *dec > 32400000) return Refuse("ERROR: Mount declination is invalid!");
@@ -246,7 +247,7 @@ void MountDomeRelay::ReadMountPosition() {
     UpdateHorizontalCoordinates();
     return;
   }
-  if (!Query(":GAC#", 19, reply)) return;
+  if (!Query(mountcmd::GetHorizontal(), mountcmd::kHorizontalReplyLength, reply)) return;
   if (!relay::IsValidReply(reply, 18, true)) return Refuse("ERROR: Mount alt-azi coordinates are illegal!");
   const auto alt = Field(reply, 0, 9);
   if (!alt || *alt < -32400000 || *alt > 32400000) return Refuse("ERROR: Mount altitude is invalid!");
@@ -283,16 +284,16 @@ void MountDomeRelay::SetMountTime(bool direct) {
   localtime_r(&now, &local);
   // The zone's standard offset (without daylight saving), minutes east of UTC.
   const long standardOffsetMinutes = std::lround(std::nearbyint(-static_cast<double>(timezone) / 60.0));
-  const std::string dst = local.tm_isdst > 0 ? ":SDS1#" : ":SDS0#";
-  const std::string zone = fmt::format(":SG{}{:03}#", standardOffsetMinutes < 0 ? '-' : '+', std::labs(standardOffsetMinutes));
+  const std::string dst = mountcmd::SetDaylightSaving(local.tm_isdst > 0);
+  const std::string zone = mountcmd::SetUtcOffset(static_cast<int>(standardOffsetMinutes));
   const std::int64_t sinceJ2000 = CurrentUtcTicks() / 10000 - 63082324800000LL;
-  const std::string clock = sinceJ2000 < 0 ? fmt::format(":SUT-{:013}#", -sinceJ2000) : fmt::format(":SUT{:013}#", sinceJ2000);
+  const std::string clock = mountcmd::SetTime(sinceJ2000);
   for (const std::string& command : {dst, zone, clock}) {
     if (direct) {
       Fundamentals::SendCommand(Device::Mount, command);
-      Fundamentals::ReceiveReply(Device::Mount, 1);
+      Fundamentals::ReceiveReply(Device::Mount, mountcmd::kAcceptedReplyLength);
     } else {
-      QueueMountCommand(command, 1);
+      QueueMountCommand(command, mountcmd::kAcceptedReplyLength);
     }
   }
 }

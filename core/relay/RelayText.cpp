@@ -9,31 +9,6 @@
 
 namespace astrovane::relay {
 
-bool IsValidReply(const std::string& reply, int endIndex, bool isSigned) {
-  if (endIndex < 0 || reply.size() != static_cast<std::size_t>(endIndex) + 1) return false;
-  if (reply[endIndex] != '#') return false;
-  for (int i = 0; i < endIndex; ++i) {
-    const char c = reply[i];
-    if (i == 0 && isSigned) {
-      if (c != '+' && c != '-') return false;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool IsBlankReply(const std::string& reply) {
-  return !reply.empty() && reply.find_first_not_of(' ') == std::string::npos;
-}
-
-bool IsDomeCommand(const std::string& command) {
-  if (command.empty() || command == ":DeviceInfo#") return false;
-  if (command == ":FW3#") return true;
-  return command.size() > 2 && command[0] == ':' && command[1] == 'D' &&
-         std::string_view("ODCQYWESBX").find(command[2]) != std::string_view::npos;
-}
-
 namespace {
 // Degrees, minutes and seconds (hundredths) of |value|.
 std::string Dms(std::int64_t value, const char* degreeFormat) {
@@ -94,12 +69,6 @@ void FormatJulianDate(double julianDate, std::string& date, std::string& time) {
   const std::int64_t seconds = tickOfDay / 10000000;
   date = fmt::format("{:04}-{:02}-{:02}", y, m, d);
   time = fmt::format("{:02}:{:02}:{:02}", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-}
-
-std::string PulseGuideCommand(std::int32_t durationMs, bool rightAscension) {
-  const char* prefix = rightAscension ? (durationMs > 0 ? ":ZS" : ":ZQ") : (durationMs > 0 ? ":ZE" : ":ZC");
-  const std::int64_t magnitude = std::llabs(static_cast<long long>(durationMs));
-  return fmt::format("{}{:05}#", prefix, magnitude);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "astronomy/SkyTables.h"
+#include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::catalog {
@@ -145,10 +146,6 @@ std::optional<int> TwoDigits(const std::u16string& text, std::size_t pos) {
 
 std::u16string Digits2(int value) {
   return std::u16string{static_cast<char16_t>(u'0' + value / 10 % 10), static_cast<char16_t>(u'0' + value % 10)};
-}
-
-std::string SignedEightDigits(std::int64_t value) {
-  return fmt::format("{}{:08}", value < 0 ? '-' : '+', value < 0 ? -value : value);
 }
 
 }  // namespace
@@ -391,17 +388,6 @@ std::optional<SlewTarget> TargetPlace::TargetFor(int catalog, std::int32_t numbe
   return target_;
 }
 
-std::string RightAscensionCommand(double degrees) {
-  std::int64_t v = static_cast<std::int64_t>(std::nearbyint(degrees * 3600.0 * 100.0));
-  v %= kCentiArcsecPerCircle;
-  if (v < 0) v += kCentiArcsecPerCircle;
-  return fmt::format(":SRA{:09}#", v);
-}
-
-std::string DeclinationCommand(double degrees) {
-  return ":Sd" + SignedEightDigits(static_cast<std::int64_t>(std::nearbyint(degrees * 3600.0 * 100.0))) + "#";
-}
-
 CustomCoordinate ParseCustomRightAscension(const std::u16string& text) {
   CustomCoordinate out;
   if (text.size() != 9) return out;
@@ -409,7 +395,7 @@ CustomCoordinate ParseCustomRightAscension(const std::u16string& text) {
   if (!h || !m || !s) return out;
   out.Text = Digits2(*h) + u"h" + Digits2(*m) + u"m" + Digits2(*s) + u"s";
   if (*h < 24 && *m < 60 && *s < 60) {
-    out.Command = fmt::format(":SRA{:09}#", (3600LL * *h + 60LL * *m + *s) * 1500);
+    out.Command = mountcmd::SetTargetRightAscension((3600LL * *h + 60LL * *m + *s) * 1500);
   }
   return out;
 }
@@ -424,7 +410,7 @@ CustomCoordinate ParseCustomDeclination(const std::u16string& text) {
              Digits2(*s) + u"\u201D";
   const std::int64_t arcsec = 3600LL * *d + 60LL * *m + *s;
   if (*d < 91 && *m < 60 && *s < 60 && arcsec <= 324000) {
-    out.Command = ":Sd" + SignedEightDigits((negative ? -arcsec : arcsec) * 100) + "#";
+    out.Command = mountcmd::SetTargetDeclination((negative ? -arcsec : arcsec) * 100);
   }
   return out;
 }

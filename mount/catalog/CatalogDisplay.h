@@ -132,12 +132,7 @@ class TargetPlace {
   std::optional<SlewTarget> target_;
 };
 
-// ---- Mount commands of a goto ----
-
-// ":SRA" + the right ascension in 0.01" (nine digits) + "#"; 360° is sent as 0.
-std::string RightAscensionCommand(double degrees);
-// ":Sd" + sign + the declination in 0.01" (eight digits) + "#".
-std::string DeclinationCommand(double degrees);
+// ---- Custom coordinates of a goto ----
 
 // Custom coordinates as typed (UTF-16, as the masked boxes count characters). Text is the box's new
 // text when it was rewritten; Command is set when the value is valid.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "astronomy/SkyTables.h"
+#include "core/FailureLog.h"
 #include "core/Log.h"
 #include "platform/Paths.h"
 
@@ -104,6 +105,7 @@ void CatalogFile::Close() {
   try {
     if (file_.is_open()) file_.close();
   } catch (...) {
+    Fundamentals::LogFailure("Catalogue file close");
   }
   file_.clear();
 }

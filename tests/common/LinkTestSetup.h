@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "core/link/CommunicationDevice.h"
@@ -33,6 +35,18 @@ inline void ClearLinkSettings() {
     for (const char* suffix :
          {"Type", "COMPort", "EthernetPreset", "IPSegment1", "IPSegment2", "IPSegment3", "IPSegment4", "Socket"})
       Fundamentals::SetCommunicationSetting(device, suffix, "");
+}
+
+// Network settings of the mount or dome pointing at a simulator's TCP port on this machine (the benchmarks
+// use it too).
+inline void UseLoopbackTcp(CommunicationDevice device, int port) {
+  Fundamentals::SetCommunicationSetting(device, "Type", "1");
+  Fundamentals::SetCommunicationSetting(device, "EthernetPreset", "2");
+  Fundamentals::SetCommunicationSetting(device, "IPSegment1", "127");
+  Fundamentals::SetCommunicationSetting(device, "IPSegment2", "0");
+  Fundamentals::SetCommunicationSetting(device, "IPSegment3", "0");
+  Fundamentals::SetCommunicationSetting(device, "IPSegment4", "1");
+  Fundamentals::SetCommunicationSetting(device, "Socket", std::to_string(port));
 }
 
 }  // namespace astrovane::testing

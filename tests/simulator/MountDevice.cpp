@@ -5,6 +5,9 @@
 
 namespace astrovane::sim {
 namespace {
+
+constexpr long long kCentiArcsecondsPerCircle = 129600000;
+
 // Milliseconds since 2000-01-01 12:00 UTC.
 long long SteadyMs() {
   using namespace std::chrono;
@@ -101,8 +104,11 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
     UpdateManualState();
     return "1";
   }
+  // A mount checks its range: a whole circle (129600000) is not an angle it takes.
   if (command.size() == 14 && command.rfind(":SRA", 0) == 0) {
-    s.targetRightAscension = std::atoll(command.substr(4, 9).c_str());
+    const long long value = std::atoll(command.substr(4, 9).c_str());
+    if (value < 0 || value >= kCentiArcsecondsPerCircle) return "0";
+    s.targetRightAscension = value;
     return "1";
   }
   if (command.size() == 13 && command.rfind(":Sd", 0) == 0) {
@@ -111,7 +117,9 @@ std::optional<std::string> MountDevice::HandleCommand(const std::string& command
     return "1";
   }
   if (command.size() == 13 && command.rfind(":Sz", 0) == 0) {
-    s.targetAzimuth = std::atoll(command.substr(3, 9).c_str());
+    const long long value = std::atoll(command.substr(3, 9).c_str());
+    if (value < 0 || value >= kCentiArcsecondsPerCircle) return "0";
+    s.targetAzimuth = value;
     s.altAzTargetLast = true;
     return "1";
   }

@@ -19,31 +19,11 @@
 #include "forms/FormHostWindow.h"
 #include "forms/QtUiBridge.h"
 #include "forms/UiDispatcher.h"
+#include "tests/common/LinkTestSetup.h"
+#include "tests/common/ui/TestUiBridge.h"
 #include "tests/simulator/DeviceSimulator.h"
 
 namespace astrovane::testing {
-
-// The Qt UI bridge with the message box replaced by a record: each box is noted as "caption|text" and
-// closes with OK at once, so a handler that reports an error returns to the test.
-class RecordingUiBridge : public ui::UiBridge {
- public:
-  PostResult Post(std::function<void()> work) override { return qt_.Post(std::move(work)); }
-  bool IsUiThread() const override { return qt_.IsUiThread(); }
-  int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
-    std::lock_guard lock(mutex_);
-    shown_.push_back(request.caption + "|" + request.text);
-    return ui::kAnswerOk;
-  }
-  std::vector<std::string> Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  forms::QtUiBridge qt_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> shown_;
-};
 
 // Each dialog test: open stores, English, the program's colours, message boxes recorded.
 class DialogTest : public ::testing::Test {
@@ -53,7 +33,7 @@ class DialogTest : public ::testing::Test {
     Fundamentals::Durations().confirmMs = 50;
     Fundamentals::LanguageIndex = 0;
     Fundamentals::ColorScheme = true;
-    bridge_ = std::make_shared<RecordingUiBridge>();
+    bridge_ = std::make_shared<TestUiBridge>();
     ui::InstallUiBridge(bridge_);
   }
   void TearDown() override {
@@ -61,7 +41,7 @@ class DialogTest : public ::testing::Test {
     Fundamentals::LanguageIndex = 0;
   }
 
-  std::vector<std::string> Messages() const { return bridge_->Shown(); }
+  std::vector<std::string> Messages() const { return bridge_->Messages(); }
 
   // Shows the form in its own window, as an opener shows a modeless window, and waits until it is up.
   static void Show(forms::Form& form) {
@@ -84,7 +64,7 @@ class DialogTest : public ::testing::Test {
   // Where the form stands on the screen.
   static std::pair<int, int> PlaceOf(forms::Form& form) { return {form.Location().X, form.Location().Y}; }
 
-  std::shared_ptr<RecordingUiBridge> bridge_;
+  std::shared_ptr<TestUiBridge> bridge_;
 };
 
 // A simulated mount on loopback TCP, connected as the Main tab's connect button does; everything of the
@@ -102,16 +82,7 @@ class SimulatedMountLink {
     d.identifyFirstPauseMs = 10;
     d.identifyNextPauseMs = 10;
     const int port = sim_.StartTcp();
-    const auto set = [](const char* suffix, const std::string& value) {
-      Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, suffix, value);
-    };
-    set("Type", "1");
-    set("EthernetPreset", "2");
-    set("IPSegment1", "127");
-    set("IPSegment2", "0");
-    set("IPSegment3", "0");
-    set("IPSegment4", "1");
-    set("Socket", std::to_string(port));
+    UseLoopbackTcp(CommunicationDevice::Mount, port);
     connected_ = Fundamentals::ConnectByUser(CommunicationDevice::Mount);
   }
   ~SimulatedMountLink() {

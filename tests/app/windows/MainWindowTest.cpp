@@ -83,16 +83,7 @@ class MainWindowTest : public ::testing::Test {
     Fundamentals::LanguageIndex = 0;
     testing::ProcessPendingEvents();
   }
-  static void SaveLoopbackAddress(CommunicationDevice device, int port) {
-    using Fundamentals::SetCommunicationSetting;
-    SetCommunicationSetting(device, "Type", "1");
-    SetCommunicationSetting(device, "EthernetPreset", "2");
-    SetCommunicationSetting(device, "IPSegment1", "127");
-    SetCommunicationSetting(device, "IPSegment2", "0");
-    SetCommunicationSetting(device, "IPSegment3", "0");
-    SetCommunicationSetting(device, "IPSegment4", "1");
-    SetCommunicationSetting(device, "Socket", std::to_string(port));
-  }
+  static void SaveLoopbackAddress(CommunicationDevice device, int port) { testing::UseLoopbackTcp(device, port); }
   void SaveMountAddress() { SaveLoopbackAddress(CommunicationDevice::Mount, mountPort); }
   static void ShowWindow(MasterForm& window) {
     window.EnsureHostWindow();

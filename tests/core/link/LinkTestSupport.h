@@ -98,15 +98,7 @@ class LinkTest : public ::testing::Test {
   }
 
   // Network settings of the mount or dome pointing at a simulator's TCP port.
-  static void UseTcp(CommunicationDevice device, int port) {
-    Fundamentals::SetCommunicationSetting(device, "Type", "1");
-    Fundamentals::SetCommunicationSetting(device, "EthernetPreset", "2");
-    Fundamentals::SetCommunicationSetting(device, "IPSegment1", "127");
-    Fundamentals::SetCommunicationSetting(device, "IPSegment2", "0");
-    Fundamentals::SetCommunicationSetting(device, "IPSegment3", "0");
-    Fundamentals::SetCommunicationSetting(device, "IPSegment4", "1");
-    Fundamentals::SetCommunicationSetting(device, "Socket", std::to_string(port));
-  }
+  static void UseTcp(CommunicationDevice device, int port) { UseLoopbackTcp(device, port); }
 
   std::vector<std::string> Events() {
     std::lock_guard lock(mutex_);

@@ -6,41 +6,6 @@
 namespace astrovane::relay {
 namespace {
 
-TEST(RelayText, ValidRepliesHaveTheExactLayout) {
-  struct Case {
-    const char* reply;
-    int end;
-    bool isSigned;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"+1234567801234567801120#", 23, true, true}, {"01234567801234567801120#", 23, true, false},
-      {"-1234567801234567801120#", 23, true, true}, {"+123456780123456780112#", 23, true, false},
-      {"123#", 3, false, true},                     {"12a#", 3, false, false},
-      {"1234", 3, false, false},                    {"+12#", 3, true, true},
-      {"+12#", 3, false, false},                    {"    ", 3, false, false},
-      {"#", 0, false, true},                        {"", 0, false, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsValidReply(c.reply, c.end, c.isSigned), c.valid) << c.reply;
-}
-
-TEST(RelayText, BlankRepliesAreTheOnesTheExchangeRefused) {
-  EXPECT_TRUE(IsBlankReply(" "));
-  EXPECT_TRUE(IsBlankReply("     "));
-  EXPECT_FALSE(IsBlankReply(""));
-  EXPECT_FALSE(IsBlankReply("    #"));
-  EXPECT_FALSE(IsBlankReply("0"));
-}
-
-TEST(RelayText, DomeCommandsAreRoutedByTheirThirdCharacter) {
-  const std::pair<const char*, bool> cases[] = {
-      {":DB#", true},   {":DO#", true},  {":DC#", true},  {":DQ#", true},  {":DY#", true},  {":DW1#", true},
-      {":DE#", true},   {":DS#", true},  {":DX#", true},  {":FW3#", true}, {":DeviceInfo#", false},
-      {":DA#", false},  {":D", false},   {"", false},     {":FW1#", false}, {":GLS#", false}, {"DB#", false},
-  };
-  for (const auto& [command, dome] : cases) EXPECT_EQ(IsDomeCommand(command), dome) << command;
-}
-
 TEST(RelayText, AnglesPrintFromHundredthsOfArcseconds) {
   EXPECT_EQ(FormatSignedDegrees(12345678), "+34°17’36.78”");
   EXPECT_EQ(FormatSignedDegrees(-32400000), "-90°00’00.00”");
@@ -69,13 +34,6 @@ TEST(RelayText, SiderealTimeAndJulianDatesPrintAsTheWindowsShowThem) {
     EXPECT_EQ(d, date) << jd;
     EXPECT_EQ(t, time) << jd;
   }
-}
-
-TEST(RelayText, GuidePulseCommands) {
-  EXPECT_EQ(PulseGuideCommand(350, true), ":ZS00350#");
-  EXPECT_EQ(PulseGuideCommand(-350, true), ":ZQ00350#");
-  EXPECT_EQ(PulseGuideCommand(500, false), ":ZE00500#");
-  EXPECT_EQ(PulseGuideCommand(-99999, false), ":ZC99999#");
 }
 
 TEST(RelayText, FirmwareThresholdsByModel) {

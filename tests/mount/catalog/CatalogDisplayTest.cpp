@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "astronomy/SkyTables.h"
+#include "core/commands/MountCommands.h"
 #include "mount/catalog/CatalogDisplay.h"
 #include "tests/mount/catalog/CatalogFixture.h"
 
@@ -50,15 +51,6 @@ TEST(CatalogTexts, DistanceAndFixed) {
   EXPECT_EQ(FormatParallaxDistance(-1.0, "光年", "无数据"), "无数据");
   EXPECT_EQ(FormatFixed(8.4, 3), "8.400");
   EXPECT_EQ(FormatFixed(-1.45, 3), "-1.450");
-}
-
-TEST(SlewCommands, CatalogueTarget) {
-  EXPECT_EQ(RightAscensionCommand(359.9999999), ":SRA000000000#");
-  EXPECT_EQ(RightAscensionCommand(10.0), ":SRA003600000#");
-  EXPECT_EQ(RightAscensionCommand(0.00000125), ":SRA000000000#");  // 0.45 of a unit
-  EXPECT_EQ(DeclinationCommand(-90.0), ":Sd-32400000#");
-  EXPECT_EQ(DeclinationCommand(0.0), ":Sd+00000000#");
-  EXPECT_EQ(DeclinationCommand(45.5), ":Sd+16380000#");
 }
 
 TEST(SlewCommands, CustomCoordinates) {
@@ -311,7 +303,7 @@ TEST_F(CatalogObjectTest, GotoTargetOnlyForTheObjectOnDisplay) {
   target.Update(Show(NgcCatalog, "1"));
   auto t = target.TargetFor(NgcCatalog, 1);
   ASSERT_TRUE(t);
-  EXPECT_EQ(RightAscensionCommand(t->RightAscension).substr(0, 4), ":SRA");
+  EXPECT_EQ(mountcmd::SetTargetRightAscension(mountcmd::CentiArcseconds(t->RightAscension)).substr(0, 4), ":SRA");
   // The catalogue changed (the first tick after it only rewrites the captions): no target yet.
   EXPECT_FALSE(target.TargetFor(IcCatalog, 1));
   EXPECT_FALSE(target.TargetFor(NgcCatalog, 2));

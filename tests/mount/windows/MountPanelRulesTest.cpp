@@ -131,6 +131,8 @@ TEST(MountPanelRules, SyncTextsAndCommands) {
   // A count of zero carries the plus sign, also from a slightly negative declination.
   EXPECT_EQ(SyncCommands(0.0, -0.000001)[1], ":Sd+00000000#");
   EXPECT_EQ(S(SyncDeclinationText(-0.000001)).substr(0, 1), "-");
+  // A stored target just below 360° rounds to the whole circle, which goes out as 0°.
+  EXPECT_EQ(SyncCommands(359.99999999, 0.0)[0], ":SRA000000000#");
 }
 
 TEST(MountPanelRules, FourXRateFirmwareRule) {

@@ -9,6 +9,7 @@
 
 #include "astronomy/SkyTables.h"
 #include "core/Log.h"
+#include "core/commands/MountCommands.h"
 #include "forms/ComboBox.h"
 #include "forms/FormHostWindow.h"
 #include "forms/GroupBox.h"
@@ -104,8 +105,8 @@ class MountSlewTest : public MountWindowTest {
   void SiriusCommands(std::string& ra, std::string& dec) {
     const auto target = window_->CurrentTargetPlace().TargetFor(1, 225);
     ASSERT_TRUE(target);
-    ra = catalog::RightAscensionCommand(target->RightAscension);
-    dec = catalog::DeclinationCommand(target->Declination);
+    ra = mountcmd::SetTargetRightAscension(mountcmd::CentiArcseconds(target->RightAscension));
+    dec = mountcmd::SetTargetDeclination(mountcmd::CentiArcseconds(target->Declination));
   }
 
   void TypeCustom(const char* box, const QString& digits) {

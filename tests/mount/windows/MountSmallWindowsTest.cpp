@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cmath>
 #include <limits>
-
-#include <QTest>
 
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPeriodicErrorCorrection.h"
@@ -283,13 +283,7 @@ TEST_F(TabWindowTest, ProFeaturesCalibrateAtOnceOnOtherModels) {
 
 // ---------------------------------------------------------------- mechanical zero position correction
 
-class MountMechanicalZeroTest : public TabWindowTest {
- protected:
-  void TearDown() override {
-    MountMechanicalZeroPositionCorrection::Motion = {};
-    TabWindowTest::TearDown();
-  }
-};
+using MountMechanicalZeroTest = TabWindowTest;
 
 TEST_F(MountMechanicalZeroTest, SendsTheMountRateOnceAndConfirms) {
   StartMount(26, [](sim::MountState& s) { s.centeringRate = 5; });
@@ -306,13 +300,25 @@ TEST_F(MountMechanicalZeroTest, SendsTheMountRateOnceAndConfirms) {
   EXPECT_EQ(Only(SentAfterFlush(), {":SR5#", ":SZC#"}), (std::vector<std::string>{":SR5#", ":SZC#"}));
 }
 
-TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
+TEST_F(MountMechanicalZeroTest, MovesTheMountWithoutAMountTab) {
+  StartMount(26);
+  auto& window = Open<MountMechanicalZeroPositionCorrection>();
+  FlushQueue();  // opening sends the mount's rate once
+  sim_->ClearReceived();
+  auto& up = forms::FindControl<forms::Button>(window, "buttonUp");
+  QTest::mousePress(&up, Qt::LeftButton);
+  QTest::mouseRelease(&up, Qt::LeftButton);
+  EXPECT_EQ(Only(SentAfterFlush(), {":mn#", ":Q#"}), (std::vector<std::string>{":mn#", ":Q#"}));
+}
+
+TEST_F(MountMechanicalZeroTest, UsesTheMotionHandlersItIsGiven) {
   StartMount(26);
   std::vector<std::string> calls;
-  MountMechanicalZeroPositionCorrection::Motion.wireMotionButtons = [&](QWidget& window) {
+  MountMechanicalZeroPositionCorrection::MotionHandlers motion;
+  motion.wireMotionButtons = [&](QWidget& window) {
     calls.push_back(forms::FindControl<forms::Button>(window, "buttonUpLeft").objectName().toStdString());
   };
-  MountMechanicalZeroPositionCorrection::Motion.sendCenteringRate = [&] {
+  motion.sendCenteringRate = [&] {
     calls.push_back("send " + std::to_string(SharedMountStatus().CenteringRateIndex.load()));
   };
   // The rate comes from the mount's status polls, which would overwrite a value the test wrote.
@@ -320,7 +326,7 @@ TEST_F(MountMechanicalZeroTest, UsesTheMountTabsMotionHandlers) {
   state.centeringRate = 3;
   sim_->As<sim::MountDevice>().SetState(state);
   ASSERT_TRUE(QTest::qWaitFor([] { return SharedMountStatus().CenteringRateIndex.load() == 2; }, 60000));
-  Open<MountMechanicalZeroPositionCorrection>();
+  Open<MountMechanicalZeroPositionCorrection>(std::move(motion));
   Control<forms::ComboBox>("comboBoxCenteringRate").SetSelectedIndex(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"buttonUpLeft", "send 2", "send 1"}));
   Fundamentals::LanguageIndex = 1;

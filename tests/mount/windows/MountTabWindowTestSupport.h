@@ -33,9 +33,9 @@ class TabWindowTest : public MountUiTest {
   int RefreshIntervalMs() const override { return mount::QueryTimeouts().refreshMs.load(); }
 
   // Makes the window (its constructor may wait for the mount), shows it and lets its texts be written.
-  template <typename W>
-  W& Open() {
-    auto* window = new W();
+  template <typename W, typename... Args>
+  W& Open(Args&&... args) {
+    auto* window = new W(std::forward<Args>(args)...);
     ShowWindow(window);
     Refreshes();
     return *window;

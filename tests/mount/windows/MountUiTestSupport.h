@@ -27,49 +27,11 @@
 #include "forms/RadioButton.h"
 #include "forms/TextBox.h"
 #include "platform/Clock.h"
+#include "tests/common/ui/TestUiBridge.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/core/relay/sim/RelayTestSupport.h"
 
 namespace astrovane::testing {
-
-// The program's UI bridge on the Qt thread, with message boxes recorded and answered by the test
-// instead of a user (or shown for real, for the cases where an open box is what the test is about).
-class AnsweringUiBridge : public ui::UiBridge {
- public:
-  PostResult Post(std::function<void()> work) override { return qt_.Post(std::move(work)); }
-  bool IsUiThread() const override { return qt_.IsUiThread(); }
-  int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
-    {
-      std::lock_guard lock(mutex_);
-      shown_.push_back(request);
-    }
-    // A real box runs its own event loop, so the record is not locked while it is open.
-    if (showReal_) return qt_.ShowMessageBoxOnUiThread(request);
-    return answer_.load();
-  }
-  void AnswerWith(int answer) { answer_ = answer; }
-  void ShowRealBoxes(bool on) { showReal_ = on; }
-  std::vector<ui::MessageBoxRequest> Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& box : Shown()) out.push_back(box.text);
-    return out;
-  }
-  void ClearShown() {
-    std::lock_guard lock(mutex_);
-    shown_.clear();
-  }
-
- private:
-  forms::QtUiBridge qt_;
-  mutable std::mutex mutex_;
-  std::vector<ui::MessageBoxRequest> shown_;
-  std::atomic<int> answer_{ui::kAnswerOk};
-  std::atomic<bool> showReal_{false};
-};
 
 // The Mount tab or one of its windows on a running relay against a simulated mount, with answered
 // message boxes and a program clock the test can stop and move. A fixture says which commands are
@@ -78,7 +40,7 @@ class MountUiTest : public RelayTest {
  public:
   void SetUp() override {
     RelayTest::SetUp();
-    boxes_ = std::make_shared<AnsweringUiBridge>();
+    boxes_ = std::make_shared<TestUiBridge>();
     ui::InstallUiBridge(boxes_);
     RelayDurations().idlePollIntervalMs = 150;
     Fundamentals::LanguageIndex = 0;
@@ -221,7 +183,7 @@ class MountUiTest : public RelayTest {
            kTicksAtUnixEpoch;
   }
 
-  std::shared_ptr<AnsweringUiBridge> boxes_;
+  std::shared_ptr<TestUiBridge> boxes_;
   QPointer<forms::Form> window_;
   sim::DeviceSimulator* sim_ = nullptr;
   sim::MountDevice* mount_ = nullptr;

@@ -51,6 +51,21 @@ TEST_F(Slews, AsynchronousSlewsAndSyncsSendTheirCommandsInOrder) {
   EXPECT_DOUBLE_EQ(ra.Value().get<double>(), 10.0);
 }
 
+TEST_F(Slews, TargetsThatRoundToAWholeCircleGoOutAsZero) {
+  StartAll();
+  // The simulated mount refuses 129600000 as a right ascension, as a real one does.
+  const std::vector<TelescopeCase> cases = {
+      {"PUT", "slewtocoordinatesasync", {{"RightAscension", "23.99999999"}, {"Declination", "10"}}, 0, "",
+       {":SRA000000000#", ":Sd+03600000#", ":MS1#"}},
+      {"PUT", "abortslew", {}, 0, "", {":Q#"}},
+      {"PUT", "slewtotargetasync", {}, 0, "", {":SRA000000000#", ":Sd+03600000#", ":MS1#"}},
+      {"PUT", "abortslew", {}, 0, "", {":Q#"}},
+      {"PUT", "synctocoordinates", {{"RightAscension", "23.99999999"}, {"Declination", "-20.5"}}, 0, "",
+       {":SRA000000000#", ":Sd-07380000#", ":CM#"}},
+  };
+  RunCases(cases);
+}
+
 TEST_F(Slews, RefusalsOfTheMountAreInvalidOperationsAndStopTheSequence) {
   StartAll();
   ASSERT_EQ(Put("targetrightascension", {{"TargetRightAscension", "12.5"}}).ErrorNumber(), 0);

@@ -1,0 +1,114 @@
+#include "core/commands/MountReplies.h"
+
+#include "platform/Numbers.h"
+
+namespace astrovane::mountcmd {
+namespace {
+
+std::optional<int> Number(std::string_view reply, std::size_t start, std::size_t count) {
+  return num::ParseInt32(std::string(reply.substr(start, count)));
+}
+
+}  // namespace
+
+bool IsValidReply(std::string_view reply, int endIndex, bool isSigned) {
+  if (endIndex < 0 || reply.size() != static_cast<std::size_t>(endIndex) + 1) return false;
+  if (reply[static_cast<std::size_t>(endIndex)] != '#') return false;
+  for (int i = 0; i < endIndex; ++i) {
+    const char c = reply[static_cast<std::size_t>(i)];
+    if (i == 0 && isSigned) {
+      if (c != '+' && c != '-') return false;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsBlankReply(std::string_view reply) {
+  return !reply.empty() && reply.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::optional<int> PointingModelTermIndex(std::string_view command) {
+  if (command.size() != 7 || command.substr(0, 4) != ":GMM" || command[6] != '#') return std::nullopt;
+  return Number(command, 4, 2);
+}
+
+std::optional<double> ParsePointingModelTerm(int index, std::string_view reply) {
+  if (reply.size() != 10) return std::nullopt;
+  const auto echo = Number(reply, 0, 2);
+  const std::string valueText(reply.substr(2, 7));
+  if (!echo || *echo != index || valueText.find(',') != std::string::npos) return std::nullopt;
+  const auto value = num::ParseFiniteDouble(valueText);
+  if (!value) return std::nullopt;
+  return *value / 100.0;
+}
+
+GuidingRates ParseGuidingRates(std::string_view reply) {
+  GuidingRates rates;
+  if (!IsValidReply(reply, 4, false)) return rates;
+  const int v = *Number(reply, 0, 4);
+  rates.rightAscension = v / 100;
+  if (rates.rightAscension < 1 || rates.rightAscension > 90) rates.rightAscension = 50;
+  rates.declination = v % 100;
+  if (rates.declination < 10 || rates.declination > 99) rates = GuidingRates{};
+  return rates;
+}
+
+ParkPosition ParseParkPosition(std::string_view reply) {
+  ParkPosition position;
+  if (reply.size() != 18) return position;
+  if (const auto alt = Number(reply, 0, 8)) position.altitude = *alt / 360000.0;
+  if (const auto az = Number(reply, 8, 9)) position.azimuth = *az / 360000.0;
+  return position;
+}
+
+std::optional<int> ParseMeridianTreatment(std::string_view reply) {
+  if (!IsValidReply(reply, 3, false)) return std::nullopt;
+  return Number(reply, 0, 3);
+}
+
+std::optional<int> ParseCustomTrackingRate(std::string_view reply) {
+  if (!IsValidReply(reply, 5, false)) return std::nullopt;
+  return Number(reply, 0, 5);
+}
+
+std::optional<int> ParseAltitudeLimit(std::string_view reply) {
+  if (!IsValidReply(reply, 3, true)) return std::nullopt;
+  return Number(reply, 0, 3);
+}
+
+std::optional<int> ParseMaximumSlewRate(std::string_view reply) {
+  if (reply.empty() || reply[0] < '7' || reply[0] > '9') return std::nullopt;
+  return reply[0] - '0';
+}
+
+std::optional<int> ParsePointingCheck(std::string_view reply) {
+  if (reply.empty() || reply[0] < '0' || reply[0] > '2') return std::nullopt;
+  return reply[0] - '0';
+}
+
+std::optional<int> ParseStateDigit(std::string_view reply) {
+  if (reply.empty() || IsBlankReply(reply)) return std::nullopt;
+  return reply[0] - '0';
+}
+
+std::optional<int> ParseGuidingFilter(std::string_view reply) {
+  if (reply.empty() || IsBlankReply(reply)) return std::nullopt;
+  return reply == "0" ? 0 : 1;
+}
+
+std::optional<TargetCommand> ParseTargetCommand(std::string_view command) {
+  const bool ra = command.size() == 14 && command.substr(0, 4) == ":SRA";
+  const bool dec = command.size() == 13 && command.substr(0, 3) == ":Sd";
+  if (!ra && !dec) return std::nullopt;
+  const std::int32_t value = Number(command, ra ? 4 : 3, 9).value_or(0);
+  return TargetCommand{ra, value / 3600.0 / 100.0};
+}
+
+std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply) {
+  if (reply.size() != 13) return std::nullopt;
+  return FirmwareDates{std::string(reply.substr(0, 6)), std::string(reply.substr(6, 6))};
+}
+
+}  // namespace astrovane::mountcmd
