@@ -386,63 +386,32 @@ void DomePanel::checkBoxSlaved_CheckedChanged() {
   Send(domecmd::SetSlaved(checkBoxSlaved_->IsChecked()));
 }
 
-// ---- dialogs: one of each kind at a time, under a mark of the page
+// ---- dialogs: one of each kind at a time
 
-namespace {
-
-// The marked dialog, when it is open, comes back to the front: true. Otherwise false.
-template <class Dialog>
-bool BringBackOpenDialog(bool open, const QPointer<Dialog>& mark) {
-  Dialog* dialog = forms::OpenWindowIn(open, mark);
-  if (!dialog) return false;
-  forms::BringToFront(*dialog);
-  return true;
-}
-
-// A new dialog of the kind, shown under the mark. The page made it and nobody else holds it: it goes
-// once its window has closed, and its closing clears the mark while the mark is still its own.
-template <class Dialog>
-void ShowNewDialog(bool& open, QPointer<Dialog>& mark) {
-  open = false;
-  forms::ShowNewWindow<Dialog>(mark, [&open, &mark](Dialog& dialog) {
-    if (mark == &dialog) {
-      open = false;
-      mark = nullptr;
-    }
-  });
-  open = true;
-}
-
-// Closes the page's dialog of one kind when it is open, and clears its mark.
-template <class Dialog>
-void CloseDialog(bool& open, QPointer<Dialog>& mark) {
-  try {
-    if (open && mark) mark->Close();
-  } catch (...) {
-    Fundamentals::LogFailure("Dome dialog close");
-  }
-  open = false;
-  mark = nullptr;
-}
-
-}  // namespace
+bool DomePanel::DomeSlewOpen() { return forms::OpenWindows::IsOpen(DomeSlew::kWindowKind); }
+DomeSlew* DomePanel::OpenDomeSlew() { return forms::OpenWindowOf<DomeSlew>(); }
+bool DomePanel::DomeSettingsOpen() { return forms::OpenWindows::IsOpen(DomeSettings::kWindowKind); }
+DomeSettings* DomePanel::OpenDomeSettings() { return forms::OpenWindowOf<DomeSettings>(); }
 
 void DomePanel::ShowDomeSlew(int mode) {
-  if (BringBackOpenDialog(DomeSlewOpen, OpenDomeSlew)) return;
-  DomeSlewMode = mode;
-  ShowNewDialog(DomeSlewOpen, OpenDomeSlew);
+  // The mode is the new dialog's; an open one keeps its own.
+  if (!DomeSlewOpen()) DomeSlewMode = mode;
+  forms::ShowOrActivate<DomeSlew>();
 }
 
-void DomePanel::ShowDomeSettings() {
-  if (BringBackOpenDialog(DomeSettingsOpen, OpenDomeSettings)) return;
-  ShowNewDialog(DomeSettingsOpen, OpenDomeSettings);
-}
+void DomePanel::ShowDomeSettings() { forms::ShowOrActivate<DomeSettings>(); }
 
 void DomePanel::DomePanel_FormClosed() {
   Running.store(false);
   refreshTimer_.stop();
-  CloseDialog(DomeSlewOpen, OpenDomeSlew);
-  CloseDialog(DomeSettingsOpen, OpenDomeSettings);
+  // Each dialog is closed on its own: one that fails to close does not keep the other open.
+  for (const char* kind : {DomeSlew::kWindowKind, DomeSettings::kWindowKind}) {
+    try {
+      forms::OpenWindows::Close(kind);
+    } catch (...) {
+      Fundamentals::LogFailure("Dome dialog close");
+    }
+  }
 }
 
 // ---- auto-close alarm

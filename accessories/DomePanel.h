@@ -49,11 +49,13 @@ class DomePanel : public forms::Form {
   static inline QString DomeName1 = QStringLiteral("1");
   static inline QString DomeName2 = QStringLiteral("2");
   static inline bool AcceptSlavedClicks = false;
-  static inline bool DomeSlewOpen = false;
-  static inline QPointer<DomeSlew> OpenDomeSlew;
+  // The page's dialogs, one of each kind at a time: whether one is open and which, as the window
+  // registry keeps it.
+  static bool DomeSlewOpen();
+  static DomeSlew* OpenDomeSlew();
   static inline int DomeSlewMode = 1;
-  static inline bool DomeSettingsOpen = false;
-  static inline QPointer<DomeSettings> OpenDomeSettings;
+  static bool DomeSettingsOpen();
+  static DomeSettings* OpenDomeSettings();
   // When the alarm acts next: the close, then the look ten seconds later (program clock scale).
   static inline double AutoCloseTime = 0;
   // The entry of the scheduled alarm, shown again by a page made while it is pending.

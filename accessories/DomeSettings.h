@@ -17,6 +17,7 @@ namespace astrovane::accessories {
 // store and shown in the Dome page's captions. Modeless and single: DomePanel opens it.
 class DomeSettings : public forms::Form {
  public:
+  static constexpr const char* kWindowKind = "DomeSettings";
   DomeSettings();
   ~DomeSettings() override;
 

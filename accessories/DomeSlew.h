@@ -18,9 +18,10 @@ namespace astrovane::accessories {
 
 // The dome slew dialog: one target (the dome's azimuth for types 1 and 5, a shutter part's altitude for
 // types 2 and 6, the part by DomePanel::DomeSlewMode) sent as one positioning command, then it closes.
-// Modeless and single: DomePanel opens it and keeps the mark.
+// Modeless and single: DomePanel opens it (kept by the window registry while open).
 class DomeSlew : public forms::Form {
  public:
+  static constexpr const char* kWindowKind = "DomeSlew";
   DomeSlew();
   ~DomeSlew() override;
 

@@ -22,6 +22,7 @@ class CameraOpticsSettings : public SingleWindowForm<CameraOpticsSettings> {
  public:
   CameraOpticsSettings();
 
+  static constexpr const char* kWindowKind = "CameraOpticsSettings";
   static constexpr const char* kPositionKeyX = "CameraOpticsSettingsX";
   static constexpr const char* kPositionKeyY = "CameraOpticsSettingsY";
   static constexpr int kRefreshMs = 100;

@@ -21,6 +21,7 @@ class CommunicationStatistics : public SingleWindowForm<CommunicationStatistics>
  public:
   CommunicationStatistics();
 
+  static constexpr const char* kWindowKind = "CommunicationStatistics";
   static constexpr const char* kPositionKeyX = "FormCommunicationStatisticsX";
   static constexpr const char* kPositionKeyY = "FormCommunicationStatisticsY";
   static constexpr int kRefreshMs = 100;

@@ -3,6 +3,7 @@
 #include "core/FailureLog.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
+#include "forms/WindowLife.h"
 
 namespace astrovane::app {
 namespace {
@@ -31,7 +32,7 @@ DevicePages::DevicePages(DevicePageHost& host) : host_(host) {
       forms::Form* old = Slot(page);
       Slot(page) = nullptr;
       if (!old->IsDisposed()) old->Dispose();
-      old->deleteLater();
+      forms::ReleaseLater(old);
     }
   }
 }
@@ -89,8 +90,9 @@ void DevicePages::DisposeTabPanel(MainPage page) {
     Fundamentals::LogFailure("Device page removal");
     // The slot is cleared all the same.
   }
+  // Out of its page now; freed once no handler of it can be running (it may have a message box open).
   panel->setParent(nullptr);
-  panel->deleteLater();
+  forms::ReleaseLater(panel);
 }
 
 void DevicePages::SetTabEnabled(MainPage page, bool enabled) {

@@ -19,6 +19,7 @@ class FirmwareInfo : public SingleWindowForm<FirmwareInfo> {
  public:
   FirmwareInfo();
 
+  static constexpr const char* kWindowKind = "FirmwareInfo";
   static constexpr const char* kPositionKeyX = "FormFirmwareInfoX";
   static constexpr const char* kPositionKeyY = "FormFirmwareInfoY";
   static constexpr int kRefreshMs = 100;

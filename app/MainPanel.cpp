@@ -23,6 +23,7 @@
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::app {
@@ -167,8 +168,9 @@ void MainPanel::InitializeComponent() {
                    [] { FirmwareInfo::ShowOrActivate(); });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings"), &QAbstractButton::clicked,
                    this, [this] {
+                     const forms::FormAlive alive(*this);
                      ShowModalDialog([] { return new AlpacaPortSettings(); });
-                     UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+                     if (alive) UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
                    });
   QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry"), &QAbstractButton::clicked, this,
                    [this] {
@@ -279,8 +281,10 @@ void MainPanel::ConnectButtonClick(CommunicationDevice device) {
     UpdateConnectionState(device, false);
     return;
   }
+  const forms::FormAlive alive(*this);
   const auto result = ShowModalDialog([device] { return DialogFactory()(device); });
-  if (result != forms::DialogResult::OK) return;
+  // A Main tab closed while its dialog was open (a restart, a stop) connects nothing.
+  if (!alive || result != forms::DialogResult::OK) return;
   Fundamentals::ConnectByUser(device);
   const bool connected = Fundamentals::IsConnected(device);
   UpdateConnectionState(device, connected);
@@ -322,7 +326,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
     } catch (...) {
       Fundamentals::LogFailure("Main tab dialog disposal");
     }
-    dialog->deleteLater();
+    forms::ReleaseLater(dialog);
   }
   return result;
 }
@@ -407,7 +411,10 @@ void MainPanel::MainPanel_FormClosing(forms::FormClosingEventArgs& e) {
   const std::string clients = Fundamentals::GetSetting("ASCOMConnections");
   if (!ClosingWithoutQuestion() && clients != "0" && !clients.empty()) {
     const int language = Language();
+    const forms::FormAlive alive(*this);
     const auto question = Fundamentals::AskQuestion(texts::QuitWarningCaption(language), texts::QuitWarningText(language));
+    // Closed meanwhile (a restart): its own closing has done the rest.
+    if (!alive) return;
     if (question->TryGet() == ui::kAnswerCancel) {
       e.Cancel = true;
       return;

@@ -9,6 +9,7 @@
 #include "forms/DesignerLayout.h"
 #include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::app {
@@ -221,7 +222,7 @@ void PortSettings::comboBoxCOM_DropDownClosed() {
   if (comboBoxCOM_->SelectedIndex() >= 0) {
     const std::string text = comboBoxCOM_->SelectedText().toStdString();
     if (Fundamentals::IsBluetoothPort(text)) {
-      ShowBluetoothNotSupported();
+      if (!ShowBluetoothNotSupported()) return;
       userChoice_.reset();
       FillPortList();
     } else {
@@ -231,8 +232,10 @@ void PortSettings::comboBoxCOM_DropDownClosed() {
   listRefreshEnabled_ = true;
 }
 
-void PortSettings::ShowBluetoothNotSupported() {
+bool PortSettings::ShowBluetoothNotSupported() {
+  const forms::FormAlive alive(*this);
   Fundamentals::ShowMessage(texts::ErrorCaption(Language()), texts::BluetoothNotSupported(Language()));
+  return alive.Alive();
 }
 
 void PortSettings::buttonPortOK_Click() {
@@ -258,7 +261,7 @@ void PortSettings::buttonPortOK_Click() {
     if (comboBoxCOM_->SelectedIndex() >= 0) port = comboBoxCOM_->SelectedText().toStdString();
     if (texts::IsAutoDetectionText(port)) port.clear();
     if (Fundamentals::IsBluetoothPort(port)) {
-      ShowBluetoothNotSupported();
+      if (!ShowBluetoothNotSupported()) return;
       userChoice_.reset();
       FillPortList();
       return;

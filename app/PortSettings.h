@@ -36,7 +36,8 @@ class PortSettings : public forms::Form {
   void comboBoxCOM_DropDownClosed();
   void buttonPortOK_Click();
   void comboBoxLanguage_SelectedIndexChanged();
-  void ShowBluetoothNotSupported();
+  // Shows the message; false when the dialog closed while it was open (nothing more to do then).
+  bool ShowBluetoothNotSupported();
   bool IsNetworkKind() const;
 
   CommunicationDevice kind_;

@@ -33,6 +33,7 @@ class Preferences : public SingleWindowForm<Preferences> {
  public:
   Preferences();
 
+  static constexpr const char* kWindowKind = "Preferences";
   static constexpr const char* kPositionKeyX = "FormPreferencesX";
   static constexpr const char* kPositionKeyY = "FormPreferencesY";
   static constexpr int kRefreshMs = 100;

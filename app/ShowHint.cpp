@@ -8,6 +8,7 @@
 #include "forms/DesignerLayout.h"
 #include "forms/QtUiBridge.h"
 #include "forms/WindowHelpers.h"
+#include "platform/Clock.h"
 
 namespace astrovane::app {
 namespace {
@@ -36,10 +37,8 @@ void SetMainPanelForm(forms::Form* panel) { MainPanelSlot() = panel; }
 }  // namespace current
 
 std::function<std::int64_t()>& ShowHint::CountdownClock() {
-  static std::function<std::int64_t()> clock = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
+  // The program's steady clock, which tests drive.
+  static std::function<std::int64_t()> clock = [] { return SteadyMilliseconds(); };
   return clock;
 }
 

@@ -28,12 +28,6 @@ bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
 }
-
-// How the Mount tab opens a single-window dialog of this folder and finds the open one.
-template <class W>
-mount::SelfManagedMountWindow SelfManaged() {
-  return {[] { W::ShowOrActivate(); }, []() -> forms::Form* { return W::IsWindowOpen() ? W::Window() : nullptr; }};
-}
 }  // namespace
 
 bool ClosingWithoutQuestion() { return g_stopping.load(); }
@@ -56,8 +50,8 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   DevicePages::SetPanelFactory(MainPage::FilterWheel, [] { return new accessories::FilterWheelPanel(); });
   // The Mount tab opens two of the application's dialogs; the preferences decide what its arrow
   // buttons do when released.
-  mount::SetSelfManagedMountWindow(mount::MountWindowKind::CameraOptics, SelfManaged<CameraOpticsSettings>());
-  mount::SetSelfManagedMountWindow(mount::MountWindowKind::Preferences, SelfManaged<Preferences>());
+  mount::SetMountWindowFactory(mount::MountWindowKind::CameraOptics, [] { return new CameraOpticsSettings(); });
+  mount::SetMountWindowFactory(mount::MountWindowKind::Preferences, [] { return new Preferences(); });
   SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountPanel::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 

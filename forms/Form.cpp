@@ -22,6 +22,7 @@
 #include "forms/QtUiBridge.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 
 namespace astrovane::forms {
 namespace {
@@ -107,6 +108,9 @@ void Form::RunApplication(Form& mainForm) {
   HandlerScope scope(host->Closed, host->Closed.Add([&loop](FormHostWindow&) { loop.quit(); }));
   host->show();
   if (!mainForm.IsClosed()) loop.exec();
+  // The outermost loop has returned: no handler of any window is on the stack, so the windows closed
+  // meanwhile can go now.
+  ReleasePendingNow();
 }
 
 bool Form::BeginInvoke(MethodInvoker work, const QObject* context) {
@@ -136,7 +140,10 @@ forms::DialogResult Form::ShowDialog(Form& form, Form* owner) {
   host->setWindowModality(ownerWindow ? Qt::WindowModal : Qt::NonModal);
   host->SetNativeOwner();
   host->show();
-  if (!form.IsClosed() && host->isVisible()) frame.exec();
+  if (!form.IsClosed() && host->isVisible()) {
+    NestedLoopScope nested;
+    frame.exec();
+  }
   return form.GetDialogResult();
 }
 

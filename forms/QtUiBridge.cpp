@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "forms/UiDispatcher.h"
+#include "forms/WindowLife.h"
 
 namespace astrovane::forms {
 
@@ -30,7 +31,10 @@ int QtUiBridge::ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) {
       box.done(-1);
     });
   }
-  box.exec();
+  {
+    NestedLoopScope nested;
+    box.exec();
+  }
   if (timedOut) return ui::kAnswerNone;
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == ok) return ui::kAnswerOk;

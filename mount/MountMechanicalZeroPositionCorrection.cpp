@@ -47,8 +47,7 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
     : MountMechanicalZeroPositionCorrection(MountPanel::ManualMotionHandlers()) {}
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(MotionHandlers motion)
-    : MountWindow("MountMechanicalZeroPositionCorrection", kLayout, IsOpen, CaptionLanguage),
-      motion_(std::move(motion)) {
+    : MountWindow(kWindowKind, kLayout, CaptionLanguage), motion_(std::move(motion)) {
   comboBoxCenteringRate = &Control<forms::ComboBox>("comboBoxCenteringRate");
   // Fixed entries: the index alone goes to the mount, whatever the Mount tab's list shows.
   comboBoxCenteringRate->Items().AddRange({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("8x"),
@@ -71,7 +70,6 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
   });
 
   ApplyTheme();
-  IsOpen.store(true);
   CaptionLanguage = 99;
   // Selecting the mount's rate sends it once, as a user's choice would.
   comboBoxCenteringRate->SetSelectedIndex(SharedMountStatus().CenteringRateIndex.load());

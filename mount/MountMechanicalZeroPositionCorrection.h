@@ -29,10 +29,12 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
   MountMechanicalZeroPositionCorrection();
   explicit MountMechanicalZeroPositionCorrection(MotionHandlers motion);
 
-  // The Mount tab's offer after a zero search makes the window with this.
-  static forms::Form* Open() { return new MountMechanicalZeroPositionCorrection(); }
+  // The Mount tab's offer after a zero search opens this kind, made by Make.
+  static constexpr const char* kWindowKind = "MountMechanicalZeroPositionCorrection";
+  static forms::Form* Make() { return new MountMechanicalZeroPositionCorrection(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
 
  protected:

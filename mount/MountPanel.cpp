@@ -30,6 +30,7 @@
 #include "forms/TextBox.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 #include "mount/MountZeroPosition.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountWindowSupport.h"
@@ -169,8 +170,7 @@ MountPanel::MountPanel() {
     box->SetMaskMode(1);
   }
 
-  SettingsWindowState.exchange(0);
-  ParkWindowState.exchange(0);
+  ParkWindowSeen = SettingsWindowSeen = false;
 
   // The first selection is the program's own: it must not reach the mount.
   RateSelectionLive = false;
@@ -181,9 +181,6 @@ MountPanel::MountPanel() {
   RateSelectionLive = true;
   UpdateCenteringRateList();
 
-  PoleStarWindowOpen = CameraOpticsWindowOpen = SlewWindowOpen = ZeroPositionWindowOpen = false;
-  PointingModelWindowOpen = PreferencesWindowOpen = PecOrProFeaturesWindowOpen = MechanicalZeroWindowOpen = false;
-  for (auto& slot : windowSlots_) slot = nullptr;
   KeepMovingOnRelease = false;
   EditingBasicInformation = false;
   HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
@@ -512,11 +509,15 @@ void MountPanel::RefreshWindow() {
   HemisphereSelectionLive = true;
 
   if (const auto park = display(MountText::ParkCaption)) SetButtonText(*buttonPark, *park);
-  int constructed = 1;
-  if (ParkWindowState.compare_exchange_strong(constructed, 2)) buttonPark->setEnabled(true);
+  if (ParkWindowState() == 1) {
+    ParkWindowSeen = true;
+    buttonPark->setEnabled(true);
+  }
   if (const auto poleStar = display(MountText::PoleStarTitle)) SetButtonText(*buttonPoleStar, *poleStar);
-  constructed = 1;
-  if (SettingsWindowState.compare_exchange_strong(constructed, 2)) buttonMountSettings->setEnabled(true);
+  if (SettingsWindowState() == 1) {
+    SettingsWindowSeen = true;
+    buttonMountSettings->setEnabled(true);
+  }
 
   UpdateParkCountdown(now);
   CheckMechanicalZeroPrompt(now);
@@ -558,7 +559,8 @@ void MountPanel::CheckMechanicalZeroPrompt(std::int64_t now) {
         auto question = Fundamentals::AskQuestion(
             chinese ? "确认" : "Confirm",
             chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
-        if (self && question->TryGet() == ui::kAnswerOk) self->OpenOrActivate(MountWindowKind::MechanicalZero);
+        if (self && !self->IsClosed() && question->TryGet() == ui::kAnswerOk)
+          self->OpenOrActivate(MountWindowKind::MechanicalZero);
       },
       this);
 }
@@ -606,92 +608,30 @@ void MountPanel::MountPanel_FormClosed() {
   CloseOpenWindows();
 }
 
-bool& MountPanel::GuardOf(MountWindowKind kind) {
-  static bool none = false;
-  switch (kind) {
-    case MountWindowKind::Slew: return SlewWindowOpen;
-    case MountWindowKind::ZeroPosition: return ZeroPositionWindowOpen;
-    case MountWindowKind::PoleStar: return PoleStarWindowOpen;
-    case MountWindowKind::PointingModel: return PointingModelWindowOpen;
-    case MountWindowKind::PeriodicErrorCorrection:
-    case MountWindowKind::ProFeatures: return PecOrProFeaturesWindowOpen;
-    case MountWindowKind::CameraOptics: return CameraOpticsWindowOpen;
-    case MountWindowKind::Preferences: return PreferencesWindowOpen;
-    case MountWindowKind::MechanicalZero: return MechanicalZeroWindowOpen;
-    case MountWindowKind::Park:
-    case MountWindowKind::Settings: break;
+void MountPanel::OpenOrActivate(MountWindowKind kind) { ShowFromTab(kind); }
+
+forms::Form* MountPanel::ShowFromTab(MountWindowKind kind) {
+  const forms::FormAlive alive(*this);
+  forms::Form* window = ShowMountWindow(kind);
+  // A window whose making showed a box may outlive the tab that asked for it: it goes with the tab.
+  if (window && !alive) {
+    window->Close();
+    return nullptr;
   }
-  none = false;
-  return none;
+  return window;
 }
 
-forms::Form* MountPanel::OpenWindow(MountWindowKind kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  return index < windowSlots_.size() ? windowSlots_[index].data() : nullptr;
-}
-
-void MountPanel::OpenOrActivate(MountWindowKind kind) {
-  const auto index = static_cast<std::size_t>(kind);
-  bool& guard = GuardOf(kind);
-  if (const SelfManagedMountWindow self = GetSelfManagedMountWindow(kind); self.show) {
-    // The window keeps itself single; the tab only follows it, to close it with the tab.
-    self.show();
-    forms::Form* window = self.current ? self.current() : nullptr;
-    if (window && windowSlots_[index].data() != window) {
-      windowSlots_[index] = window;
-      window->FormClosed.Add([kind, window](forms::Form&, const forms::FormClosedEventArgs&) {
-        const auto slot = static_cast<std::size_t>(kind);
-        if (windowSlots_[slot].data() != window) return;
-        windowSlots_[slot] = nullptr;
-        GuardOf(kind) = false;
-      });
-    }
-    guard = window != nullptr;
+void MountPanel::OpenStatefulWindow(MountWindowKind kind, bool& seen, Button& button) {
+  if (StatefulWindowState(kind, seen) > 1) {
+    ShowFromTab(kind);  // brought to the front
     return;
   }
-  if (guard) {
-    if (forms::Form* open = windowSlots_[index].data()) forms::BringToFront(*open);
-    return;
-  }
-  const MountWindowFactory factory = GetMountWindowFactory(kind);
-  if (!factory) return;
-  forms::Form* window = factory();
-  if (!window) return;
-  guard = true;
-  windowSlots_[index] = window;
-  forms::ShowModeless(*window, [kind, window] {
-    const auto slot = static_cast<std::size_t>(kind);
-    if (windowSlots_[slot].data() != window) return;
-    windowSlots_[slot] = nullptr;
-    GuardOf(kind) = false;
-  });
-}
-
-void MountPanel::OpenStatefulWindow(MountWindowKind kind, std::atomic<int>& state, Button& button) {
-  const auto index = static_cast<std::size_t>(kind);
-  if (state.load() > 1) {
-    if (forms::Form* open = windowSlots_[index].data()) forms::BringToFront(*open);
-    return;
-  }
-  const MountWindowFactory factory = GetMountWindowFactory(kind);
-  if (!factory) return;
   button.setEnabled(false);
   ApplyFormTheme();
-  state.exchange(0);
-  forms::Form* window = factory();
-  if (!window) {
-    button.setEnabled(true);
-    return;
-  }
-  // The window marks itself constructed; one that does not is marked here so its button comes back.
-  int none = 0;
-  state.compare_exchange_strong(none, 1);
-  windowSlots_[index] = window;
-  forms::ShowModeless(*window, [index, window, &state] {
-    if (windowSlots_[index].data() != window) return;
-    windowSlots_[index] = nullptr;
-    state.exchange(0);
-  });
+  seen = false;
+  const forms::FormAlive alive(*this);
+  // A kind that makes no window gives its button back at once.
+  if (!ShowFromTab(kind) && alive) button.setEnabled(true);
 }
 
 void MountPanel::CloseOpenWindows() {
@@ -703,7 +643,7 @@ void MountPanel::CloseOpenWindows() {
                                    MountWindowKind::MechanicalZero};
   for (MountWindowKind kind : order) {
     try {
-      if (forms::Form* window = windowSlots_[static_cast<std::size_t>(kind)].data()) window->Close();
+      if (forms::Form* window = OpenWindow(kind)) window->Close();
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
       Fundamentals::LogFailure("Mount window close");
@@ -730,7 +670,7 @@ void MountPanel::buttonPeriodicErrorCorrectionOrProFeatures_Click() {
 }
 
 void MountPanel::buttonMountSettings_Click() {
-  OpenStatefulWindow(MountWindowKind::Settings, SettingsWindowState, *buttonMountSettings);
+  OpenStatefulWindow(MountWindowKind::Settings, SettingsWindowSeen, *buttonMountSettings);
 }
 
 void MountPanel::buttonPark_Click() {
@@ -738,7 +678,7 @@ void MountPanel::buttonPark_Click() {
     Queue(mountcmd::Unpark(), mountcmd::kAcceptedReplyLength);
     return;
   }
-  OpenStatefulWindow(MountWindowKind::Park, ParkWindowState, *buttonPark);
+  OpenStatefulWindow(MountWindowKind::Park, ParkWindowSeen, *buttonPark);
 }
 
 void MountPanel::buttonCancelCountdown_Click() { SharedMountStatus().ParkCountdownActive.store(false); }
@@ -778,8 +718,10 @@ void MountPanel::buttonMountSync_Click() {
                                               name + QStringLiteral(" RA:")) +
                        SyncRightAscensionText(ra) + (captionsChinese ? Utf8(", 赤纬:") : QStringLiteral(", Dec:")) +
                        SyncDeclinationText(dec);
+  const forms::FormAlive alive(*this);
   auto question = Fundamentals::AskQuestion(captionsChinese ? "确认同步" : "Confirm Sync", text.toStdString());
-  if (question->TryGet() != ui::kAnswerOk) return;
+  // A tab withdrawn while the box was open (its mount lost) syncs nothing.
+  if (!alive || question->TryGet() != ui::kAnswerOk) return;
   for (const std::string& command : SyncCommands(ra, dec)) Queue(command, 1);
 }
 
@@ -939,7 +881,9 @@ void MountPanel::buttonSetValues_Click() {
   }
   if (!invalid.empty()) {
     const bool chinese = ChineseNow();
+    const forms::FormAlive alive(*this);
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
+    if (!alive) return;  // the tab went while the box was open
   }
   SetEditMode(false);
 }

@@ -37,17 +37,22 @@ class MountPanel : public forms::Form {
 
   // ---- window statics (one Mount tab at a time); UI thread unless atomic
   static inline std::atomic<bool> IsOpen{false};
-  static inline bool PoleStarWindowOpen = false;
-  static inline bool CameraOpticsWindowOpen = false;
-  static inline bool SlewWindowOpen = false;
-  static inline bool ZeroPositionWindowOpen = false;
-  static inline bool PointingModelWindowOpen = false;
-  static inline bool PreferencesWindowOpen = false;
-  static inline bool PecOrProFeaturesWindowOpen = false;
-  static inline bool MechanicalZeroWindowOpen = false;
-  // 0 no window, 1 constructed (the window sets it), 2 seen by the refresh.
-  static inline std::atomic<int> ParkWindowState{0};
-  static inline std::atomic<int> SettingsWindowState{0};
+  // The guards of the windows the tab opens: whether one of the kind is open, as the window registry
+  // keeps it.
+  static bool PoleStarWindowOpen() { return OpenWindow(MountWindowKind::PoleStar) != nullptr; }
+  static bool CameraOpticsWindowOpen() { return OpenWindow(MountWindowKind::CameraOptics) != nullptr; }
+  static bool SlewWindowOpen() { return OpenWindow(MountWindowKind::Slew) != nullptr; }
+  static bool ZeroPositionWindowOpen() { return OpenWindow(MountWindowKind::ZeroPosition) != nullptr; }
+  static bool PointingModelWindowOpen() { return OpenWindow(MountWindowKind::PointingModel) != nullptr; }
+  static bool PreferencesWindowOpen() { return OpenWindow(MountWindowKind::Preferences) != nullptr; }
+  static bool PecOrProFeaturesWindowOpen() {
+    return OpenWindow(MountWindowKind::PeriodicErrorCorrection) || OpenWindow(MountWindowKind::ProFeatures);
+  }
+  static bool MechanicalZeroWindowOpen() { return OpenWindow(MountWindowKind::MechanicalZero) != nullptr; }
+  // The park and mount settings windows: 0 none open, 1 open and not yet seen by the refresh (its
+  // button stays disabled), 2 seen.
+  static int ParkWindowState() { return StatefulWindowState(MountWindowKind::Park, ParkWindowSeen); }
+  static int SettingsWindowState() { return StatefulWindowState(MountWindowKind::Settings, SettingsWindowSeen); }
   static inline bool KeepMovingOnRelease = false;
   static inline bool RateSelectionLive = true;
   static inline bool FollowMountRate = true;
@@ -87,8 +92,8 @@ class MountPanel : public forms::Form {
   // One refresh pass (posts itself to the UI thread when called elsewhere).
   void RefreshWindow();
 
-  // The window of a kind opened from this tab, while it is open.
-  static forms::Form* OpenWindow(MountWindowKind kind);
+  // The window of a kind, while it is open.
+  static forms::Form* OpenWindow(MountWindowKind kind) { return OpenMountWindow(kind); }
   // Opens a window of a kind, or brings the open one forward (the menu's opener).
   void OpenOrActivate(MountWindowKind kind);
 
@@ -136,10 +141,17 @@ class MountPanel : public forms::Form {
   void checkBoxTrackingEnabled_Click();
   void checkBoxDST_Click();
 
-  // The park and mount settings windows: opened anew unless one is open and acknowledged.
-  void OpenStatefulWindow(MountWindowKind kind, std::atomic<int>& state, forms::Button& button);
-  static bool& GuardOf(MountWindowKind kind);
+  // The park and mount settings windows: the button stays disabled until the refresh has seen the
+  // window open.
+  void OpenStatefulWindow(MountWindowKind kind, bool& seen, forms::Button& button);
+  static int StatefulWindowState(MountWindowKind kind, bool seen) {
+    return OpenWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
+  }
   static void CloseOpenWindows();
+  // Opens the kind's window for this tab (or brings it forward); null when there is none.
+  forms::Form* ShowFromTab(MountWindowKind kind);
+  static inline bool ParkWindowSeen = false;
+  static inline bool SettingsWindowSeen = false;
 
   forms::Label* labelSystemStatus = nullptr;
   forms::Label* labelMountModel = nullptr;
@@ -190,9 +202,6 @@ class MountPanel : public forms::Form {
   QTimer* RefreshTimer = nullptr;
   std::int32_t storedDpi_ = 0;
   bool closedDone_ = false;
-
-  // The windows opened from the tab, one slot per kind.
-  static inline std::array<QPointer<forms::Form>, kMountWindowKindCount> windowSlots_{};
 };
 
 }  // namespace astrovane::mount

@@ -62,7 +62,7 @@ constexpr Preset kZenith2{89.99, 89.99, 269.99};
 
 }  // namespace
 
-MountPark::MountPark() : MountWindow("MountPark", kLayout, IsOpen, CaptionLanguage) {
+MountPark::MountPark() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   buttonConfirm = &Control<forms::Button>("buttonConfirm");
   buttonSave = &Control<forms::Button>("buttonSave");
   maskedTextBoxAltitude = &Control<forms::MaskedTextBox>("maskedTextBoxAltitude");
@@ -94,7 +94,6 @@ MountPark::MountPark() : MountWindow("MountPark", kLayout, IsOpen, CaptionLangua
   maskedTextBoxAzimuth->setVisible(false);
 
   ApplyTheme();
-  IsOpen.store(true);
   CaptionLanguage = 99;
 
   const std::pair<forms::MaskedTextBox*, QString> masks[] = {

@@ -19,10 +19,12 @@ class MountPark : public MountWindow {
  public:
   MountPark();
 
-  // The Mount tab's park button makes the window with this (the tab shows it, modeless).
-  static forms::Form* Open() { return new MountPark(); }
+  // The Mount tab's park button opens this kind, made by Make (shown modeless).
+  static constexpr const char* kWindowKind = "MountPark";
+  static forms::Form* Make() { return new MountPark(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
   static inline bool DelayedPark = false;
   static inline int CountdownHours = 0;

@@ -7,6 +7,7 @@
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
+#include "forms/WindowLife.h"
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/RadioButton.h"
@@ -38,7 +39,7 @@ constexpr std::int64_t kNoRecording = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
-    : MountWindow("MountPeriodicErrorCorrection", kLayout, IsOpen, CaptionLanguage) {
+    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   labelPeriodicErrorDataIntegrityValue = &Control<forms::Label>("labelPeriodicErrorDataIntegrityValue");
   groupBoxPeriodicErrorCorrectionDataPlayback = &Control<forms::GroupBox>("groupBoxPeriodicErrorCorrectionDataPlayback");
   groupBoxRecordPeriodicError = &Control<forms::GroupBox>("groupBoxRecordPeriodicError");
@@ -58,7 +59,6 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
   QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
   QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
 
-  IsOpen.store(true);
   CaptionLanguage = 99;
   RecordTimeoutSeconds = static_cast<int>(std::ceil(SharedMountStatus().WormPeriodSeconds.load() * 1.05));
   ApplyTheme();
@@ -114,9 +114,10 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
         s.PecDataIntegrity.store(1);
         labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
         CenterInRecordGroup(*labelElapsedValue);
+        const forms::FormAlive alive(*this);
         Fundamentals::ShowMessage(Pick(chinese, "Hint", "提示信息").toStdString(),
                                   Pick(chinese, "Record periodic error data succeed!", "录制周期误差数据成功!").toStdString());
-        ApplyTheme();
+        if (alive) ApplyTheme();
         return;
       }
       if (elapsed > RecordTimeoutSeconds) {
@@ -127,9 +128,10 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
         elapsed = RecordTimeoutSeconds;
         labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
         CenterInRecordGroup(*labelElapsedValue);
+        const forms::FormAlive alive(*this);
         Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
                                   Pick(chinese, "Record periodic error data failed!", "录制周期误差数据失败!").toStdString());
-        ApplyTheme();
+        if (alive) ApplyTheme();
         return;
       }
     }

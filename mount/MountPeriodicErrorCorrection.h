@@ -19,10 +19,12 @@ class MountPeriodicErrorCorrection : public MountWindow {
  public:
   MountPeriodicErrorCorrection();
 
-  // The Mount tab's PEC / pro features button makes the window with this for models with PEC.
-  static forms::Form* Open() { return new MountPeriodicErrorCorrection(); }
+  // The Mount tab's PEC / pro features button opens this kind, made by Make, for models with PEC.
+  static constexpr const char* kWindowKind = "MountPeriodicErrorCorrection";
+  static forms::Form* Make() { return new MountPeriodicErrorCorrection(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
   static inline int RecordTimeoutSeconds = 0;
 

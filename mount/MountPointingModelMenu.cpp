@@ -70,7 +70,7 @@ forms::TextBox& TermBox(QWidget& window, int index) {
 }  // namespace
 
 MountPointingModelMenu::MountPointingModelMenu()
-    : MountWindow("MountPointingModelMenu", Layout(), IsOpen, CaptionLanguage) {
+    : MountWindow(kWindowKind, Layout(), CaptionLanguage) {
   buttonClearModel = &Control<forms::Button>("buttonClearModel");
   buttonDisplayModel = &Control<forms::Button>("buttonDisplayModel");
   for (const forms::DesignerControl& row : Layout()) {

@@ -16,10 +16,12 @@ class MountPointingModelMenu : public MountWindow {
  public:
   MountPointingModelMenu();
 
-  // The Mount tab's advanced model button makes the window with this.
-  static forms::Form* Open() { return new MountPointingModelMenu(); }
+  // The Mount tab's advanced model button opens this kind, made by Make.
+  static constexpr const char* kWindowKind = "MountPointingModelMenu";
+  static forms::Form* Make() { return new MountPointingModelMenu(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
   // The sentinel of term 12 while the read-back runs.
   static constexpr double kPendingTerm = -999999999.0;

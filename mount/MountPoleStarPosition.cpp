@@ -34,14 +34,13 @@ void ComputeFromMount(double& clockHours, double& distanceArcmin) {
 }  // namespace
 
 MountPoleStarPosition::MountPoleStarPosition()
-    : MountWindow("MountPoleStarPosition", kLayout, IsOpen, CaptionLanguage) {
+    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   Control<forms::TextBox>("textBoxClock").SetReadOnly(true);
   Control<forms::TextBox>("textBoxR").SetReadOnly(true);
   SetClientSize(264, 151);
   SetMaximizeBox(false);
   SetText(QStringLiteral("Position of Sigma Octantis"));
   ApplyTheme();
-  IsOpen.store(true);
   CaptionLanguage = 99;
   StartRefresh();
   ComputeTimer.setSingleShot(true);
@@ -80,7 +79,7 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
     Fundamentals::LogFailure("Pole star position computation");
     // The next computation tries again.
   }
-  if (IsOpen.load()) ComputeTimer.start(ComputeIntervalMs);
+  if (!IsClosed()) ComputeTimer.start(ComputeIntervalMs);
 }
 
 void MountPoleStarPosition::ShowPoleStarPosition() {

@@ -16,10 +16,12 @@ class MountPoleStarPosition : public MountWindow {
  public:
   MountPoleStarPosition();
 
-  // The Mount tab's pole-star button makes the window with this.
-  static forms::Form* Open() { return new MountPoleStarPosition(); }
+  // The Mount tab's pole-star button opens this kind, made by Make.
+  static constexpr const char* kWindowKind = "MountPoleStarPosition";
+  static forms::Form* Make() { return new MountPoleStarPosition(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
   static inline int ComputeIntervalMs = 6010;
   // The last reading.

@@ -5,6 +5,7 @@
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
+#include "forms/WindowLife.h"
 
 namespace astrovane::mount {
 namespace {
@@ -18,14 +19,13 @@ const forms::DesignerControl kLayout[] = {
 
 }  // namespace
 
-MountProFeatures::MountProFeatures() : MountWindow("MountProFeatures", kLayout, IsOpen, CaptionLanguage) {
+MountProFeatures::MountProFeatures() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   auto& ra = Control<forms::Button>("buttonCalibrateRAEncoder");
   auto& dec = Control<forms::Button>("buttonCalibrateDecEncoder");
   SetClientSize(264, 121);
   SetText(QStringLiteral("Pro Features"));
   QObject::connect(&ra, &QPushButton::clicked, this, [this] { buttonCalibrateRAEncoder_Click(); });
   QObject::connect(&dec, &QPushButton::clicked, this, [this] { buttonCalibrateDecEncoder_Click(); });
-  IsOpen.store(true);
   CaptionLanguage = 99;
   // Read once: the buttons keep their state for the life of the window.
   ra.setEnabled(SharedMountStatus().HasRaEncoder.load());
@@ -44,11 +44,13 @@ void MountProFeatures::buttonCalibrateRAEncoder_Click() {
   const int model = Fundamentals::MountModelCode.load();
   if (model == 27 || model == 29) {
     const bool chinese = IsChinese();
+    const forms::FormAlive alive(*this);
     const int answer = AskOkCancel(Pick(chinese, "Confirm", "确认").toStdString(),
                                    Pick(chinese, "Move your mount to zero position, then click Confirm.",
                                         "请先将赤道仪移动到零位,再按下确认按钮")
                                        .toStdString());
-    if (answer != ui::kAnswerOk) return;
+    // A window closed while the question was open calibrates nothing.
+    if (!alive || answer != ui::kAnswerOk) return;
     QueueMountCommand(mountcmd::SetZeroPosition(), mountcmd::kAcceptedReplyLength);
   }
   QueueMountCommand(mountcmd::CalibrateRightAscensionEncoder(), mountcmd::kAcceptedReplyLength);

@@ -10,10 +10,12 @@ class MountProFeatures : public MountWindow {
  public:
   MountProFeatures();
 
-  // The Mount tab's PEC / pro features button makes the window with this for models with encoders.
-  static forms::Form* Open() { return new MountProFeatures(); }
+  // The Mount tab's PEC / pro features button opens this kind, made by Make, for models with encoders.
+  static constexpr const char* kWindowKind = "MountProFeatures";
+  static forms::Form* Make() { return new MountProFeatures(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
 
  protected:

@@ -16,6 +16,7 @@
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
+#include "forms/WindowLife.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
@@ -112,7 +113,7 @@ bool MountSettings::HasModeSwitch(int code) {
          (code >= 53 && code <= 60) || (code >= 66 && code <= 69) || code == 124 || code == 125;
 }
 
-MountSettings::MountSettings() : MountWindow("MountSettings", kLayout, IsOpen, CaptionLanguage) {
+MountSettings::MountSettings() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   groupBoxGuidingRate = &Control<forms::GroupBox>("groupBoxGuidingRate");
   groupBoxMeridianBehavior = &Control<forms::GroupBox>("groupBoxMeridianBehavior");
   groupBoxGuidingFilter = &Control<forms::GroupBox>("groupBoxGuidingFilter");
@@ -162,7 +163,6 @@ MountSettings::MountSettings() : MountWindow("MountSettings", kLayout, IsOpen, C
   comboBoxMaxRate->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) { Touch(MaximumRate); });
   checkBoxAllowGuiding->CheckedChanged.Add([this](forms::CheckBox&, const forms::EventArgs&) { Touch(GuidingFilter); });
 
-  IsOpen.store(true);
   const std::pair<forms::MaskedTextBox*, const char*> masks[] = {
       {maskedTextBoxMeridian, "00"}, {maskedTextBoxGuidingRateDec, "00"}, {maskedTextBoxAltitudeLimit, "#00"},
       {maskedTextBoxGuidingRateRA, "00"}, {maskedTextBoxCustomRate, "0.0000"}};
@@ -378,12 +378,15 @@ void MountSettings::buttonApply_Click() {
     bool send = true;
     if (*limit < 0) {
       const bool chinese = IsChinese();
+      const forms::FormAlive alive(*this);
       const int answer = AskOkCancel(
           Pick(chinese, "Warning", "警告").toStdString(),
           Pick(chinese,
                "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
                "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。")
               .toStdString());
+      // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
+      if (!alive) return;
       send = answer == ui::kAnswerOk;
     }
     if (send) {
@@ -417,21 +420,24 @@ void MountSettings::buttonApply_Click() {
     Close();
     return;
   }
+  const forms::FormAlive alive(*this);
   Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
                             chinese ? "非法的" + list + "！" : "Invalid " + list + "!");
+  if (!alive) return;
   const std::string failed = ReadSettings();
   if (!failed.empty()) ReportFailedRead(failed);
 }
 
 void MountSettings::buttonResetAll_Click() {
   const bool chinese = CaptionLanguage == 1;
+  const forms::FormAlive alive(*this);
   const int answer = AskOkCancel(
       Pick(chinese, "Confirm Reset", "确认重置").toStdString(),
       Pick(chinese,
            "Confirm reset all settings to default? Time zone, Daylight-Saving Time, date and time will be preserved.",
            "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留.")
           .toStdString());
-  if (answer != ui::kAnswerOk) return;
+  if (!alive || answer != ui::kAnswerOk) return;
   QueueMountCommand(mountcmd::ResetAllSettings(), mountcmd::kAcceptedReplyLength);
   Close();
 }
@@ -440,12 +446,14 @@ void MountSettings::buttonSwitchMode_Click() {
   QueueMountCommand(mountcmd::SwitchMountMode(), mountcmd::kAcceptedReplyLength);
   MountDomeRelay::EnableCurrentRestartTimer();
   const bool chinese = IsChinese();
+  const forms::FormAlive alive(*this);
   Fundamentals::ShowMessage(Pick(chinese, "Info", "提示").toStdString(),
                             Pick(chinese, "Velsant Astrovane will restart to finish mode switch.",
                                  "维岚星舵将会重启以完成模式切换.")
                                 .toStdString(),
                             3000);
-  Close();
+  // The restart may have closed the window (and the main window) while the box counted down.
+  if (alive) Close();
 }
 
 }  // namespace astrovane::mount

@@ -23,10 +23,12 @@ class MountSettings : public MountWindow {
  public:
   MountSettings();
 
-  // The Mount tab's settings button makes the window with this (the tab shows it, modeless).
-  static forms::Form* Open() { return new MountSettings(); }
+  // The Mount tab's settings button opens this kind, made by Make (shown modeless).
+  static constexpr const char* kWindowKind = "MountSettings";
+  static forms::Form* Make() { return new MountSettings(); }
 
-  static inline std::atomic<bool> IsOpen{false};
+  // Whether a window of the class is open (kept by the window registry).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   static inline int CaptionLanguage = 99;
   static inline int MeridianDegrees = 0;
 

@@ -22,6 +22,7 @@
 #include "forms/RadioButton.h"
 #include "forms/TextBox.h"
 #include "forms/WindowHelpers.h"
+#include "forms/WindowLife.h"
 #include "mount/MountWindowSupport.h"
 
 namespace astrovane {
@@ -29,7 +30,6 @@ namespace astrovane {
 int MountSlew::RememberedCatalog = 0;
 std::int32_t MountSlew::RememberedNumber = 0;
 std::atomic<int> MountSlew::PointingCheckTimeoutMs{2000};
-mount::SingleWindow<MountSlew> MountSlew::single_;
 
 namespace {
 
@@ -97,6 +97,7 @@ std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Messa
 }  // namespace
 
 MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std::move(catalogPath)) {
+  forms::OpenWindows::Keep(kWindowKind, *this);
   // 1. Controls from the design, the list of catalogues, size and title.
   forms::BuildDesignerLayout(*this, kLayout);
   groupBoxChooseType_ = &forms::FindControl<forms::GroupBox>(*this, kChooseTypeGroup);
@@ -171,12 +172,9 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
       [this] { return refreshEnabled_; });
 }
 
-MountSlew::~MountSlew() {
-  refreshTimer_.stop();
-  single_.Forget(this);
-}
+MountSlew::~MountSlew() { refreshTimer_.stop(); }
 
-MountSlew& MountSlew::Open() { return single_.Open(Qt::WindowMinimized); }
+MountSlew& MountSlew::Open() { return forms::ShowOrActivate<MountSlew>(Qt::WindowMinimized); }
 
 void MountSlew::WireHandlers() {
   QObject::connect(buttonSlew_, &QPushButton::clicked, this, [this] { SlewToTarget(); });
@@ -397,6 +395,7 @@ void MountSlew::SlewToTarget() {
   if (answer == kPointingCheckPending) answer = 0;
 
   const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const forms::FormAlive alive(*this);
   switch (answer) {
     case 0:
       Fundamentals::ShowMessage(ErrorCaption(chinese),
@@ -414,7 +413,8 @@ void MountSlew::SlewToTarget() {
     default:
       break;
   }
-  SetSlewButtonCaption();
+  // The limit box may have been open while the window closed.
+  if (alive) SetSlewButtonCaption();
 }
 
 void MountSlew::CloseWindow() {
@@ -427,7 +427,6 @@ void MountSlew::CloseWindow() {
   } catch (...) {
     Fundamentals::LogFailure("Slew window position save");
   }
-  single_.Forget(this);
   try {
     refreshTimer_.stop();
     if (catalog_.CatalogLoaded) catalog_.Close();

@@ -33,13 +33,12 @@ class MountSlew : public forms::Form {
   explicit MountSlew(std::optional<std::string> catalogPath = std::nullopt);
   ~MountSlew() override;
 
+  static constexpr const char* kWindowKind = "MountSlew";
   // The Mount tab's slew button: shows a new window when none is open, otherwise brings the open one
-  // back from the task bar and to the front. The window deletes itself once closed.
+  // back from the task bar and to the front. The window is freed once closed.
   static MountSlew& Open();
-  // The single-instance mark: set by Open, cleared when the window closes.
-  static bool SlewWindowOpen() { return single_.IsOpen(); }
-  // The open window, or null.
-  static MountSlew* OpenWindow() { return single_.Window(); }
+  // Whether a window of the class is open (from construction until it has closed).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
 
   // What the last closed window had chosen (catalogue index and number); kept for the program's run.
   static int RememberedCatalog;
@@ -110,7 +109,6 @@ class MountSlew : public forms::Form {
   bool closed_ = false;
   QTimer refreshTimer_;
 
-  static mount::SingleWindow<MountSlew> single_;
 };
 
 }  // namespace astrovane

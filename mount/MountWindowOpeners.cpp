@@ -1,85 +1,85 @@
 #include "mount/MountWindowOpeners.h"
 
-#include <array>
+#include <optional>
 
-#include "forms/Form.h"
+#include "forms/ModelessWindows.h"
+#include "mount/MountMechanicalZeroPositionCorrection.h"
+#include "mount/MountPark.h"
+#include "mount/MountPeriodicErrorCorrection.h"
+#include "mount/MountPointingModelMenu.h"
+#include "mount/MountPoleStarPosition.h"
+#include "mount/MountProFeatures.h"
+#include "mount/MountSettings.h"
 #include "mount/MountSlew.h"
 #include "mount/MountZeroPosition.h"
-#include "mount/MountPark.h"
-#include "mount/MountSettings.h"
-#include "mount/MountPoleStarPosition.h"
-#include "mount/MountPointingModelMenu.h"
-#include "mount/MountPeriodicErrorCorrection.h"
-#include "mount/MountProFeatures.h"
-#include "mount/MountMechanicalZeroPositionCorrection.h"
 
 namespace astrovane::mount {
 namespace {
 
-std::array<MountWindowFactory, kMountWindowKindCount>& SetFactories() {
-  static std::array<MountWindowFactory, kMountWindowKindCount> factories;
-  return factories;
-}
+constexpr MountWindowKind kAllKinds[] = {
+    MountWindowKind::Slew,     MountWindowKind::ZeroPosition,          MountWindowKind::Park,
+    MountWindowKind::PoleStar, MountWindowKind::PointingModel,         MountWindowKind::PeriodicErrorCorrection,
+    MountWindowKind::ProFeatures, MountWindowKind::Settings,           MountWindowKind::CameraOptics,
+    MountWindowKind::Preferences, MountWindowKind::MechanicalZero};
 
-std::array<SelfManagedMountWindow, kMountWindowKindCount>& SetSelfManaged() {
-  static std::array<SelfManagedMountWindow, kMountWindowKindCount> windows;
-  return windows;
-}
-
-// The windows of this folder that make themselves single (the slew and zero-position windows).
-SelfManagedMountWindow BuiltInSelfManaged(MountWindowKind kind) {
-  if (kind == MountWindowKind::Slew) {
-    return {[] { MountSlew::Open(); }, []() -> forms::Form* { return MountSlew::OpenWindow(); }};
-  }
-  if (kind == MountWindowKind::ZeroPosition) {
-    return {[] { MountZeroPosition::Open(); }, []() -> forms::Form* { return MountZeroPosition::OpenWindow(); }};
+// The windows of this folder; the camera and optics window and the preferences come as factories.
+MountWindowFactory BuiltIn(MountWindowKind kind) {
+  switch (kind) {
+    case MountWindowKind::Slew: return [] { return new MountSlew(); };
+    case MountWindowKind::ZeroPosition: return [] { return new MountZeroPosition(); };
+    case MountWindowKind::Park: return &MountPark::Make;
+    case MountWindowKind::Settings: return &MountSettings::Make;
+    case MountWindowKind::PoleStar: return &MountPoleStarPosition::Make;
+    case MountWindowKind::PointingModel: return &MountPointingModelMenu::Make;
+    case MountWindowKind::PeriodicErrorCorrection: return &MountPeriodicErrorCorrection::Make;
+    case MountWindowKind::ProFeatures: return &MountProFeatures::Make;
+    case MountWindowKind::MechanicalZero: return &MountMechanicalZeroPositionCorrection::Make;
+    case MountWindowKind::CameraOptics:
+    case MountWindowKind::Preferences: break;
   }
   return {};
 }
 
-// The windows of this folder that the tab makes and keeps single itself.
-MountWindowFactory BuiltInFactory(MountWindowKind kind) {
-  switch (kind) {
-    case MountWindowKind::Park: return &MountPark::Open;
-    case MountWindowKind::Settings: return &MountSettings::Open;
-    case MountWindowKind::PoleStar: return &MountPoleStarPosition::Open;
-    case MountWindowKind::PointingModel: return &MountPointingModelMenu::Open;
-    case MountWindowKind::PeriodicErrorCorrection: return &MountPeriodicErrorCorrection::Open;
-    case MountWindowKind::ProFeatures: return &MountProFeatures::Open;
-    case MountWindowKind::MechanicalZero: return &MountMechanicalZeroPositionCorrection::Open;
-    default: return {};
-  }
+// The slew and zero-position windows come back only out of these states; the others to normal.
+std::optional<Qt::WindowStates> RestoreFrom(MountWindowKind kind) {
+  if (kind == MountWindowKind::Slew) return Qt::WindowMinimized;
+  if (kind == MountWindowKind::ZeroPosition) return Qt::WindowMinimized | Qt::WindowMaximized;
+  return std::nullopt;
 }
-
-std::size_t IndexOf(MountWindowKind kind) { return static_cast<std::size_t>(kind); }
 
 }  // namespace
 
+const char* KindName(MountWindowKind kind) {
+  switch (kind) {
+    case MountWindowKind::Slew: return MountSlew::kWindowKind;
+    case MountWindowKind::ZeroPosition: return MountZeroPosition::kWindowKind;
+    case MountWindowKind::Park: return MountPark::kWindowKind;
+    case MountWindowKind::PoleStar: return MountPoleStarPosition::kWindowKind;
+    case MountWindowKind::PointingModel: return MountPointingModelMenu::kWindowKind;
+    case MountWindowKind::PeriodicErrorCorrection: return MountPeriodicErrorCorrection::kWindowKind;
+    case MountWindowKind::ProFeatures: return MountProFeatures::kWindowKind;
+    case MountWindowKind::Settings: return MountSettings::kWindowKind;
+    case MountWindowKind::CameraOptics: return "CameraOpticsSettings";
+    case MountWindowKind::Preferences: return "Preferences";
+    case MountWindowKind::MechanicalZero: return MountMechanicalZeroPositionCorrection::kWindowKind;
+  }
+  return "";
+}
+
 void SetMountWindowFactory(MountWindowKind kind, MountWindowFactory factory) {
-  if (IndexOf(kind) < SetFactories().size()) SetFactories()[IndexOf(kind)] = std::move(factory);
-}
-
-MountWindowFactory GetMountWindowFactory(MountWindowKind kind) {
-  if (IndexOf(kind) >= SetFactories().size()) return {};
-  if (SetFactories()[IndexOf(kind)]) return SetFactories()[IndexOf(kind)];
-  return BuiltInFactory(kind);
-}
-
-void SetSelfManagedMountWindow(MountWindowKind kind, SelfManagedMountWindow window) {
-  if (IndexOf(kind) < SetSelfManaged().size()) SetSelfManaged()[IndexOf(kind)] = std::move(window);
-}
-
-SelfManagedMountWindow GetSelfManagedMountWindow(MountWindowKind kind) {
-  if (IndexOf(kind) >= SetSelfManaged().size()) return {};
-  // A factory set for a kind (tests, other folders) takes the place of the built-in window.
-  if (SetFactories()[IndexOf(kind)]) return {};
-  if (SetSelfManaged()[IndexOf(kind)].show) return SetSelfManaged()[IndexOf(kind)];
-  return BuiltInSelfManaged(kind);
+  forms::OpenWindows::SetFactory(KindName(kind), std::move(factory));
 }
 
 void ResetMountWindowFactories() {
-  for (auto& factory : SetFactories()) factory = {};
-  for (auto& window : SetSelfManaged()) window = {};
+  for (MountWindowKind kind : kAllKinds) forms::OpenWindows::SetFactory(KindName(kind), {});
 }
+
+forms::Form* ShowMountWindow(MountWindowKind kind) {
+  MountWindowFactory make = forms::OpenWindows::FactoryOf(KindName(kind));
+  if (!make) make = BuiltIn(kind);
+  return forms::OpenWindows::ShowOrActivate(KindName(kind), make, RestoreFrom(kind));
+}
+
+forms::Form* OpenMountWindow(MountWindowKind kind) { return forms::OpenWindows::Find(KindName(kind)); }
 
 }  // namespace astrovane::mount

@@ -5,9 +5,9 @@ namespace astrovane::forms {
 class Form;
 }
 
-// The windows the Mount tab opens, and how each is made. Windows in mount/ are wired in
-// MountWindowOpeners.cpp; windows of other folders (the camera and optics window, the preferences)
-// plug themselves in at start-up with SetMountWindowFactory. A kind without a factory opens nothing.
+// The windows the Mount tab opens and how each is made. Whether one is open is the window registry's
+// (forms/ModelessWindows.h), under the kind's name; windows of other folders (the camera and optics
+// window, the preferences) and tests' stand-ins come in as factories set for that name.
 namespace astrovane::mount {
 
 enum class MountWindowKind {
@@ -23,28 +23,21 @@ enum class MountWindowKind {
   Preferences,
   MechanicalZero,
 };
-inline constexpr int kMountWindowKindCount = 11;
 
-// Makes a new window (the caller owns it and shows it); null when it cannot.
+// The name under which the registry keeps the kind's window.
+const char* KindName(MountWindowKind kind);
+
+// Makes a new window (the opener shows it); null when it cannot.
 using MountWindowFactory = std::function<forms::Form*()>;
-
-// Replaces the factory of a kind (an empty one removes it). UI thread only.
+// Sets the factory of a kind, in place of the built-in window of mount/ (an empty one removes it).
 void SetMountWindowFactory(MountWindowKind kind, MountWindowFactory factory);
-// The factory of a kind: the one set, else the built-in one of mount/, else empty.
-MountWindowFactory GetMountWindowFactory(MountWindowKind kind);
-// A window that keeps its own single-instance mark: show opens it or brings the open one forward,
-// current gives the open one (null when none). The tab still closes it when the tab closes.
-struct SelfManagedMountWindow {
-  std::function<void()> show;
-  std::function<forms::Form*()> current;
-};
-// Replaces how a kind shows itself (an empty show removes it). A kind with a show uses it instead of a
-// factory. UI thread only.
-void SetSelfManagedMountWindow(MountWindowKind kind, SelfManagedMountWindow window);
-// The one set, else the built-in one of mount/; show is empty when the kind has none.
-SelfManagedMountWindow GetSelfManagedMountWindow(MountWindowKind kind);
-
-// Forgets every factory and show that was set (tests).
+// Forgets every factory set for the kinds (tests).
 void ResetMountWindowFactories();
+
+// The kind's open window brought to the front, else a new one (from the factory set for the kind, else
+// the built-in one) shown modeless. Null when the kind has no window.
+forms::Form* ShowMountWindow(MountWindowKind kind);
+// The kind's open window, else null.
+forms::Form* OpenMountWindow(MountWindowKind kind);
 
 }  // namespace astrovane::mount

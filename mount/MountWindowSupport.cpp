@@ -42,9 +42,9 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 
 bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
 
-MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
-                         std::atomic<bool>& isOpen, int& captionLanguage)
-    : layout_(layout), name_(name), isOpen_(isOpen), captionLanguage_(captionLanguage) {
+MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage)
+    : layout_(layout), name_(name), captionLanguage_(captionLanguage) {
+  forms::OpenWindows::Keep(name_, *this);
   forms::BuildDesignerLayout(*this, layout_);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
@@ -54,14 +54,9 @@ MountWindow::MountWindow(const char* name, std::span<const forms::DesignerContro
   });
 }
 
-MountWindow::~MountWindow() {
-  RefreshTimer.stop();
-  // A window destroyed without closing still leaves its class closed.
-  if (!IsClosed()) isOpen_.store(false);
-}
+MountWindow::~MountWindow() { RefreshTimer.stop(); }
 
 void MountWindow::StartRefresh() {
-  isOpen_.store(true);
   captionLanguage_ = 99;
   forms::StartRefreshTimer(
       RefreshTimer, *this, QueryTimeouts().refreshMs.load(),
@@ -74,7 +69,7 @@ void MountWindow::StartRefresh() {
           // A failed tick changes nothing; the next one tries again.
         }
       },
-      [this] { return isOpen_.load(); });
+      [this] { return !IsClosed(); });
 }
 
 void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
@@ -93,7 +88,6 @@ void MountWindow::WriteLanguageTexts(bool chinese) {
 }
 
 void MountWindow::WindowClosed() {
-  isOpen_.store(false);
   try {
     Fundamentals::SaveFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
   } catch (...) {

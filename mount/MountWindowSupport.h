@@ -46,49 +46,22 @@ inline QString Pick(bool chinese, const char* english, const char* chinese_text)
   return QString::fromUtf8(chinese ? chinese_text : english);
 }
 
-// The one window of a kind that keeps itself single (the slew and zero-position windows): Open makes
-// a new one when none is open, otherwise brings the open one back. The window calls Forget when it
-// closes or goes, so the next Open makes a new one.
-template <typename W>
-class SingleWindow {
- public:
-  W& Open(Qt::WindowStates restoreFrom) {
-    if (W* open = forms::OpenWindowIn(open_, window_)) {
-      forms::BringBack(*open, restoreFrom);
-      return *open;
-    }
-    open_ = true;
-    return *forms::ShowNewWindow(window_);
-  }
-  void Forget(const W* window) {
-    if (window_.data() != window) return;
-    open_ = false;
-    window_ = nullptr;
-  }
-  // The single-instance mark: set by Open, cleared by Forget.
-  bool IsOpen() const { return open_; }
-  W* Window() const { return window_.data(); }
-
- private:
-  bool open_ = false;
-  QPointer<W> window_;
-};
 
 // The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
 // after each tick while the window is open, the position restored on Load and saved when it closes.
-// isOpen and captionLanguage are the statics of the concrete class.
+// The window counts as its kind's open window (its name) from construction until it closes;
+// captionLanguage is the static of the concrete class.
 class MountWindow : public forms::Form {
  public:
-  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, std::atomic<bool>& isOpen,
-              int& captionLanguage);
+  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage);
   ~MountWindow() override;
 
   // Runs one refresh tick now (the gallery's pictures are taken before the first tick).
   void RefreshNow() { RefreshWindow(); }
 
  protected:
-  // Marks the window open and starts the refresh timer; the constructor of the concrete class calls it
-  // when its own start-up work is done.
+  // Starts the refresh timer; the constructor of the concrete class calls it when its own start-up work
+  // is done.
   void StartRefresh();
   // One tick: language texts when the language changed, then the live texts.
   virtual void RefreshWindow();
@@ -111,7 +84,6 @@ class MountWindow : public forms::Form {
   void WindowClosed();
 
   std::string name_;
-  std::atomic<bool>& isOpen_;
   int& captionLanguage_;
   QTimer RefreshTimer;
 };

@@ -14,9 +14,7 @@
 
 namespace astrovane {
 
-std::atomic<bool> MountZeroPosition::IsOpen{false};
 std::atomic<std::int64_t> MountZeroPosition::ZeroSearchStartTime{0};
-mount::SingleWindow<MountZeroPosition> MountZeroPosition::single_;
 
 namespace {
 
@@ -34,6 +32,7 @@ const forms::DesignerControl kLayout[] = {
 }  // namespace
 
 MountZeroPosition::MountZeroPosition() {
+  forms::OpenWindows::Keep(kWindowKind, *this);
   forms::BuildDesignerLayout(*this, kLayout);
   buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
   buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
@@ -56,22 +55,18 @@ MountZeroPosition::MountZeroPosition() {
   });
 
   forms::ApplyFormTheme(*this);
-  IsOpen.store(true);
   appliedLanguage_ = 99;
   // Decided once: a mount identified later does not change this window.
   buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
 
   forms::StartRefreshTimer(
-      refreshTimer_, *this, kRefreshMs, [this] { RefreshTexts(); }, [] { return IsOpen.load(); });
+      refreshTimer_, *this, kRefreshMs, [this] { RefreshTexts(); }, [this] { return !IsClosed(); });
 }
 
-MountZeroPosition::~MountZeroPosition() {
-  refreshTimer_.stop();
-  single_.Forget(this);
-}
+MountZeroPosition::~MountZeroPosition() { refreshTimer_.stop(); }
 
 MountZeroPosition& MountZeroPosition::Open() {
-  return single_.Open(Qt::WindowMinimized | Qt::WindowMaximized);
+  return forms::ShowOrActivate<MountZeroPosition>(Qt::WindowMinimized | Qt::WindowMaximized);
 }
 
 void MountZeroPosition::RefreshTexts() {
@@ -99,9 +94,7 @@ void MountZeroPosition::QueueAndClose(const std::string& command) {
 
 void MountZeroPosition::OnFormClosed() {
   try {
-    IsOpen.store(false);
     Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
-    single_.Forget(this);
     refreshTimer_.stop();
   } catch (...) {
     Fundamentals::LogFailure("Zero position window close");

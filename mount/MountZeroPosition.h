@@ -22,14 +22,12 @@ class MountZeroPosition : public forms::Form {
   MountZeroPosition();
   ~MountZeroPosition() override;
 
+  static constexpr const char* kWindowKind = "MountZeroPosition";
   // The Mount tab's zero-position button: a new window when none is open, otherwise the open one
-  // back to its normal state and to the front. The window deletes itself once closed.
+  // back to its normal state and to the front. The window is freed once closed.
   static MountZeroPosition& Open();
-  // The single-instance mark: set by Open, cleared when the window closes.
-  static bool ZeroPositionWindowOpen() { return single_.IsOpen(); }
-  static MountZeroPosition* OpenWindow() { return single_.Window(); }
-  // True from construction until the window has closed.
-  static std::atomic<bool> IsOpen;
+  // Whether a window of the class is open (from construction until it has closed).
+  static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   // When the zero search was asked for (program clock, ms); the Mount tab offers the mechanical zero
   // correction once the mount reports its zero position more than 2010 ms after it.
   static std::atomic<std::int64_t> ZeroSearchStartTime;
@@ -46,8 +44,6 @@ class MountZeroPosition : public forms::Form {
   forms::Button* buttonSearchZero_ = nullptr;
   int appliedLanguage_ = 99;
   QTimer refreshTimer_;
-
-  static mount::SingleWindow<MountZeroPosition> single_;
 };
 
 }  // namespace astrovane

@@ -1,5 +1,6 @@
 #include "core/relay/MountDomeRelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -35,10 +36,6 @@ std::shared_ptr<IpcCommandQueue> CurrentQueue() {
   return g_currentQueue;
 }
 
-std::int64_t SteadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 constexpr double kRadiansPerDegree = 1.0 / 57.29577951308232;
 constexpr double kSunWarningCosine = 0.9993908270190958;   // 2 degrees
@@ -185,7 +182,7 @@ void MountDomeRelay::Run() {
       nextTimerPass = clock::now() + period();
       continue;
     }
-    if (restartArmed_.load() && SteadyNowNs() >= restartDueNs_.load()) {
+    if (restartArmed_.load() && SteadyMilliseconds() >= restartDueMs_.load()) {
       restartArmed_.store(false);
       OnRestartTimerElapsed();
       if (shared->destroyed.load()) return;
@@ -194,7 +191,8 @@ void MountDomeRelay::Run() {
     auto deadline = now + std::chrono::seconds(1);
     if (timerArmed && nextTimerPass < deadline) deadline = nextTimerPass;
     if (restartArmed_.load()) {
-      const auto restartAt = clock::time_point(std::chrono::nanoseconds(restartDueNs_.load()));
+      // The restart is timed by the program's steady clock (tests drive it): wake when it would be due.
+      const auto restartAt = now + std::chrono::milliseconds(std::max<std::int64_t>(0, restartDueMs_.load() - SteadyMilliseconds()));
       if (restartAt < deadline) deadline = restartAt;
     }
     wakeup->WaitUntil(deadline);
@@ -235,7 +233,7 @@ void MountDomeRelay::Shutdown() {
 }
 
 void MountDomeRelay::EnableRestartTimer() {
-  restartDueNs_.store(SteadyNowNs() + static_cast<std::int64_t>(RelayDurations().restartDelayMs.load()) * 1000000);
+  restartDueMs_.store(SteadyMilliseconds() + RelayDurations().restartDelayMs.load());
   restartArmed_.store(true);
   wakeup_->Notify();
 }

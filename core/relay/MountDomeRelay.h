@@ -142,7 +142,7 @@ class MountDomeRelay {
   std::thread thread_;
   Fundamentals::ShutdownRegistration shutdownRegistration_;
   std::atomic<bool> restartArmed_{false};
-  std::atomic<std::int64_t> restartDueNs_{0};
+  std::atomic<std::int64_t> restartDueMs_{0};  // on the program's steady clock
   std::atomic<bool> windowCloseRequested_{false};
   std::mutex shutdownMutex_;
   bool shutDown_ = false;

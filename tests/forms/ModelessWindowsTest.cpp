@@ -8,6 +8,7 @@
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
 #include "forms/ModelessWindows.h"
+#include "forms/WindowLife.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
@@ -54,22 +55,102 @@ TEST(ModelessWindows, BringToFrontResetsTheFormsOwnState) {
   EXPECT_TRUE(host->isVisible());
 }
 
-TEST(ModelessWindows, ANewWindowIsOpenUntilItClosesThenTellsAndFreesItself) {
-  QPointer<PlainWindow> slot;
-  PlainWindow* closedOne = nullptr;
-  PlainWindow* window = ShowNewWindow<PlainWindow>(slot, [&closedOne](PlainWindow& w) { closedOne = &w; });
-  ASSERT_EQ(slot.data(), window);
+TEST(ModelessWindows, AKindHasOneOpenWindowFromShowingUntilItCloses) {
+  int made = 0;
+  const auto make = [&made]() -> Form* {
+    ++made;
+    return new PlainWindow();
+  };
+  Form* window = OpenWindows::ShowOrActivate("Plain", make);
+  ASSERT_NE(window, nullptr);
   ASSERT_NE(window->HostWindow(), nullptr);
   EXPECT_TRUE(window->HostWindow()->isVisible());
-  EXPECT_EQ(OpenWindowIn(true, slot), window);
-  EXPECT_EQ(OpenWindowIn(false, slot), nullptr);  // the caller's flag decides as well
+  EXPECT_EQ(OpenWindows::Find("Plain"), window);
+  EXPECT_FALSE(OpenWindows::IsOpen("Other"));
 
-  window->Close();
-  EXPECT_EQ(closedOne, window);
-  EXPECT_EQ(OpenWindowIn(true, slot), nullptr);  // closed, though not gone yet
-  EXPECT_TRUE(ProcessEventsUntil([&slot] {
+  window->HostWindow()->setWindowState(Qt::WindowMinimized);
+  EXPECT_EQ(OpenWindows::ShowOrActivate("Plain", make), window);  // brought back, not made again
+  EXPECT_EQ(made, 1);
+  EXPECT_FALSE(window->HostWindow()->windowState() & Qt::WindowMinimized);
+
+  QPointer<Form> watched(window);
+  OpenWindows::Close("Plain");
+  EXPECT_FALSE(OpenWindows::IsOpen("Plain"));  // closed, though not freed yet
+  EXPECT_FALSE(window->HostWindow()->isVisible());
+  EXPECT_TRUE(ProcessEventsUntil([&watched] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return slot.isNull();
+    return watched.isNull();
+  }));
+  EXPECT_NE(OpenWindows::ShowOrActivate("Plain", make), nullptr);
+  EXPECT_EQ(made, 2);
+  OpenWindows::Close("Plain");
+  EXPECT_EQ(OpenWindows::ShowOrActivate("Nothing", [] { return nullptr; }), nullptr);
+}
+
+TEST(ModelessWindows, AWindowKeptByItselfCountsUntilItIsGone) {
+  auto* window = new PlainWindow();
+  OpenWindows::Keep("Kept", *window);
+  EXPECT_EQ(OpenWindows::Find("Kept"), window);
+  delete window;  // dropped without closing
+  EXPECT_EQ(OpenWindows::Find("Kept"), nullptr);
+}
+
+// A window closed while a message box of its own handler is open is hidden at once and freed only once
+// the box's loop has returned: the handler can still touch it afterwards.
+TEST(WindowLife, AWindowClosedInsideANestedLoopOutlivesThatLoop) {
+  QPointer<Form> window = OpenWindows::ShowOrActivate("Owner", [] { return new PlainWindow(); });
+  ASSERT_TRUE(window);
+  PlainWindow box;
+  bool hiddenAtOnce = false;
+  bool stillThereInTheLoop = false;
+  QTimer::singleShot(0, [&] {
+    window->Close();
+    hiddenAtOnce = !window->HostWindow()->isVisible();
+    // Qt's own deferred deletion would free it here, inside the box's loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    stillThereInTheLoop = !window.isNull();
+    box.Close();
+  });
+  const FormAlive alive(*window);
+  Form::ShowDialog(box);
+  EXPECT_TRUE(hiddenAtOnce);
+  EXPECT_TRUE(stillThereInTheLoop);
+  ASSERT_FALSE(window.isNull()) << "freed under the handler that showed the box";
+  EXPECT_FALSE(alive) << "the handler learns that its window has closed";
+  EXPECT_EQ(NestedLoopDepth(), 0);
+  EXPECT_TRUE(ProcessEventsUntil([&window] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window.isNull();
+  }));
+}
+
+TEST(WindowLife, FormAliveFollowsTheFormOfAControl) {
+  auto* window = new PlainWindow();
+  auto* child = new QWidget(window);
+  const FormAlive alive(*child);
+  EXPECT_TRUE(alive);
+  window->Close();
+  EXPECT_FALSE(alive);
+  delete window;
+  EXPECT_FALSE(alive);
+}
+
+TEST(WindowLife, ReleasesWaitForTheLastNestedLoop) {
+  QPointer<QObject> object = new QObject();
+  {
+    NestedLoopScope outer;
+    {
+      NestedLoopScope inner;
+      ReleaseLater(object.data());
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(object.isNull()) << "a loop still runs";
+  }
+  EXPECT_TRUE(ProcessEventsUntil([&object] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return object.isNull();
   }));
 }
 

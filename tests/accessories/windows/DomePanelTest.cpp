@@ -49,8 +49,8 @@ class DomePanelTest : public PanelTest {
     for (const char* key : {"DomeName1", "DomeName2", "FormDomeSlewX", "FormDomeSlewY"}) Fundamentals::SetSetting(key, "");
   }
   void TearDown() override {
-    if (DomePanel::OpenDomeSlew) DomePanel::OpenDomeSlew->Close();
-    if (DomePanel::OpenDomeSettings) DomePanel::OpenDomeSettings->Close();
+    if (DomePanel::OpenDomeSlew()) DomePanel::OpenDomeSlew()->Close();
+    if (DomePanel::OpenDomeSettings()) DomePanel::OpenDomeSettings()->Close();
     ProcessPendingEvents();
     platform::SetUtcTicksSourceForTesting({});
     PanelTest::TearDown();
@@ -262,8 +262,8 @@ TEST_F(DomePanelTest, SlewEntriesAndTheirCommands) {
 TEST_F(DomePanelTest, SlewDialogSendsOneCommandAndCloses) {
   auto& panel = Open(1);
   Click(Find<Button>(panel, "buttonDomeSlew"));
-  ASSERT_TRUE(DomePanel::DomeSlewOpen);
-  DomeSlew* dialog = DomePanel::OpenDomeSlew;
+  ASSERT_TRUE(DomePanel::DomeSlewOpen());
+  DomeSlew* dialog = DomePanel::OpenDomeSlew();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(Until([&] { return dialog->Text() == "Slew Dome"; }));
   auto& entry = Find<MaskedTextBox>(*dialog, "maskedTextBoxTargetAltitude");
@@ -280,32 +280,32 @@ TEST_F(DomePanelTest, SlewDialogSendsOneCommandAndCloses) {
   EXPECT_FALSE(dialog->IsClosed());
   // Asked again while open: the same window comes forward.
   Click(Find<Button>(panel, "buttonDomeSlew"));
-  EXPECT_EQ(DomePanel::OpenDomeSlew, dialog);
+  EXPECT_EQ(DomePanel::OpenDomeSlew(), dialog);
   entry.setCursorPosition(0);
   QTest::keyClicks(&entry, "12345");
   EXPECT_EQ(entry.GetText(), "123°45’");
   Click(Find<Button>(*dialog, "buttonDomeSlew"));
   EXPECT_EQ(sim_->ReceivedCommands(), std::vector<std::string>{":DZ0445500#"});
-  EXPECT_FALSE(DomePanel::DomeSlewOpen);
+  EXPECT_FALSE(DomePanel::DomeSlewOpen());
   EXPECT_EQ(sim_->As<sim::DomeDevice>().GetState().parts[0].azimuth, 445500);
 }
 
 TEST_F(DomePanelTest, TwoPartSlewTitlesFollowTheMode) {
   auto& panel = Open(2);
   Click(Find<Button>(panel, "buttonDomeSync"));
-  DomeSlew* dialog = DomePanel::OpenDomeSlew;
+  DomeSlew* dialog = DomePanel::OpenDomeSlew();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(Until([&] { return dialog->Text() == "Slew Shutter 2"; }));
   // A mode-1 request while the mode-2 window is open only brings it forward.
   Click(Find<Button>(panel, "buttonDomeSlew"));
-  EXPECT_EQ(DomePanel::OpenDomeSlew, dialog);
+  EXPECT_EQ(DomePanel::OpenDomeSlew(), dialog);
   EXPECT_EQ(DomePanel::DomeSlewMode, 2);
   Fundamentals::LanguageIndex = 1;
   EXPECT_TRUE(Until([&] { return dialog->Text() == "移动叶瓣2"; }));
   EXPECT_EQ(Find<Label>(*dialog, "labelTargetRA").GetText(), "目标高度");
   // Closing the page closes the dialog.
   panel.Dispose();
-  EXPECT_FALSE(DomePanel::DomeSlewOpen);
+  EXPECT_FALSE(DomePanel::DomeSlewOpen());
   EXPECT_TRUE(dialog->IsClosed());
 }
 
@@ -316,14 +316,14 @@ TEST_F(DomePanelTest, SettingsDialogStoresTrimmedNamesAndThePageFollows) {
   auto& panel = Open(6);
   EXPECT_EQ(Fundamentals::GetSetting("DomeName2"), "2");
   Click(Find<Button>(panel, "buttonDomeSettings"));
-  DomeSettings* dialog = DomePanel::OpenDomeSettings;
+  DomeSettings* dialog = DomePanel::OpenDomeSettings();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(Until([&] { return Find<Label>(*dialog, "labelDomeStatus").GetText() == "Shutter 1 Name"; }));
   EXPECT_EQ(dialog->Text(), "Dome Settings");
   TypeInto(Find<TextBox>(*dialog, "labelName1"), "  East  ");
   TypeInto(Find<TextBox>(*dialog, "labelName2"), "   ");
   Click(Find<Button>(*dialog, "buttonConfirm"));
-  EXPECT_FALSE(DomePanel::DomeSettingsOpen);
+  EXPECT_FALSE(DomePanel::DomeSettingsOpen());
   EXPECT_EQ(Fundamentals::GetSetting("DomeName1"), "East");
   EXPECT_EQ(Fundamentals::GetSetting("DomeName2"), "2");
   EXPECT_TRUE(Until([&] { return Text("buttonOpenShutter") == "Open Shutter East"; }));

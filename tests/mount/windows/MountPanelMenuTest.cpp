@@ -12,7 +12,7 @@ using mount::MountWindowKind;
 struct MenuCase {
   const char* button;
   MountWindowKind kind;
-  bool* guard;
+  bool (*guard)();
 };
 
 TEST_F(MountPanelTest, EachMenuButtonOpensOneWindowAndBringsItForwardAfterwards) {
@@ -32,14 +32,14 @@ TEST_F(MountPanelTest, EachMenuButtonOpensOneWindowAndBringsItForwardAfterwards)
     Control<Button>(c.button).click();
     Control<Button>(c.button).click();
     EXPECT_EQ(made, 1) << c.button;
-    EXPECT_TRUE(*c.guard) << c.button;
+    EXPECT_TRUE(c.guard()) << c.button;
     forms::Form* window = MountPanel::OpenWindow(c.kind);
     ASSERT_NE(window, nullptr) << c.button;
     EXPECT_TRUE(window->HostWindow() && window->HostWindow()->isVisible()) << c.button;
     // Closed by the user: the guard clears and the next click opens a new one.
     window->Close();
     ProcessPendingEvents();
-    EXPECT_FALSE(*c.guard) << c.button;
+    EXPECT_FALSE(c.guard()) << c.button;
     Control<Button>(c.button).click();
     EXPECT_EQ(made, 2) << c.button;
     MountPanel::OpenWindow(c.kind)->Close();
@@ -61,14 +61,14 @@ TEST_F(MountPanelTest, AKindWithoutAWindowOpensNothingAndLeavesItsGuardClear) {
   OpenPanel(12);
   mount::SetMountWindowFactory(MountWindowKind::PoleStar, [] { return nullptr; });
   Control<Button>("buttonPoleStar").click();
-  EXPECT_FALSE(MountPanel::PoleStarWindowOpen);
+  EXPECT_FALSE(MountPanel::PoleStarWindowOpen());
   EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::PoleStar), nullptr);
   // A model with neither PEC nor pro features: the hidden button does nothing even when clicked.
   int made = 0;
   mount::SetMountWindowFactory(MountWindowKind::ProFeatures, [&made] { return new StandInWindow(&made); });
   Control<Button>("buttonPeriodicErrorCorrectionOrProFeatures").click();
   EXPECT_EQ(made, 0);
-  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen);
+  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen());
 }
 
 TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
@@ -77,28 +77,24 @@ TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
   struct Case {
     const char* button;
     MountWindowKind kind;
-    std::atomic<int>* state;
+    int (*state)();
   };
   const Case cases[] = {{"buttonPark", MountWindowKind::Park, &MountPanel::ParkWindowState},
                         {"buttonMountSettings", MountWindowKind::Settings, &MountPanel::SettingsWindowState}};
   for (const auto& c : cases) {
     int made = 0;
-    mount::SetMountWindowFactory(c.kind, [&made, state = c.state] {
-      auto* window = new StandInWindow(&made);
-      state->exchange(1);  // as the real window's constructor does
-      return window;
-    });
+    mount::SetMountWindowFactory(c.kind, [&made] { return new StandInWindow(&made); });
     auto& button = Control<Button>(c.button);
     button.click();
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(button.isEnabled());  // until the refresh has seen the window
-    ASSERT_TRUE(ProcessEventsUntil([&] { return c.state->load() == 2; })) << c.button;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.state() == 2; })) << c.button;
     EXPECT_TRUE(button.isEnabled());
     button.click();  // acknowledged: brought forward, not made again
     EXPECT_EQ(made, 1) << c.button;
     MountPanel::OpenWindow(c.kind)->Close();
     ProcessPendingEvents();
-    EXPECT_EQ(c.state->load(), 0) << c.button;
+    EXPECT_EQ(c.state(), 0) << c.button;
     button.click();
     EXPECT_EQ(made, 2) << c.button;
   }
@@ -123,10 +119,10 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
   for (auto& window : windows) window->FormClosed.Add([&closed](forms::Form&, const forms::FormClosedEventArgs&) { ++closed; });
   ClosePanel();
   EXPECT_EQ(closed, 4);
-  EXPECT_FALSE(MountPanel::SlewWindowOpen);
-  EXPECT_FALSE(MountPanel::PreferencesWindowOpen);
-  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen);
-  EXPECT_EQ(MountPanel::SettingsWindowState.load(), 0);
+  EXPECT_FALSE(MountPanel::SlewWindowOpen());
+  EXPECT_FALSE(MountPanel::PreferencesWindowOpen());
+  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen());
+  EXPECT_EQ(MountPanel::SettingsWindowState(), 0);
   EXPECT_FALSE(MountPanel::IsOpen.load());
   // The windows are released once closed.
   EXPECT_TRUE(ProcessEventsUntil([&] {
@@ -145,7 +141,7 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
   ASSERT_NE(slew, nullptr);
   Control<Button>("buttonMenuSlew").click();
   EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::Slew), slew);
-  EXPECT_TRUE(MountPanel::SlewWindowOpen);
+  EXPECT_TRUE(MountPanel::SlewWindowOpen());
   ProcessPendingEvents();
   boxes_->ClearShown();  // the slew window's own report of a missing sky catalogue
 
@@ -154,11 +150,11 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
   Control<Button>("buttonZeroPosition").click();
   forms::Form* zero = MountPanel::OpenWindow(MountWindowKind::ZeroPosition);
   ASSERT_NE(zero, nullptr);
-  EXPECT_TRUE(MountPanel::ZeroPositionWindowOpen);
+  EXPECT_TRUE(MountPanel::ZeroPositionWindowOpen());
   boxes_->AnswerWith(ui::kAnswerCancel);
   forms::FindControl<Button>(*zero, "buttonSearchZero").click();
   ProcessPendingEvents();
-  EXPECT_FALSE(MountPanel::ZeroPositionWindowOpen);
+  EXPECT_FALSE(MountPanel::ZeroPositionWindowOpen());
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":MSH#"}));
   // The relay's polls run on the program clock: nudge it until the mount reports its zero position.
   ASSERT_TRUE(ProcessEventsUntil([this] {
@@ -172,7 +168,7 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
 
   QPointer<forms::Form> watched(slew);
   ClosePanel();
-  EXPECT_FALSE(MountPanel::SlewWindowOpen);
+  EXPECT_FALSE(MountPanel::SlewWindowOpen());
   EXPECT_TRUE(ProcessEventsUntil([&] { return watched.isNull(); }));
 }
 
@@ -258,7 +254,7 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
     Refreshes();
   }
   EXPECT_EQ(made, 1);
-  EXPECT_TRUE(MountPanel::MechanicalZeroWindowOpen);
+  EXPECT_TRUE(MountPanel::MechanicalZeroWindowOpen());
 }
 
 }  // namespace
@@ -274,7 +270,7 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
   park.click();
   forms::Form* parkWindow = MountPanel::OpenWindow(mount::MountWindowKind::Park);
   ASSERT_NE(parkWindow, nullptr);
-  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::ParkWindowState.load() == 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::ParkWindowState() == 2; }));
   EXPECT_TRUE(park.isEnabled());
 
   // The correction window, offered after a zero search, moves the mount with the tab's handlers.
@@ -283,7 +279,7 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
   FreezeClock();
   MountPanel::ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
   SharedMountStatus().ZeroSearchPending = true;
-  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::MechanicalZeroWindowOpen; }));
+  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::MechanicalZeroWindowOpen(); }));
   forms::Form* correction = MountPanel::OpenWindow(mount::MountWindowKind::MechanicalZero);
   ASSERT_NE(correction, nullptr);
   // Opening the window sends the mount's rate once; let it through before watching the arrows.
@@ -296,8 +292,8 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
 
   QPointer<forms::Form> watchedPark(parkWindow), watchedCorrection(correction);
   ClosePanel();
-  EXPECT_EQ(MountPanel::ParkWindowState.load(), 0);
-  EXPECT_FALSE(MountPanel::MechanicalZeroWindowOpen);
+  EXPECT_EQ(MountPanel::ParkWindowState(), 0);
+  EXPECT_FALSE(MountPanel::MechanicalZeroWindowOpen());
   EXPECT_TRUE(ProcessEventsUntil([&] { return watchedPark.isNull() && watchedCorrection.isNull(); }));
 }
 

@@ -93,7 +93,7 @@ TEST_F(MountParkTest, ConfirmWithoutCountdownSavesThenParks) {
   EXPECT_TRUE(WindowClosed());
   EXPECT_EQ(Only(SentAfterFlush(), {":SPA000003600#", ":SPH00003600#", ":MP1#"}),
             (std::vector<std::string>{":SPA000003600#", ":SPH00003600#", ":MP1#"}));
-  EXPECT_EQ(MountPark::IsOpen.load(), false);
+  EXPECT_EQ(MountPark::IsOpen(), false);
 }
 
 TEST_F(MountParkTest, CountdownStartsTheDelayedParkWithoutParking) {

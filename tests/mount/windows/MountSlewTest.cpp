@@ -218,7 +218,7 @@ TEST_F(MountSlewTest, NumberBoxIsClampedByTheTickAndStepsWithTheButtons) {
 
 TEST_F(MountSlewTest, SelectionIsRememberedForTheNextWindow) {
   MountSlew& first = MountSlew::Open();
-  EXPECT_TRUE(MountSlew::SlewWindowOpen());
+  EXPECT_TRUE(MountSlew::IsOpen());
   EXPECT_EQ(&MountSlew::Open(), &first);  // one window at a time
   FindControl<forms::ComboBox>(first, "comboBoxCatalogName").setCurrentIndex(7);
   auto& box = FindControl<forms::TextBox>(first, "textBoxCatalogNumber");
@@ -227,7 +227,7 @@ TEST_F(MountSlewTest, SelectionIsRememberedForTheNextWindow) {
   QTest::keyClicks(&box, "1000");
   QPointer<MountSlew> closing(&first);
   first.Close();
-  EXPECT_FALSE(MountSlew::SlewWindowOpen());
+  EXPECT_FALSE(MountSlew::IsOpen());
   ASSERT_TRUE(ProcessEventsUntil([&] { return closing.isNull(); }));  // it freed itself
   EXPECT_EQ(MountSlew::RememberedCatalog, 7);
   EXPECT_EQ(MountSlew::RememberedNumber, 1000);

@@ -379,7 +379,7 @@ TEST_F(TabWindowTest, WindowsRememberWhereTheyWere) {
   window_->Close();
   EXPECT_EQ(Key("FormMountProFeaturesX"), std::to_string(where.X));
   EXPECT_EQ(Key("FormMountProFeaturesY"), std::to_string(where.Y));
-  EXPECT_FALSE(mount::MountProFeatures::IsOpen.load());
+  EXPECT_FALSE(mount::MountProFeatures::IsOpen());
 }
 
 }  // namespace

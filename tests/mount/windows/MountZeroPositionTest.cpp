@@ -38,13 +38,11 @@ TEST_F(MountZeroPositionTest, EachButtonQueuesItsCommandAndClosesTheWindow) {
     SCOPED_TRACE(button);
     mountSim_->ClearReceived();
     MountZeroPosition& window = MountZeroPosition::Open();
-    EXPECT_TRUE(MountZeroPosition::ZeroPositionWindowOpen());
-    EXPECT_TRUE(MountZeroPosition::IsOpen);
+    EXPECT_TRUE(MountZeroPosition::IsOpen());
     QPointer<MountZeroPosition> alive(&window);
     QTest::mouseClick(&ButtonOf(window, button), Qt::LeftButton);
     // Closed in the same click, and free to be opened again.
-    EXPECT_FALSE(MountZeroPosition::ZeroPositionWindowOpen());
-    EXPECT_FALSE(MountZeroPosition::IsOpen);
+    EXPECT_FALSE(MountZeroPosition::IsOpen());
     ASSERT_TRUE(ProcessEventsUntil([&] { return alive.isNull(); }));
     ASSERT_TRUE(WaitForMountCommands({":MH#", ":SZP#", ":MSH#"}, 1));
     EXPECT_EQ(MountCommands({":MH#", ":SZP#", ":MSH#"}), std::vector<std::string>{command});
@@ -79,7 +77,7 @@ TEST_F(MountZeroPositionTest, SearchButtonFollowsTheCapabilityAtOpening) {
   // The close box: the position is kept, nothing is sent, and a new window may open.
   Fundamentals::SetSetting("FormMountZeroPositionX", "");
   window.HostWindow()->close();
-  EXPECT_FALSE(MountZeroPosition::ZeroPositionWindowOpen());
+  EXPECT_FALSE(MountZeroPosition::IsOpen());
   EXPECT_FALSE(Fundamentals::GetSetting("FormMountZeroPositionX").empty());
   EXPECT_FALSE(Fundamentals::GetSetting("FormMountZeroPositionY").empty());
   EXPECT_TRUE(MountCommands({":MH#", ":SZP#", ":MSH#"}).empty());
