@@ -409,6 +409,7 @@ void DomePanel::DomePanel_FormClosed() {
     try {
       forms::OpenWindows::Close(kind);
     } catch (...) {
+      Fundamentals::LogFailure("Dome dialog close");
     }
   }
 }

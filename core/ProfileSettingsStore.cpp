@@ -185,8 +185,11 @@ void ProfileSettingsStore::ReloadIfChanged() {
 }
 
 std::string ProfileSettingsStore::Get(const std::string& key) {
+  // The file is looked at before the lock, so readers on many threads do not queue behind one another's
+  // look; when it differs from what is loaded, it is looked at again under the lock and read.
+  const FileStamp seen = GetFileStamp();
   std::lock_guard lock(syncRoot_);
-  ReloadIfChanged();
+  if (!loaded_ || !(seen == lastStamp_)) ReloadIfChanged();
   auto it = index_.find(key);
   return it == index_.end() ? std::string() : values_[it->second].second;
 }

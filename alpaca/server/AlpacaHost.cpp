@@ -2,17 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "alpaca/server/AlpacaDiscoveryService.h"
 #include "alpaca/server/AlpacaHttpServer.h"
@@ -20,7 +14,6 @@
 #include "alpaca/server/AlpacaManagement.h"
 #include "alpaca/server/AlpacaPathChecks.h"
 #include "alpaca/server/AlpacaRequest.h"
-#include "core/BackgroundTasks.h"
 #include "core/Log.h"
 #include "platform/AsciiText.h"
 #include "platform/Numbers.h"
@@ -128,63 +121,6 @@ void CheckPort(int port) {
     throw std::invalid_argument("The Alpaca port " + std::to_string(port) + " lies outside 1..65535.");
 }
 
-// --- SIGINT and SIGTERM for the server alone ------------------------------------------------------
-
-std::atomic<int> g_signalFd{-1};
-
-extern "C" void OnStopSignal(int) {
-  const int fd = g_signalFd.load();
-  if (fd >= 0) {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
-  }
-}
-
-// While it exists, SIGINT and SIGTERM request the stop of its token instead of ending the process.
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ < 0) throw std::runtime_error("eventfd failed");
-    g_signalFd.store(fd_);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &oldInt_);
-    ::sigaction(SIGTERM, &action, &oldTerm_);
-    watcher_ = std::thread([this] {
-      Fundamentals::RunReported([this] {
-        pollfd fds{fd_, POLLIN, 0};
-        while (!done_.load()) {
-          // Bounded, so the watcher notices the end of the run.
-          if (::poll(&fds, 1, 200) > 0 && (fds.revents & POLLIN)) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] auto got = ::read(fd_, &count, sizeof count);
-            if (count > 0) source_.request_stop();
-          }
-        }
-      });
-    });
-  }
-  ~StopOnSignals() {
-    done_.store(true);
-    watcher_.join();
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    g_signalFd.store(-1);
-    ::close(fd_);
-  }
-  std::stop_token Token() const { return source_.get_token(); }
-
- private:
-  int fd_ = -1;
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-  std::stop_source source_;
-  std::atomic<bool> done_{false};
-  std::thread watcher_;
-};
-
 }  // namespace
 
 std::string ListenAddress::Url() const {
@@ -288,13 +224,6 @@ std::future<void> RunAsync(std::vector<std::string> arguments, std::optional<int
 
 std::future<void> RunAsync(std::vector<std::string> arguments, std::stop_token stop, AlpacaHostSetup setup) {
   return RunAsync(std::move(arguments), std::nullopt, std::move(stop), std::move(setup));
-}
-
-std::future<void> RunAsync(std::vector<std::string> arguments, AlpacaHostSetup setup) {
-  return std::async(std::launch::async, [arguments = std::move(arguments), setup = std::move(setup)] {
-    StopOnSignals signals;
-    Run(arguments, std::nullopt, signals.Token(), setup);
-  });
 }
 
 }  // namespace astrovane::alpaca::Program

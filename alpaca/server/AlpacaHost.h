@@ -51,8 +51,6 @@ void Run(const std::vector<std::string>& arguments, std::optional<int> port, std
 std::future<void> RunAsync(std::vector<std::string> arguments, std::optional<int> port, std::stop_token stop,
                            AlpacaHostSetup setup = {});
 std::future<void> RunAsync(std::vector<std::string> arguments, std::stop_token stop, AlpacaHostSetup setup = {});
-// The server alone: runs until the process receives SIGINT or SIGTERM.
-std::future<void> RunAsync(std::vector<std::string> arguments, AlpacaHostSetup setup = {});
 
 }  // namespace Program
 }  // namespace astrovane::alpaca

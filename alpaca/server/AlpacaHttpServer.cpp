@@ -1,6 +1,8 @@
 #include "alpaca/server/AlpacaHttpServer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -17,12 +19,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -51,6 +54,8 @@ constexpr auto kStopFinalWait = std::chrono::milliseconds(500);
 constexpr int kPendingAccepts = 8;
 // How often connections are checked against the read time-out.
 constexpr auto kSweepInterval = std::chrono::seconds(5);
+// A reply buffer beyond this size is not kept for the connection's next reply.
+constexpr std::size_t kKeptReplyBuffer = 64 * 1024;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -77,21 +82,39 @@ std::string DecodePath(std::string_view text) {
 }
 
 class Session;
+struct IoGroup;
 
-// A share of the connections with its own I/O context. It starts with one thread; while every thread
-// of the group is inside a handler, another joins it.
+// What a thread that runs a group is doing; the watchdog reads it.
+enum RunnerState : int {
+  kServing = 0,    // between handlers
+  kInHandler = 1,  // inside a handler since handlerSince
+  kReplaced = 2,   // the watchdog gave its group to another thread: it ends after its handler
+};
+
+// One thread that runs a group's I/O context.
+struct Runner {
+  explicit Runner(IoGroup& g) : group(g) {}
+  IoGroup& group;
+  std::atomic<int> state{kServing};
+  std::atomic<SteadyClock::rep> handlerSince{0};
+  std::atomic<bool> finished{false};
+  std::thread thread;
+};
+
+// The runner of the calling thread, for the handlers it runs.
+thread_local Runner* tlsRunner = nullptr;
+
+// A share of the connections with its own I/O context, run by one thread at a time. A runner that was
+// replaced inside a handler touches nothing of the group until that handler has returned, and then
+// only posts its reply to the group.
 struct IoGroup {
-  // Several threads may run it (the hint of one thread would leave queued handlers to a thread that
-  // waits in a member).
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
-  std::atomic<std::size_t> threads{0};
-  std::atomic<std::size_t> busy{0};  // threads inside a handler
+  Runner* current = nullptr;  // under threadsMutex
 };
 
 struct Listener {
-  explicit Listener(net::io_context& ioc) : strand(net::make_strand(ioc)), acceptor(strand) {}
-  net::strand<net::io_context::executor_type> strand;
+  explicit Listener(net::io_context& ioc) : acceptor(ioc) {}
   tcp::acceptor acceptor;
 };
 
@@ -101,24 +124,23 @@ struct AlpacaHttpServer::Impl {
   Impl(Handler h, std::stop_token s) : handler(std::move(h)), stopping(std::move(s)) {}
 
   void Accept(Listener& listener);
-  void OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket);
+  void OnAccepted(Listener& listener, error_code ec, tcp::socket socket);
   void Remove(Session* session) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(session);
     if (sessions.empty()) sessionsChanged.notify_all();
   }
-  // Asks every open connection to run f on its own strand.
+  // Asks every open connection to run f on its group's thread.
   void ForEachSession(void (Session::*f)());
   bool WaitNoSessions(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(sessionsMutex);
     return sessionsChanged.wait_until(lock, deadline, [&] { return sessions.empty(); });
   }
 
-  // A handler is about to run on this thread: when it would leave no thread free for the other
-  // connections, another thread joins the I/O context (up to kMaxThreads).
-  void EnterHandler(IoGroup& group);
-  void LeaveHandler(IoGroup& group) { group.busy.fetch_sub(1); }
-  void AddThread(IoGroup& group);
+  Runner& StartRunner(IoGroup& group);  // under threadsMutex
+  // Gives the group of every runner that has been inside one handler too long to a new thread.
+  void ReplaceWaitingRunners();
+  void Watch();
   void Sweep();
 
   Handler handler;
@@ -130,25 +152,28 @@ struct AlpacaHttpServer::Impl {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::atomic<bool> closing{false};  // set under sessionsMutex
 
-  // The first group accepts and sweeps; the others serve the connections.
+  // The first group accepts, sweeps and watches; the others serve the connections.
   std::vector<std::unique_ptr<IoGroup>> groups;
-  std::size_t nextGroup = 0;  // on the accepting strand
+  std::size_t nextGroup = 0;  // on the first group's thread
   std::vector<std::unique_ptr<Listener>> listeners;
   std::optional<net::steady_timer> sweeper;
+  std::optional<net::steady_timer> watchdog;
   std::mutex threadsMutex;
-  std::vector<std::thread> threads;  // grows only; joined at the stop
+  // Every runner that has not been joined; the watchdog joins those that have ended, the stop all.
+  std::vector<std::unique_ptr<Runner>> runners;
   bool started = false;
   bool stopped = false;
 };
 
 namespace {
 
-// One connection. Everything it does runs on its own strand, its handler included: a handler that
-// waits holds this connection's strand and one thread, nothing of any other connection.
+// One connection. Everything it does runs on its group's thread, its handler included, one step at a
+// time: it has one read or write under way at most, and the time-outs and the stop reach it through
+// the same thread.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(AlpacaHttpServer::Impl& server, IoGroup& group, tcp::socket socket)
-      : server_(server), group_(group), executor_(socket.get_executor()), socket_(std::move(socket)) {}
+  Session(AlpacaHttpServer::Impl& server, tcp::socket socket)
+      : server_(server), executor_(socket.get_executor()), socket_(std::move(socket)) {}
   ~Session() { server_.Remove(this); }
 
   void Start() {
@@ -168,7 +193,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto limit = state_ == State::Lingering ? kLingerTime : AlpacaHttpServer::kReadTimeout;
     if (SteadyClock::now() - since_ > limit) Close();
   }
-  // The connection's strand; fixed for its life, so any thread may read it.
+  // The group's executor; fixed for the connection's life, so any thread may read it.
   const net::any_io_executor& Executor() const { return executor_; }
 
  private:
@@ -260,15 +285,21 @@ class Session : public std::enable_shared_from_this<Session> {
     body_.reset();
 
     AlpacaResult result;
-    server_.EnterHandler(group_);
+    Runner& runner = *tlsRunner;
+    runner.handlerSince.store(SteadyClock::now().time_since_epoch().count());
+    runner.state.store(kInHandler);
     try {
       result = server_.handler(context);
     } catch (...) {
       // An unexpected failure of a handler: the server's bare error reply.
       result = AlpacaResult{500, std::string(), std::string()};
     }
-    server_.LeaveHandler(group_);
-    Write(std::move(result));
+    int inHandler = kInHandler;
+    if (runner.state.compare_exchange_strong(inHandler, kServing)) return Write(std::move(result));
+    // The group has another thread by now: the reply is written there, and this thread ends.
+    net::post(executor_, [self = shared_from_this(), result = std::move(result)]() mutable {
+      self->Write(std::move(result));
+    });
   }
 
   void Refuse(int status) {
@@ -283,19 +314,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void Write(AlpacaResult result) {
     if (state_ == State::Closed) return;
     state_ = State::Writing;
-    auto reply = std::make_shared<http::response<http::string_body>>();
-    reply->version(version_);
-    reply->result(static_cast<unsigned>(result.Status));
-    if (!result.ContentType.empty()) reply->set(http::field::content_type, result.ContentType);
     const bool keepAlive = keepAlive_ && !server_.closing.load();
-    reply->keep_alive(keepAlive);
-    if (head_) {
-      reply->content_length(result.Body.size());
-    } else {
-      reply->body() = std::move(result.Body);
-      reply->prepare_payload();
-    }
-    http::async_write(socket_, *reply, [self = shared_from_this(), reply, keepAlive](error_code ec, std::size_t) {
+    FormatReply(result, keepAlive);
+    net::async_write(socket_, net::buffer(reply_), [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
+      if (self->reply_.capacity() > kKeptReplyBuffer) std::string().swap(self->reply_);
       if (self->state_ == State::Closed) return;
       if (ec) return self->Close();
       if (self->server_.closing.load()) return self->Close();
@@ -303,6 +325,46 @@ class Session : public std::enable_shared_from_this<Session> {
       if (self->unreadInput_) return self->Linger();
       self->Close();
     });
+  }
+
+  // Status line, fields and body in one piece, as the HTTP library would write them, into a buffer the
+  // connection keeps, so a reply costs one send and no allocation once the buffer has grown.
+  void FormatReply(const AlpacaResult& result, bool keepAlive) {
+    const auto status = http::int_to_status(static_cast<unsigned>(result.Status));
+    reply_.clear();
+    reply_ += "HTTP/";
+    reply_ += static_cast<char>('0' + version_ / 10 % 10);
+    reply_ += '.';
+    reply_ += static_cast<char>('0' + version_ % 10);
+    reply_ += ' ';
+    AppendNumber(reply_, static_cast<unsigned>(result.Status));
+    reply_ += ' ';
+    const auto reason = http::obsolete_reason(status);
+    reply_.append(reason.data(), reason.size());
+    reply_ += "\r\n";
+    if (!result.ContentType.empty()) {
+      reply_ += "Content-Type: ";
+      reply_ += result.ContentType;
+      reply_ += "\r\n";
+    }
+    if (version_ >= 11 && !keepAlive) reply_ += "Connection: close\r\n";
+    if (version_ < 11 && keepAlive) reply_ += "Connection: keep-alive\r\n";
+    // Informational, "no content" and "not modified" replies carry no body and no length.
+    const bool bodiless = http::to_status_class(status) == http::status_class::informational ||
+                          status == http::status::no_content || status == http::status::not_modified;
+    if (!bodiless) {
+      reply_ += "Content-Length: ";
+      AppendNumber(reply_, result.Body.size());
+      reply_ += "\r\n";
+    }
+    reply_ += "\r\n";
+    if (!head_ && !bodiless) reply_ += result.Body;
+  }
+
+  static void AppendNumber(std::string& out, std::size_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
   }
 
   // The last reply is out while the client may still be sending: no more is sent, and what comes is
@@ -332,12 +394,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   AlpacaHttpServer::Impl& server_;
-  IoGroup& group_;
   const net::any_io_executor executor_;
   tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> header_;
   std::optional<http::request_parser<http::string_body>> body_;
+  std::string reply_;
   std::array<char, 4096> drop_{};
   State state_ = State::Reading;
   SteadyClock::time_point since_ = SteadyClock::now();
@@ -351,26 +413,63 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-void AlpacaHttpServer::Impl::EnterHandler(IoGroup& group) {
-  if (group.busy.fetch_add(1) + 1 < group.threads.load()) return;
-  AddThread(group);
+std::atomic<std::int64_t>& AlpacaHttpServer::BlockedHandlerTimeMs() {
+  static std::atomic<std::int64_t> ms{kBlockedHandlerTime.count()};
+  return ms;
 }
 
-void AlpacaHttpServer::Impl::AddThread(IoGroup& group) {
-  std::lock_guard lock(threadsMutex);
-  if (closing.load() || threads.size() >= AlpacaHttpServer::kMaxThreads || group.busy.load() < group.threads.load())
-    return;
-  group.threads.fetch_add(1);
-  threads.emplace_back([&group] {
-    // A handler that throws leaves run(); the thread goes on serving.
-    for (;;) {
-      bool ended = false;
+Runner& AlpacaHttpServer::Impl::StartRunner(IoGroup& group) {
+  auto& runner = *runners.emplace_back(std::make_unique<Runner>(group));
+  group.current = &runner;
+  runner.thread = std::thread([&runner] {
+    tlsRunner = &runner;
+    auto& ioc = runner.group.ioc;
+    // A handler that throws leaves run_one(); the thread goes on serving.
+    for (bool ended = false; !ended;) {
       Fundamentals::RunReported([&] {
-        group.ioc.run();
+        while (runner.state.load() != kReplaced && ioc.run_one() != 0) {
+        }
         ended = true;
       });
-      if (ended) return;
     }
+    runner.finished.store(true);
+  });
+  return runner;
+}
+
+void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
+  const auto now = SteadyClock::now().time_since_epoch().count();
+  const auto limit =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::milliseconds(AlpacaHttpServer::BlockedHandlerTimeMs().load()))
+          .count();
+  std::lock_guard lock(threadsMutex);
+  // At a stop the runners end group by group and are joined by the stop.
+  if (closing.load()) return;
+  // Replaced runners that have ended are joined, so the count below is that of the live ones.
+  std::erase_if(runners, [](const std::unique_ptr<Runner>& runner) {
+    if (runner->state.load() != kReplaced || !runner->finished.load()) return false;
+    runner->thread.join();
+    return true;
+  });
+  for (std::size_t i = 1; i < groups.size(); ++i) {
+    IoGroup& group = *groups[i];
+    Runner& runner = *group.current;
+    if (runner.state.load() != kInHandler || now - runner.handlerSince.load() < limit) continue;
+    if (runners.size() >= AlpacaHttpServer::kMaxThreads) return;
+    // The handler may return at this very moment: then it keeps its group and writes its reply itself.
+    int inHandler = kInHandler;
+    if (!runner.state.compare_exchange_strong(inHandler, kReplaced)) continue;
+    StartRunner(group);
+  }
+}
+
+void AlpacaHttpServer::Impl::Watch() {
+  // Twice per blocked-handler time, so a waiting handler is noticed within one and a half of it.
+  watchdog->expires_after(std::chrono::milliseconds(std::max<std::int64_t>(1, AlpacaHttpServer::BlockedHandlerTimeMs().load() / 2)));
+  watchdog->async_wait([this](error_code ec) {
+    if (ec) return;
+    ReplaceWaitingRunners();
+    Watch();
   });
 }
 
@@ -384,31 +483,31 @@ void AlpacaHttpServer::Impl::Sweep() {
 }
 
 void AlpacaHttpServer::Impl::Accept(Listener& listener) {
-  // The first group accepts (and sweeps); the others serve.
+  // The first group accepts (and sweeps and watches); the others serve, in turn.
   IoGroup& group = *groups[1 + nextGroup++ % (groups.size() - 1)];
-  listener.acceptor.async_accept(net::make_strand(group.ioc), [this, &listener, &group](error_code ec, tcp::socket socket) {
-    OnAccepted(listener, group, ec, std::move(socket));
+  listener.acceptor.async_accept(group.ioc, [this, &listener](error_code ec, tcp::socket socket) {
+    OnAccepted(listener, ec, std::move(socket));
   });
 }
 
-void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket) {
+void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::socket socket) {
   if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
   if (ec) {
     // Out of descriptors or memory for a moment: try again shortly.
-    auto pause = std::make_shared<net::steady_timer>(listener.strand, kAcceptRetryPause);
+    auto pause = std::make_shared<net::steady_timer>(groups.front()->ioc, kAcceptRetryPause);
     pause->async_wait([this, &listener, pause](error_code waitEc) {
       if (!waitEc && listener.acceptor.is_open()) Accept(listener);
     });
     return;
   }
   error_code optionEc;
-  // A reply goes out in one or two writes; none of them should wait for the client's acknowledgement.
+  // A reply goes out in one write, which should not wait for the client's acknowledgement of the last.
   socket.set_option(tcp::no_delay(true), optionEc);
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(sessionsMutex);
     if (!closing.load()) {
-      session = std::make_shared<Session>(*this, group, std::move(socket));
+      session = std::make_shared<Session>(*this, std::move(socket));
       sessions.emplace(session.get(), session);
     }
   }
@@ -461,15 +560,24 @@ void AlpacaHttpServer::Start() {
   if (impl.started) return;
   impl.started = true;
   for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
+  {
+    // Every thread is there before the first connection is taken.
+    std::lock_guard lock(impl.threadsMutex);
+    for (auto& group : impl.groups) impl.StartRunner(*group);
+  }
+  auto& first = impl.groups.front()->ioc;
   for (auto& listener : impl.listeners) {
     // Several accepts wait at once, so a burst of clients is taken in one wake-up.
-    net::dispatch(listener->strand, [&impl, l = listener.get()] {
+    net::post(first, [&impl, l = listener.get()] {
       for (int i = 0; i < kPendingAccepts; ++i) impl.Accept(*l);
     });
   }
-  impl.sweeper.emplace(impl.groups.front()->ioc);
-  impl.Sweep();
-  for (auto& group : impl.groups) impl.AddThread(*group);
+  impl.sweeper.emplace(first);
+  impl.watchdog.emplace(first);
+  net::post(first, [&impl] {
+    impl.Sweep();
+    impl.Watch();
+  });
 }
 
 void AlpacaHttpServer::Stop() {
@@ -482,7 +590,7 @@ void AlpacaHttpServer::Stop() {
     impl.closing.store(true);
   }
   for (auto& listener : impl.listeners) {
-    net::dispatch(listener->strand, [l = listener.get()] {
+    net::post(impl.groups.front()->ioc, [l = listener.get()] {
       error_code ec;
       l->acceptor.close(ec);
     });
@@ -499,12 +607,12 @@ void AlpacaHttpServer::Stop() {
     group->ioc.stop();
   }
   // A thread inside a handler ends with it.
-  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<Runner>> runners;
   {
     std::lock_guard lock(impl.threadsMutex);
-    threads.swap(impl.threads);
+    runners.swap(impl.runners);
   }
-  for (auto& thread : threads) thread.join();
+  for (auto& runner : runners) runner->thread.join();
 }
 
 }  // namespace astrovane::alpaca

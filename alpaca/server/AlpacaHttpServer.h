@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -8,9 +10,12 @@
 
 #include "alpaca/server/AlpacaHttp.h"
 
-// The HTTP/1.1 transport of the host: asynchronous connections on a small pool of threads. A handler
-// runs on the thread that read its request; while every thread of the pool is inside a handler, another
-// thread joins, so a member that waits minutes (a park) holds one thread and no other connection.
+// The HTTP/1.1 transport of the host. Connections are shared out over groups, each an I/O context run by
+// one thread; a connection is served on its group's thread from its first read to its last reply, and
+// handlers run inline there, so a fast request costs no hand-off between threads. A handler that waits (a
+// park, a slew, a move-gate wait) would hold up the other connections of its group: a watchdog notices a
+// thread that has been inside one handler longer than kBlockedHandlerTime and gives its group to a new
+// thread; the old one finishes that request and ends.
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
@@ -18,11 +23,15 @@ class AlpacaHttpServer {
   // Runs for every request that was read whole; what it answers is written back.
   using Handler = std::function<AlpacaResult(AlpacaHttpContext& context)>;
 
-  // Connections are shared out over groups, one per core (at least 2, at most this many), each with
-  // its own I/O context and threads; one more group accepts them.
+  // Connections are shared out over groups, one per core (at least 2, at most this many); one more
+  // group accepts them and runs the watchdog and the time-outs.
   static constexpr std::size_t kGroupsLimit = 8;
-  // Threads are added while every one is inside a handler, up to this many; requests beyond wait their
-  // turn.
+  // A handler inside for this long counts as waiting: its group goes to a new thread.
+  static constexpr auto kBlockedHandlerTime = std::chrono::milliseconds(20);
+  // The time in force, in milliseconds (kBlockedHandlerTime unless a test changed it).
+  static std::atomic<std::int64_t>& BlockedHandlerTimeMs();
+  // Threads at most, those that finish a waiting handler included; beyond, a group whose thread waits
+  // keeps its requests until the handler returns.
   static constexpr std::size_t kMaxThreads = 128;
   // The request line and the header fields together.
   static constexpr std::size_t kHeaderLimit = 32 * 1024;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,10 @@ class AlpacaEndpoints {
 
   AlpacaTransaction& transactions_;
   std::vector<Route> routes_;
+  // The routes (their places in routes_, in order) by their number of segments and last literal
+  // segment, so a request is compared with a handful of them; routes that end in a parameter are
+  // listed under their number of segments alone.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> index_;
 };
 
 // A device's route group, "/api/v1/<type>/{deviceNumber:int}": its GET and PUT registrations.

@@ -14,6 +14,7 @@
 
 #include "alpaca/server/AlpacaDiscoveryService.h"
 #include "alpaca/server/AlpacaHost.h"
+#include "alpaca/server/AlpacaHttpServer.h"
 #include "alpaca/server/AlpacaLog.h"
 #include "alpaca/server/AlpacaRequest.h"
 #include "tests/alpaca/server/ServerTestSupport.h"
@@ -363,6 +364,63 @@ TEST(AlpacaHost, StopEndsWaitingMembersAndARestartNumbersAfresh) {
 
   RunningHost again;
   EXPECT_EQ(again.Get("/management/apiversions").Json()["ServerTransactionID"], 1);
+}
+
+TEST(AlpacaHost, QuickHandlersNeverBringAnotherThread) {
+  // Only a handler inside for ten minutes would count as waiting here, so a busy machine that holds a
+  // thread back mid-request changes nothing.
+  struct Restore {
+    std::int64_t saved = AlpacaHttpServer::BlockedHandlerTimeMs().exchange(600000);
+    ~Restore() { AlpacaHttpServer::BlockedHandlerTimeMs().store(saved); }
+  } restore;
+  RunningHost host;
+  ASSERT_EQ(host.Get("/").Status, 200);  // every thread of the server is up
+  const std::size_t before = testing::CountThreads();
+  // Enough connections to give every group several, each first request of a group included.
+  std::vector<std::unique_ptr<testing::TestConnection>> clients;
+  for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<testing::TestConnection>(host.Port()));
+  for (int round = 0; round < 20; ++round) {
+    const std::string form = "Position=" + std::to_string(round);
+    for (auto& client : clients)
+      ASSERT_TRUE(client->Send("PUT /api/v1/focuser/0/move HTTP/1.1\r\nHost: x\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                               std::to_string(form.size()) + "\r\n\r\n" + form));
+    for (auto& client : clients) {
+      auto reply = client->Receive();
+      ASSERT_EQ(reply.Status, 200) << round;
+      ASSERT_EQ(reply.Json()["ErrorNumber"], 0) << round;
+    }
+  }
+  EXPECT_EQ(testing::CountThreads(), before);
+}
+
+TEST(AlpacaHost, AWaitingHandlerHandsItsConnectionsToAnotherThreadThatEndsAfterIt) {
+  RunningHost host;
+  ASSERT_EQ(host.Get("/").Status, 200);  // every thread of the server is up
+  const std::size_t before = testing::CountThreads();
+  testing::TestConnection parking(host.Port());
+  ASSERT_TRUE(parking.Send("PUT /api/v1/focuser/0/park HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+  for (int i = 0; i < 30000 && testing::TestFocuser::Parking.load() == 0; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(testing::TestFocuser::Parking.load(), 1);
+  // Connections are shared out in turn, so some of these share the parking one's group: all are served
+  // while the park waits.
+  {
+    std::vector<std::unique_ptr<testing::TestConnection>> others;
+    for (int i = 0; i < 40; ++i) others.push_back(std::make_unique<testing::TestConnection>(host.Port()));
+    for (auto& other : others) ASSERT_TRUE(other->Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (auto& other : others) ASSERT_EQ(other->Receive().Status, 200);
+  }
+  EXPECT_GT(testing::CountThreads(), before);
+  // The park ends: its reply comes on its own connection, which serves on.
+  testing::TestFocuser::ReleaseParks();
+  auto parked = parking.Receive();
+  ASSERT_EQ(parked.Status, 200);
+  EXPECT_EQ(parked.Json()["ErrorNumber"], 0);
+  ASSERT_TRUE(parking.Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(parking.Receive().Status, 200);
+  // The thread that waited ends; one thread per group is left.
+  for (int i = 0; i < 30000 && testing::CountThreads() != before; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(testing::CountThreads(), before);
 }
 
 TEST(AlpacaHost, ListeningAddresses) {

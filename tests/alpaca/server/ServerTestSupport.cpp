@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,24 @@ namespace astrovane::alpaca::testing {
 std::atomic<int> TestFocuser::Created{0};
 std::atomic<int> TestFocuser::Disposed{0};
 std::atomic<int> TestFocuser::Parking{0};
+
+namespace {
+std::mutex g_parkMutex;
+std::condition_variable_any g_parkChanged;
+std::uint64_t g_parkReleases = 0;  // under g_parkMutex
+}  // namespace
+
+void TestFocuser::ReleaseParks() {
+  std::lock_guard lock(g_parkMutex);
+  ++g_parkReleases;
+  g_parkChanged.notify_all();
+}
+
+std::size_t CountThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
 
 void RegisterTestFocuser(AlpacaApplication& application) {
   auto& service = application.AddSingleton<TestFocuser>(
@@ -61,13 +80,12 @@ void RegisterTestFocuser(AlpacaApplication& application) {
     builder.Add("Temperature", []() -> double { throw AlpacaException::NotImplemented("no sensor"); });
     return builder.Build();
   });
-  // Waits as a park does, up to three minutes, unless the host stops.
+  // Waits as a park does, up to three minutes, unless the host stops or the test releases it.
   H::MapPut(group, "/park", [](TestFocuser& d, const AlpacaRequest&) {
-    std::mutex mutex;
-    std::condition_variable_any cv;
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(g_parkMutex);
+    const std::uint64_t releases = g_parkReleases;
     ++TestFocuser::Parking;
-    cv.wait_for(lock, d.Stopping, std::chrono::seconds(180), [] { return false; });
+    g_parkChanged.wait_for(lock, d.Stopping, std::chrono::seconds(180), [&] { return g_parkReleases != releases; });
     --TestFocuser::Parking;
     if (d.Stopping.stop_requested()) throw AlpacaException::InvalidOperation("Park was interrupted.");
   });

@@ -22,6 +22,8 @@ struct TestFocuser {
   static std::atomic<int> Created;
   static std::atomic<int> Disposed;
   static std::atomic<int> Parking;  // park requests waiting now
+  // Ends every park that waits now as a completed one.
+  static void ReleaseParks();
 
   explicit TestFocuser(std::stop_token stopping) : Stopping(std::move(stopping)) { ++Created; }
   void Dispose() { ++Disposed; }
@@ -44,6 +46,9 @@ AlpacaResult Serve(AlpacaApplication& application, AlpacaHttpContext& context);
 AlpacaHttpContext MakeContext(const std::string& method, const std::string& target,
                               std::optional<std::string> formBody = std::nullopt,
                               const std::string& contentType = "application/x-www-form-urlencoded");
+
+// The threads of this process now.
+std::size_t CountThreads();
 
 using astrovane::testing::FreeTcpPort;
 using astrovane::testing::FreeUdpPort;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QTest>
-
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPeriodicErrorCorrection.h"
 #include "mount/MountPointingModelMenu.h"
@@ -314,8 +312,7 @@ TEST_F(MountMechanicalZeroTest, MovesTheMountWithoutAMountTab) {
 }
 
 TEST_F(MountMechanicalZeroTest, UsesTheMotionHandlersItIsGiven) {
-  // The mount reports the same rate, so a status poll during the test does not change it.
-  StartMount(26, [](sim::MountState& s) { s.centeringRate = 3; });
+  StartMount(26);
   std::vector<std::string> calls;
   MountMechanicalZeroPositionCorrection::MotionHandlers motion;
   motion.wireMotionButtons = [&](QWidget& window) {
