@@ -15,12 +15,6 @@ class Form;
 
 namespace astrovane::accessories {
 
-// The language index picks the text: 1 Chinese, anything else English.
-inline bool ChineseSelected() { return Fundamentals::LanguageIndex.load() == 1; }
-inline QString PickText(const char* english, const char* chinese) {
-  return QString::fromUtf8(ChineseSelected() ? chinese : english);
-}
-
 // The window that shows the device pages withdraws a panel's page through this, when the panel finds
 // its device gone (the main window installs it; it disposes the panel). Without one, or when the panel
 // is still open afterwards, the panel closes itself.

@@ -9,6 +9,7 @@
 
 #include "astronomy/Astronomy.h"
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -131,15 +132,10 @@ const forms::DesignerControl kLayout[] = {
 };
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
-QString ByLanguage(bool chinese, const char* english, const char* chinese_text) {
-  return QString::fromUtf8(chinese ? chinese_text : english);
-}
 
 void Queue(const std::string& command, int replyLength) { MountDomeRelay::QueueMountCommand(command, replyLength); }
 
 std::int64_t Now() { return CurrentJulianMilliseconds(); }
-
-bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
 
 // The centering rate and hemisphere lists show the mount's value, except while the user has one open
 // and for a guard time after it closed, so the refresh does not overwrite a choice being made.
@@ -469,7 +465,7 @@ void MountPanel::RefreshWindow() {
   bool guiding = false;
   if ((state == 1 || state == 3 || state == 5) && InProcessPulseGuiding::TryIsGuiding(CurrentUtcTicks(), guiding) &&
       guiding) {
-    showLabel(*labelSystemStatus, ByLanguage(language == 1, "Auto-Guiding", "正在自动导星"));
+    showLabel(*labelSystemStatus, ByLanguage(IsChinese(language), "Auto-Guiding", "正在自动导星"));
   } else {
     showLabel(*labelSystemStatus, display(MountText::SystemStatus));
   }
@@ -554,7 +550,7 @@ void MountPanel::CheckMechanicalZeroPrompt(std::int64_t now) {
   QPointer<MountPanel> self(this);
   Form::BeginInvoke(
       [self] {
-        const bool chinese = ChineseNow();
+        const bool chinese = IsChinese();
         auto question = Fundamentals::AskQuestion(
             chinese ? "确认" : "Confirm",
             chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
@@ -566,7 +562,7 @@ void MountPanel::CheckMechanicalZeroPrompt(std::int64_t now) {
 void MountPanel::UpdatePecOrProFeaturesButton() {
   const MountStatus& s = SharedMountStatus();
   Button& button = *buttonPeriodicErrorCorrectionOrProFeatures;
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   if (s.HasRaEncoder.load()) {
     button.setEnabled(true);
     button.setVisible(true);
@@ -744,7 +740,7 @@ void MountPanel::buttonPark_Click() {
 void MountPanel::buttonCancelCountdown_Click() { SharedMountStatus().ParkCountdownActive.store(false); }
 
 void MountPanel::buttonMountSync_Click() {
-  const bool chinese = ChineseNow();
+  const bool chinese = IsChinese();
   auto target = ParseSyncTarget(Fundamentals::GetSetting("MountTargetRightAscension"),
                                 Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {
@@ -891,7 +887,7 @@ void MountPanel::checkBoxDST_Click() {
 }
 
 void MountPanel::SetEditMode(bool editing) {
-  const bool chinese = ChineseNow();
+  const bool chinese = IsChinese();
   SetButtonText(*buttonSetValues, editing ? ByLanguage(chinese, "Apply to Mount", "保存更改") : ByLanguage(chinese, "Set Values", "修改参数"));
   SetButtonText(*buttonSyncTime,
                 editing ? ByLanguage(chinese, "Discard Changes", "放弃更改") : ByLanguage(chinese, "Sync from PC Time", "从PC同步时间"));
@@ -938,7 +934,7 @@ void MountPanel::buttonSetValues_Click() {
     invalid.push_back(4);
   }
   if (!invalid.empty()) {
-    const bool chinese = ChineseNow();
+    const bool chinese = IsChinese();
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
   }
   SetEditMode(false);
