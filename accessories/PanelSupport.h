@@ -3,10 +3,6 @@
 #include <functional>
 #include <string>
 
-#include <QString>
-
-#include "core/ProgramState.h"
-
 class QTimer;
 
 namespace astrovane::forms {

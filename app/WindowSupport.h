@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <QPointer>
-#include <QString>
 #include <QTimer>
 
 #include "core/FailureLog.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <QPointer>
-#include <QString>
 #include <QTimer>
 
 #include "forms/DesignerLayout.h"

@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/ProgramState.h"
-
 namespace astrovane::relay {
 
 namespace {
