@@ -10,6 +10,7 @@
 #include "accessories/DomeSlew.h"
 #include "accessories/PanelSupport.h"
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "core/commands/DomeCommands.h"
 #include "core/link/LinkState.h"
@@ -69,7 +70,7 @@ bool RotatingDome(int type) { return type == 1 || type == 5; }
 bool TwoPartDome(int type) { return type == 2 || type == 6; }
 
 QString Named(const char* english, const char* chinese, const QString& name) {
-  return ChineseSelected() ? QString::fromUtf8(chinese) + name : QString::fromUtf8(english) + name;
+  return IsChinese() ? QString::fromUtf8(chinese) + name : QString::fromUtf8(english) + name;
 }
 
 }  // namespace
@@ -201,10 +202,10 @@ QString DomePanel::FormatAltitude(std::int32_t arcseconds) {
 
 void DomePanel::ApplyTexts() {
   const int type = DomeType();
-  SetText(PickText("Dome Panel", "圆顶面板"));
-  checkBoxSlaved_->setText(PickText("Slaved", "随动"));
-  checkBoxAutoClose_->setText(PickText("Activate Auto-Close Shutter", "开启自动关顶"));
-  buttonSetAlarm_->SetText(PickText("Set", "设定"));
+  SetText(ByLanguage(IsChinese(), "Dome Panel", "圆顶面板"));
+  checkBoxSlaved_->setText(ByLanguage(IsChinese(), "Slaved", "随动"));
+  checkBoxAutoClose_->setText(ByLanguage(IsChinese(), "Activate Auto-Close Shutter", "开启自动关顶"));
+  buttonSetAlarm_->SetText(ByLanguage(IsChinese(), "Set", "设定"));
   ApplyAlarmCaption();
   if (TwoPartDome(type)) {
     labelDomeStatus_->SetText(Named("Status ", "状态", DomeName1));
@@ -215,7 +216,7 @@ void DomePanel::ApplyTexts() {
     buttonDomeRight_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeName2));
     buttonDomeStop_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeName2));
     labelDomeStatus2_->SetText(Named("Status ", "状态", DomeName2));
-    buttonDomeSettings_->SetText(PickText("Settings", "设置"));
+    buttonDomeSettings_->SetText(ByLanguage(IsChinese(), "Settings", "设置"));
     if (type == 2) {
       labelDomeAzimuth_->SetText(Named("Altitude ", "高度", DomeName1));
       buttonDomeSlew_->SetText(Named("Slew Part ", "移动叶瓣", DomeName1));
@@ -224,34 +225,34 @@ void DomePanel::ApplyTexts() {
     }
     return;
   }
-  labelDomeStatus_->SetText(PickText("Status", "状态"));
-  buttonOpenShutter_->SetText(PickText("Open Shutter", "打开圆顶"));
-  buttonCloseShutter_->SetText(PickText("Close Shutter", "关闭圆顶"));
-  buttonStopShutter_->SetText(PickText("Stop Shutter", "停止打开/关闭"));
+  labelDomeStatus_->SetText(ByLanguage(IsChinese(), "Status", "状态"));
+  buttonOpenShutter_->SetText(ByLanguage(IsChinese(), "Open Shutter", "打开圆顶"));
+  buttonCloseShutter_->SetText(ByLanguage(IsChinese(), "Close Shutter", "关闭圆顶"));
+  buttonStopShutter_->SetText(ByLanguage(IsChinese(), "Stop Shutter", "停止打开/关闭"));
   if (!RotatingDome(type)) return;
-  labelDomeAzimuth_->SetText(PickText("Azimuth", "方位"));
-  buttonDomeSlew_->SetText(PickText("Slew Dome", "移动圆顶"));
+  labelDomeAzimuth_->SetText(ByLanguage(IsChinese(), "Azimuth", "方位"));
+  buttonDomeSlew_->SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
   if (type == 1) {
     // The Chinese caption names the kind of mount the dome follows.
-    buttonDomeSync_->SetText(PickText(
-        "Sync from Mount", SharedMountStatus().AltAzimuthMount.load() ? "同步到经纬仪" : "同步到赤道仪"));
+    buttonDomeSync_->SetText(ByLanguage(IsChinese(), "Sync from Mount",
+                                        SharedMountStatus().AltAzimuthMount.load() ? "同步到经纬仪" : "同步到赤道仪"));
   } else {
-    buttonDomeSync_->SetText(PickText("Stop Curtain", "幕布停止"));
-    buttonExpandCurtain_->SetText(PickText("Expand Curtain", "展开幕布"));
-    buttonCollapseCurtain_->SetText(PickText("Collapse Curtain", "收起幕布"));
+    buttonDomeSync_->SetText(ByLanguage(IsChinese(), "Stop Curtain", "幕布停止"));
+    buttonExpandCurtain_->SetText(ByLanguage(IsChinese(), "Expand Curtain", "展开幕布"));
+    buttonCollapseCurtain_->SetText(ByLanguage(IsChinese(), "Collapse Curtain", "收起幕布"));
   }
-  buttonDomeLeft_->SetText(PickText("Move Left", "左移"));
-  buttonDomeRight_->SetText(PickText("Move Right", "右移"));
-  buttonDomeStop_->SetText(PickText("Stop Moving", "停止左右移动"));
+  buttonDomeLeft_->SetText(ByLanguage(IsChinese(), "Move Left", "左移"));
+  buttonDomeRight_->SetText(ByLanguage(IsChinese(), "Move Right", "右移"));
+  buttonDomeStop_->SetText(ByLanguage(IsChinese(), "Stop Moving", "停止左右移动"));
 }
 
 void DomePanel::ApplyAlarmCaption() {
   if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed) {
-    labelNextLocalTime_->SetText(PickText("Close failed!", "关顶失败!"));
+    labelNextLocalTime_->SetText(ByLanguage(IsChinese(), "Close failed!", "关顶失败!"));
     // The failure is read in the full text colour, not greyed out with the time controls.
     labelNextLocalTime_->setEnabled(true);
   } else
-    labelNextLocalTime_->SetText(PickText("Next local time", "下个本地时"));
+    labelNextLocalTime_->SetText(ByLanguage(IsChinese(), "Next local time", "下个本地时"));
 }
 
 void DomePanel::ShowPendingAlarm() {
@@ -434,7 +435,7 @@ void DomePanel::buttonSetAlarm_Click() {
   const QString entry = maskedTextBoxAlarmTime_->GetText();
   const auto time = ParseAlarmTime(entry);
   if (!time) {
-    const bool chinese = ChineseSelected();
+    const bool chinese = IsChinese();
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", chinese ? "非法时间!" : "Invalid time!");
     return;
   }
@@ -458,7 +459,7 @@ void DomePanel::FailAutoClose() {
   SharedMountStatus().DomeAutoCloseState.store(kAutoCloseFailed);
   ApplyAlarmCaption();
   forms::ApplyFormTheme(*this);
-  const bool chinese = ChineseSelected();
+  const bool chinese = IsChinese();
   const std::string caption = chinese ? "错误信息" : "Error Message";
   const std::string text = chinese ? "自动关顶失败：关闭天窗的命令未能发送到圆顶，请检查圆顶并手动关闭天窗。"
                                    : "Auto-close failed: the close command could not be sent to the dome. Please "

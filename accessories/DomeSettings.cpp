@@ -2,6 +2,7 @@
 
 #include "accessories/DomePanel.h"
 #include "accessories/PanelSupport.h"
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "forms/Button.h"
 #include "forms/DesignerLayout.h"
@@ -64,10 +65,10 @@ DomeSettings::~DomeSettings() { refreshTimer_.stop(); }
 void DomeSettings::RefreshTexts() {
   RunOnUiThread(*this, [this] {
     if (!TakeLanguageChange(LastLanguage)) return;
-    SetText(PickText("Dome Settings", "圆顶设置"));
-    labelDomeStatus_->SetText(PickText("Shutter 1 Name", "叶瓣1名称"));
-    label1_->SetText(PickText("Shutter 2 Name", "叶瓣2名称"));
-    buttonConfirm_->SetText(PickText("Confirm", "确认"));
+    SetText(ByLanguage(IsChinese(), "Dome Settings", "圆顶设置"));
+    labelDomeStatus_->SetText(ByLanguage(IsChinese(), "Shutter 1 Name", "叶瓣1名称"));
+    label1_->SetText(ByLanguage(IsChinese(), "Shutter 2 Name", "叶瓣2名称"));
+    buttonConfirm_->SetText(ByLanguage(IsChinese(), "Confirm", "确认"));
   });
 }
 

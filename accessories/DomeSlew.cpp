@@ -4,6 +4,7 @@
 
 #include "accessories/DomePanel.h"
 #include "accessories/PanelSupport.h"
+#include "core/Language.h"
 #include "core/commands/DomeCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountDomeRelay.h"
@@ -78,16 +79,16 @@ void DomeSlew::RefreshTexts() {
     if (!TakeLanguageChange(LastLanguage)) return;
     const int type = Fundamentals::DomeType.load();
     if (AzimuthType(type)) {
-      SetText(PickText("Slew Dome", "移动圆顶"));
-      labelTargetRA_->SetText(PickText("Target Azimuth", "目标方位"));
+      SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
+      labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Azimuth", "目标方位"));
     } else if (AltitudeType(type)) {
       const QString mode = QString::number(DomePanel::DomeSlewMode);
-      SetText(PickText("Slew Shutter ", "移动叶瓣") + mode);
-      labelTargetRA_->SetText(PickText("Target Altitude", "目标高度"));
+      SetText(ByLanguage(IsChinese(), "Slew Shutter ", "移动叶瓣") + mode);
+      labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Altitude", "目标高度"));
     } else {
       return;
     }
-    buttonDomeSlew_->SetText(PickText("Confirm", "确认"));
+    buttonDomeSlew_->SetText(ByLanguage(IsChinese(), "Confirm", "确认"));
   });
 }
 
@@ -123,7 +124,7 @@ void DomeSlew::buttonDomeSlew_Click() {
   const auto command = BuildCommand(maskedTextBoxTargetAltitude_->GetText(), type, DomePanel::DomeSlewMode, rewritten);
   if (rewritten) maskedTextBoxTargetAltitude_->SetText(*rewritten);
   if (!command) {
-    const bool chinese = ChineseSelected();
+    const bool chinese = IsChinese();
     const bool azimuth = AzimuthType(type);
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message",
                               azimuth ? (chinese ? "非法的方位坐标！" : "Invalid azimuth coordinate!")

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "accessories/PanelSupport.h"
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
@@ -76,9 +77,9 @@ void FilterWheelPanel::NudgeFilterWheel(int direction) {
 
 void FilterWheelPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    SetText(PickText("Filter Wheel", "滤镜轮"));
-    labelFilterWheelPositionText_->SetText(PickText("Position", "位置"));
-    labelStatus_->SetText(PickText("Status", "状态"));
+    SetText(ByLanguage(IsChinese(), "Filter Wheel", "滤镜轮"));
+    labelFilterWheelPositionText_->SetText(ByLanguage(IsChinese(), "Position", "位置"));
+    labelStatus_->SetText(ByLanguage(IsChinese(), "Status", "状态"));
     UpdateFilterWheelStatus();
     forms::ApplyFormTheme(*this);
   });
@@ -92,8 +93,8 @@ void FilterWheelPanel::UpdateFilterWheelStatus() {
     labelFilterWheelPositionValue_->SetText(slotCount > 0 ? QString::fromStdString(fmt::format("{:02}", current + 1))
                                                       : QStringLiteral("--"));
     labelStatusValue_->SetText(Fundamentals::GetFilterWheelSetting("FilterWheelInMotion") == "1"
-                                   ? PickText("Moving", "正在移动")
-                                   : PickText("Stopped", "已停止"));
+                                   ? ByLanguage(IsChinese(), "Moving", "正在移动")
+                                   : ByLanguage(IsChinese(), "Stopped", "已停止"));
     const bool connected = WheelConnected();
     buttonNudgePlus_->setEnabled(connected && slotCount > 0 && current < slotCount - 1);
     buttonNudgeMinus_->setEnabled(connected && slotCount > 0 && current > 0);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "accessories/PanelSupport.h"
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
 #include "core/link/LinkState.h"
@@ -101,7 +102,8 @@ void SetCaption(QWidget& control, const QString& text) {
 }
 
 QString MovingText(const std::string& key) {
-  return Fundamentals::GetFocuserSetting(key) == "1" ? PickText("Moving", "移动中") : PickText("Stopped", "停止");
+  return Fundamentals::GetFocuserSetting(key) == "1" ? ByLanguage(IsChinese(), "Moving", "移动中")
+                                                     : ByLanguage(IsChinese(), "Stopped", "停止");
 }
 
 QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.1f}", inches)); }
@@ -203,13 +205,16 @@ void FocuserRotatorPanel::SendFocuserPanelCommand(const std::string& command, in
 void FocuserRotatorPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
     groupBoxRotator_->setVisible(Fundamentals::RotatorPresent.load());
-    SetText(PickText("Focuser/Rotator", "调焦座/相机旋转器"));
+    SetText(ByLanguage(IsChinese(), "Focuser/Rotator", "调焦座/相机旋转器"));
     for (const Caption& caption : kCaptions)
-      SetCaption(forms::FindControl<QWidget>(*this, caption.name), PickText(caption.english, caption.chinese));
-    buttonFocuserChangeDiscard_->SetText(textBoxFocuserMaxStepsValue_->isEnabled() ? PickText("Cancel", "取消")
-                                                                                    : PickText("Change", "更改"));
-    buttonRotatorChangeDiscard_->SetText(textBoxRotatorSizeValue_->isEnabled() ? PickText("Cancel", "取消")
-                                                                                : PickText("Change", "更改"));
+      SetCaption(forms::FindControl<QWidget>(*this, caption.name),
+                 ByLanguage(IsChinese(), caption.english, caption.chinese));
+    buttonFocuserChangeDiscard_->SetText(textBoxFocuserMaxStepsValue_->isEnabled()
+                                             ? ByLanguage(IsChinese(), "Cancel", "取消")
+                                             : ByLanguage(IsChinese(), "Change", "更改"));
+    buttonRotatorChangeDiscard_->SetText(textBoxRotatorSizeValue_->isEnabled()
+                                             ? ByLanguage(IsChinese(), "Cancel", "取消")
+                                             : ByLanguage(IsChinese(), "Change", "更改"));
     RefreshFocuserDisplay();
     RefreshRotatorDisplay();
     forms::ApplyFormTheme(*this);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/FailureLog.h"
+#include "core/ProgramState.h"
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"

@@ -3,10 +3,6 @@
 #include <functional>
 #include <string>
 
-#include <QString>
-
-#include "core/ProgramState.h"
-
 class QTimer;
 
 namespace astrovane::forms {
@@ -14,12 +10,6 @@ class Form;
 }
 
 namespace astrovane::accessories {
-
-// The language index picks the text: 1 Chinese, anything else English.
-inline bool ChineseSelected() { return Fundamentals::LanguageIndex.load() == 1; }
-inline QString PickText(const char* english, const char* chinese) {
-  return QString::fromUtf8(ChineseSelected() ? chinese : english);
-}
 
 // The window that shows the device pages withdraws a panel's page through this, when the panel finds
 // its device gone (the main window installs it; it disposes the panel). Without one, or when the panel

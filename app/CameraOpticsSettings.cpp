@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DesignerLayout.h"
@@ -228,7 +229,7 @@ void CameraOpticsSettings::RefreshTexts() {
 }
 
 void CameraOpticsSettings::ApplyTexts(int language) {
-  SetText(Pick("Camera & Optics", "相机和望远镜参数", language));
+  SetText(ByLanguage(IsChinese(language), "Camera & Optics", "相机和望远镜参数"));
   forms::ApplyDesignerTexts(*this, kLayout, language);
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "forms/DesignerLayout.h"
 #include "forms/WindowHelpers.h"
@@ -62,13 +63,13 @@ void CommunicationStatistics::InitializeComponent() {
 QString CommunicationStatistics::GetDeviceName(CommunicationDevice device, int language) {
   switch (device) {
     case CommunicationDevice::Dome:
-      return Pick("Dome", "圆顶", language);
+      return ByLanguage(IsChinese(language), "Dome", "圆顶");
     case CommunicationDevice::Focuser:
-      return Pick("Focuser/Rotator", "调焦/旋转器", language);
+      return ByLanguage(IsChinese(language), "Focuser/Rotator", "调焦/旋转器");
     case CommunicationDevice::FilterWheel:
-      return Pick("Filter Wheel", "滤镜轮", language);
+      return ByLanguage(IsChinese(language), "Filter Wheel", "滤镜轮");
     default:
-      return Pick("Mount", "赤道/经纬仪", language);
+      return ByLanguage(IsChinese(language), "Mount", "赤道/经纬仪");
   }
 }
 
@@ -120,9 +121,9 @@ void CommunicationStatistics::ApplyLanguage() {
   SetText(language == 1 ? QStringLiteral("通讯统计") : QStringLiteral("Communication Statistics"));
   auto& columns = listViewStatistics->Columns();
   for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
-    columns[i].Text = Pick(kColumns[i].english, kColumns[i].chinese, language);
+    columns[i].Text = ByLanguage(IsChinese(language), kColumns[i].english, kColumns[i].chinese);
   }
-  labelNoActiveDevices->SetText(Pick("No active devices", "无活动设备", language));
+  labelNoActiveDevices->SetText(ByLanguage(IsChinese(language), "No active devices", "无活动设备"));
   listViewStatistics->Rebuild();
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
@@ -75,7 +76,7 @@ std::optional<int> FirmwareInfo::HandControllerVersion(const std::string& date) 
 
 QString FirmwareInfo::FormatVersion(int version) { return FromUtf8(fmt::format("{:06d}", version)); }
 
-QString FirmwareInfo::NotAvailable(int language) { return Pick("Not available", "不可用", language); }
+QString FirmwareInfo::NotAvailable(int language) { return ByLanguage(IsChinese(language), "Not available", "不可用"); }
 
 void FirmwareInfo::RefreshValues() {
   if (Fundamentals::MountConnected.load()) {
@@ -99,16 +100,16 @@ void FirmwareInfo::RefreshTexts() {
 }
 
 void FirmwareInfo::ApplyTexts(int language) {
-  SetText(Pick("Firmware Information", "固件信息", language));
+  SetText(ByLanguage(IsChinese(language), "Firmware Information", "固件信息"));
   const bool altAzimuth = SharedMountStatus().AltAzimuthMount.load();
-  labelMount->SetText(Pick("Mount:", altAzimuth ? "经纬仪:" : "赤道仪:", language));
-  labelMainboard->SetText(Pick("Mainboard", "主板", language));
-  labelRABoard->SetText(Pick("RA board", "赤经板", language));
-  labelDecBoard->SetText(Pick("Dec board", "赤纬板", language));
-  labelHandController->SetText(Pick("Hand Controller", "手柄", language));
+  labelMount->SetText(ByLanguage(IsChinese(language), "Mount:", altAzimuth ? "经纬仪:" : "赤道仪:"));
+  labelMainboard->SetText(ByLanguage(IsChinese(language), "Mainboard", "主板"));
+  labelRABoard->SetText(ByLanguage(IsChinese(language), "RA board", "赤经板"));
+  labelDecBoard->SetText(ByLanguage(IsChinese(language), "Dec board", "赤纬板"));
+  labelHandController->SetText(ByLanguage(IsChinese(language), "Hand Controller", "手柄"));
   const QString none = NotAvailable(language);
   if (!handControllerAvailable_) labelHCVer->SetText(none);
-  labelDome->SetText(Pick("Dome:", "圆顶:", language));
+  labelDome->SetText(ByLanguage(IsChinese(language), "Dome:", "圆顶:"));
   if (!Fundamentals::MountConnected.load()) {
     labelMainVer->SetText(none);
     labelHCVer->SetText(none);

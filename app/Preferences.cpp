@@ -1,6 +1,7 @@
 #include "app/Preferences.h"
 #include "app/WindowSupport.h"
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
@@ -81,10 +82,10 @@ void Preferences::UpdateCaptions() {
   const int language = Fundamentals::LanguageIndex.load();
   if (language == CaptionLanguage.load()) return;
   CaptionLanguage = language;
-  SetText(Pick("Preferences", "偏好设置", language));
-  groupBoxArrowButtons->SetHeader(Pick("When release arrow buttons", "当松开方向按键时", language));
-  radioButtonDoStop->setText(Pick("Stop the mount (Default)", "停止运动 (默认值)", language));
-  radioButtonDoNothing->setText(Pick("Keep moving", "保持原方向运动", language));
+  SetText(ByLanguage(IsChinese(language), "Preferences", "偏好设置"));
+  groupBoxArrowButtons->SetHeader(ByLanguage(IsChinese(language), "When release arrow buttons", "当松开方向按键时"));
+  radioButtonDoStop->setText(ByLanguage(IsChinese(language), "Stop the mount (Default)", "停止运动 (默认值)"));
+  radioButtonDoNothing->setText(ByLanguage(IsChinese(language), "Keep moving", "保持原方向运动"));
   groupBoxArrowButtons->UpdateColors();
 }
 

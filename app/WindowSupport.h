@@ -28,9 +28,6 @@ bool PostedToUiThread(W* window, void (W::*method)()) {
   return true;
 }
 
-// The text for the language: Chinese for 1, else English (both UTF-8).
-QString Pick(const char* english, const char* chinese, int language);
-
 // The frame of a modeless window W of which one is open at a time (its kind W::kWindowKind, kept by
 // the window registry from construction until it closes), the refresh tick every W::kRefreshMs while
 // open, and the position kept under W::kPositionKeyX/Y.

@@ -12,8 +12,6 @@ enum class MainPage { Main = 0, Mount = 1, Dome = 2, FocuserRotator = 3, FilterW
 
 namespace texts {
 
-bool IsChinese(int language);
-
 // ---- Main tab and main window
 std::string MainTitle(int language);  // prefix and the program's version text
 std::string DeviceInformation(int language);

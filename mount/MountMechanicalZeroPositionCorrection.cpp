@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -89,7 +90,7 @@ void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexC
 
 void MountMechanicalZeroPositionCorrection::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
-  SetText(Pick(chinese, "Mechanical Zero Position Correction", "机械零位校正"));
+  SetText(ByLanguage(chinese, "Mechanical Zero Position Correction", "机械零位校正"));
   ApplyToHost();
   Control<forms::GroupBox>(kGroup).UpdateColors();
 }

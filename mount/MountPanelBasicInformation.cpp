@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "forms/CheckBox.h"
 #include "forms/ComboBox.h"
@@ -159,7 +160,7 @@ void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {
 }
 
 void MountPanelBasicInformation::SetEditMode(bool editing) {
-  ShowEditButtons(ChineseNow(), editing);
+  ShowEditButtons(IsChinese(), editing);
   MountPanel::EditingBasicInformation = editing;
   SharedMountStatus().RefreshBasicInformation.store(!editing);
 }
@@ -203,7 +204,7 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
     invalid.push_back(4);
   }
   if (!invalid.empty()) {
-    const bool chinese = ChineseNow();
+    const bool chinese = IsChinese();
     const forms::FormAlive alive(tab_);
     Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
     if (!alive) return;  // the tab went while the box was open

@@ -19,10 +19,6 @@
 namespace astrovane::mount::panel {
 
 inline QString Utf8(const char* text) { return QString::fromUtf8(text); }
-inline QString ByLanguage(bool chinese, const char* english, const char* chinese_text) {
-  return QString::fromUtf8(chinese ? chinese_text : english);
-}
-inline bool ChineseNow() { return Fundamentals::LanguageIndex.load() == 1; }
 
 inline void Queue(const std::string& command, int replyLength) {
   MountDomeRelay::QueueMountCommand(command, replyLength);

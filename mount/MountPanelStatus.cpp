@@ -1,5 +1,6 @@
 #include "mount/MountPanelStatus.h"
 
+#include "core/Language.h"
 #include "core/link/LinkState.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "forms/GroupBox.h"
@@ -78,7 +79,7 @@ void MountPanelStatus::Refresh(int language) {
   bool guiding = false;
   if ((state == 1 || state == 3 || state == 5) && InProcessPulseGuiding::TryIsGuiding(CurrentUtcTicks(), guiding) &&
       guiding) {
-    showLabel(*labelSystemStatus, ByLanguage(language == 1, "Auto-Guiding", "正在自动导星"));
+    showLabel(*labelSystemStatus, ByLanguage(IsChinese(language), "Auto-Guiding", "正在自动导星"));
   } else {
     showLabel(*labelSystemStatus, DisplayText(MountText::SystemStatus));
   }

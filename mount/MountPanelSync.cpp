@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Language.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/ui/UiBridge.h"
 #include "forms/WindowLife.h"
@@ -27,7 +28,7 @@ void MountPanelSync::Setup() {
 void MountPanelSync::ApplyLanguage() { buttonMountSync->UpdateContent(); }
 
 void MountPanelSync::buttonMountSync_Click() {
-  const bool chinese = ChineseNow();
+  const bool chinese = IsChinese();
   auto target = ParseSyncTarget(Fundamentals::GetSetting("MountTargetRightAscension"),
                                 Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ui/UiBridge.h"
 #include "forms/GroupBox.h"
 #include "forms/WindowLife.h"
@@ -96,7 +97,7 @@ void MountPanelWindowMenu::Refresh(std::int64_t now) {
 void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
   const MountStatus& s = SharedMountStatus();
   Button& button = *buttonPeriodicErrorCorrectionOrProFeatures;
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   if (s.HasRaEncoder.load()) {
     button.setEnabled(true);
     button.setVisible(true);
@@ -122,7 +123,7 @@ void MountPanelWindowMenu::CheckMechanicalZeroPrompt(std::int64_t now) {
   QPointer<MountPanel> self(&tab_);
   forms::Form::BeginInvoke(
       [self] {
-        const bool chinese = ChineseNow();
+        const bool chinese = IsChinese();
         auto question = Fundamentals::AskQuestion(
             chinese ? "确认" : "Confirm",
             chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");

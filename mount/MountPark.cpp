@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
@@ -224,20 +225,20 @@ void MountPark::maskedTextBoxCountdown_TextChanged() {
 
 void MountPark::UpdateConfirmCaption() {
   const bool chinese = IsChinese();
-  buttonConfirm->SetText(DelayedPark ? Pick(chinese, "Confirm Delay Parking", "确认延时归位")
-                                     : Pick(chinese, "Initiate Parking", "立即归位"));
+  buttonConfirm->SetText(DelayedPark ? ByLanguage(chinese, "Confirm Delay Parking", "确认延时归位")
+                                     : ByLanguage(chinese, "Initiate Parking", "立即归位"));
 }
 
 void MountPark::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
-  SetText(Pick(chinese, "Park", "归位"));
+  SetText(ByLanguage(chinese, "Park", "归位"));
   ApplyToHost();
   UpdateConfirmCaption();
 }
 
 void MountPark::ShowError(const char* english, const char* chinese) {
   const bool zh = IsChinese();
-  Fundamentals::ShowMessage(Pick(zh, "Error Message", "错误信息").toStdString(), Pick(zh, english, chinese).toStdString());
+  Fundamentals::ShowMessage(ByLanguage(zh, "Error Message", "错误信息"), ByLanguage(zh, english, chinese));
 }
 
 bool MountPark::ValidateAndSaveParkPosition() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
@@ -74,7 +75,7 @@ void MountPeriodicErrorCorrection::ReadDataIntegrity() {
 
 void MountPeriodicErrorCorrection::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
-  SetText(Pick(chinese, "Periodic Error Correction", "周期误差校正"));
+  SetText(ByLanguage(chinese, "Periodic Error Correction", "周期误差校正"));
   ApplyToHost();
   // The value follows its caption, whose width depends on the language.
   auto& caption = Control<forms::Label>("labelPeriodicErrorDataIntegrity");
@@ -99,8 +100,9 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
   labelElapsed->setEnabled(recording);
   labelElapsedValue->setEnabled(recording);
   buttonStopRecord->setEnabled(recording);
-  labelPeriodicErrorDataIntegrityValue->SetText(s.PecDataIntegrity.load() == 1 ? Pick(chinese, "Complete.", "完整.")
-                                                                              : Pick(chinese, "Incomplete.", "不完整."));
+  labelPeriodicErrorDataIntegrityValue->SetText(s.PecDataIntegrity.load() == 1
+                                                    ? ByLanguage(chinese, "Complete.", "完整.")
+                                                    : ByLanguage(chinese, "Incomplete.", "不完整."));
   if (recording) {
     std::int64_t elapsed = (CurrentJulianMilliseconds() - s.PecRecordStartMs.load()) / 1000;
     if (elapsed < 0) elapsed = 0;
@@ -112,11 +114,11 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
         s.PecRecording.store(false);
         s.PecRecordStartMs.store(kNoRecording);
         s.PecDataIntegrity.store(1);
-        labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+        labelElapsedValue->SetText(QString::number(elapsed) + ByLanguage(chinese, " s", " 秒"));
         CenterInRecordGroup(*labelElapsedValue);
         const forms::FormAlive alive(*this);
-        Fundamentals::ShowMessage(Pick(chinese, "Hint", "提示信息").toStdString(),
-                                  Pick(chinese, "Record periodic error data succeed!", "录制周期误差数据成功!").toStdString());
+        Fundamentals::ShowMessage(ByLanguage(chinese, "Hint", "提示信息"),
+                                  ByLanguage(chinese, "Record periodic error data succeed!", "录制周期误差数据成功!"));
         if (alive) ApplyTheme();
         return;
       }
@@ -126,16 +128,16 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
         QueueMountCommand(mountcmd::SetPecRecording(false), mountcmd::kAcceptedReplyLength);
         s.PecDataIntegrity.store(0);
         elapsed = RecordTimeoutSeconds;
-        labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+        labelElapsedValue->SetText(QString::number(elapsed) + ByLanguage(chinese, " s", " 秒"));
         CenterInRecordGroup(*labelElapsedValue);
         const forms::FormAlive alive(*this);
-        Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
-                                  Pick(chinese, "Record periodic error data failed!", "录制周期误差数据失败!").toStdString());
+        Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
+                                  ByLanguage(chinese, "Record periodic error data failed!", "录制周期误差数据失败!"));
         if (alive) ApplyTheme();
         return;
       }
     }
-    labelElapsedValue->SetText(QString::number(elapsed) + Pick(chinese, " s", " 秒"));
+    labelElapsedValue->SetText(QString::number(elapsed) + ByLanguage(chinese, " s", " 秒"));
     CenterInRecordGroup(*labelElapsedValue);
   }
   ApplyTheme();

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
@@ -109,8 +110,8 @@ bool MountPointingModelMenu::DisplayModel() {
       {}, 0, [&s] { return s.PointingModelTerms[12].load() != kPendingTerm; }, QueryTimeouts().pointingModelMs.load());
   if (!filled) {
     const bool chinese = IsChinese();
-    Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
-                              Pick(chinese, "Error encountered!", "发生错误！").toStdString());
+    Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
+                              ByLanguage(chinese, "Error encountered!", "发生错误！"));
     return false;
   }
   for (int i = 0; i < 13; ++i) {

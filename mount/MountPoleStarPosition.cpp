@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Label.h"
@@ -89,8 +90,8 @@ void MountPoleStarPosition::ShowPoleStarPosition() {
 }
 
 void MountPoleStarPosition::WriteLanguageTexts(bool chinese) {
-  Control<forms::Label>("labelMinutesOfClock").SetText(Pick(chinese, "minutes", "分"));
-  Control<forms::Label>("labelPosition").SetText(Pick(chinese, "Position", "位置"));
+  Control<forms::Label>("labelMinutesOfClock").SetText(ByLanguage(chinese, "minutes", "分"));
+  Control<forms::Label>("labelPosition").SetText(ByLanguage(chinese, "Position", "位置"));
 }
 
 void MountPoleStarPosition::WriteLiveTexts() {

@@ -1,5 +1,6 @@
 #include "mount/MountProFeatures.h"
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
@@ -36,7 +37,7 @@ MountProFeatures::MountProFeatures() : MountWindow(kWindowKind, kLayout, Caption
 
 void MountProFeatures::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
-  SetText(Pick(chinese, "Pro Features", "专业功能"));
+  SetText(ByLanguage(chinese, "Pro Features", "专业功能"));
   ApplyToHost();
 }
 
@@ -45,10 +46,9 @@ void MountProFeatures::buttonCalibrateRAEncoder_Click() {
   if (model == 27 || model == 29) {
     const bool chinese = IsChinese();
     const forms::FormAlive alive(*this);
-    const int answer = AskOkCancel(Pick(chinese, "Confirm", "确认").toStdString(),
-                                   Pick(chinese, "Move your mount to zero position, then click Confirm.",
-                                        "请先将赤道仪移动到零位,再按下确认按钮")
-                                       .toStdString());
+    const int answer = AskOkCancel(ByLanguage(chinese, "Confirm", "确认"),
+                                   ByLanguage(chinese, "Move your mount to zero position, then click Confirm.",
+                                              "请先将赤道仪移动到零位,再按下确认按钮"));
     // A window closed while the question was open calibrates nothing.
     if (!alive || answer != ui::kAnswerOk) return;
     QueueMountCommand(mountcmd::SetZeroPosition(), mountcmd::kAcceptedReplyLength);

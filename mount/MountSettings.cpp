@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountDomeRelay.h"
@@ -292,11 +293,10 @@ std::string MountSettings::ReadSettings() {
 
 void MountSettings::ReportFailedRead(const std::string& names) {
   const bool chinese = IsChinese();
-  Fundamentals::ShowMessage(
-      Pick(chinese, "Error Message", "错误信息").toStdString(),
-      chinese ? "无法从赤道仪读取以下设置: " + names + "。应用设置时只会发送已读取或已修改的值。"
-              : "Could not read these settings from the mount: " + names +
-                    ". Apply Settings sends only the values that were read or that you changed.");
+  Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
+                            chinese ? "无法从赤道仪读取以下设置: " + names + "。应用设置时只会发送已读取或已修改的值。"
+                                    : "Could not read these settings from the mount: " + names +
+                                          ". Apply Settings sends only the values that were read or that you changed.");
 }
 
 void MountSettings::WriteLanguageTexts(bool chinese) {
@@ -304,10 +304,10 @@ void MountSettings::WriteLanguageTexts(bool chinese) {
   const bool altAz = Status().AltAzimuthMount.load();
   SetText(chinese ? (altAz ? QStringLiteral("经纬仪设置") : QStringLiteral("赤道仪设置")) : QStringLiteral("Mount Settings"));
   ApplyToHost();
-  radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? Pick(chinese, "1/2 Sidereal", "1/2恒星速")
-                                                                   : Pick(chinese, "Custom", "自定义"));
-  buttonSwitchMode->SetText(altAz ? Pick(chinese, "Switch to EQ Mode", "切换至赤道模式")
-                                  : Pick(chinese, "Switch to AA Mode", "切换至地平模式"));
+  radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? ByLanguage(chinese, "1/2 Sidereal", "1/2恒星速")
+                                                                   : ByLanguage(chinese, "Custom", "自定义"));
+  buttonSwitchMode->SetText(altAz ? ByLanguage(chinese, "Switch to EQ Mode", "切换至赤道模式")
+                                  : ByLanguage(chinese, "Switch to AA Mode", "切换至地平模式"));
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
   for (auto* button : findChildren<forms::Button*>()) button->UpdateContent();
   ApplyFormTheme();
@@ -380,11 +380,11 @@ void MountSettings::buttonApply_Click() {
       const bool chinese = IsChinese();
       const forms::FormAlive alive(*this);
       const int answer = AskOkCancel(
-          Pick(chinese, "Warning", "警告").toStdString(),
-          Pick(chinese,
-               "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
-               "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。")
-              .toStdString());
+          ByLanguage(chinese, "Warning", "警告"),
+          ByLanguage(
+              chinese,
+              "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
+              "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。"));
       // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
       if (!alive) return;
       send = answer == ui::kAnswerOk;
@@ -421,7 +421,7 @@ void MountSettings::buttonApply_Click() {
     return;
   }
   const forms::FormAlive alive(*this);
-  Fundamentals::ShowMessage(Pick(chinese, "Error Message", "错误信息").toStdString(),
+  Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
                             chinese ? "非法的" + list + "！" : "Invalid " + list + "!");
   if (!alive) return;
   const std::string failed = ReadSettings();
@@ -432,11 +432,11 @@ void MountSettings::buttonResetAll_Click() {
   const bool chinese = CaptionLanguage == 1;
   const forms::FormAlive alive(*this);
   const int answer = AskOkCancel(
-      Pick(chinese, "Confirm Reset", "确认重置").toStdString(),
-      Pick(chinese,
-           "Confirm reset all settings to default? Time zone, Daylight-Saving Time, date and time will be preserved.",
-           "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留.")
-          .toStdString());
+      ByLanguage(chinese, "Confirm Reset", "确认重置"),
+      ByLanguage(
+          chinese,
+          "Confirm reset all settings to default? Time zone, Daylight-Saving Time, date and time will be preserved.",
+          "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留."));
   if (!alive || answer != ui::kAnswerOk) return;
   QueueMountCommand(mountcmd::ResetAllSettings(), mountcmd::kAcceptedReplyLength);
   Close();
@@ -447,11 +447,10 @@ void MountSettings::buttonSwitchMode_Click() {
   MountDomeRelay::EnableCurrentRestartTimer();
   const bool chinese = IsChinese();
   const forms::FormAlive alive(*this);
-  Fundamentals::ShowMessage(Pick(chinese, "Info", "提示").toStdString(),
-                            Pick(chinese, "Velsant Astrovane will restart to finish mode switch.",
-                                 "维岚星舵将会重启以完成模式切换.")
-                                .toStdString(),
-                            3000);
+  Fundamentals::ShowMessage(
+      ByLanguage(chinese, "Info", "提示"),
+      ByLanguage(chinese, "Velsant Astrovane will restart to finish mode switch.", "维岚星舵将会重启以完成模式切换."),
+      3000);
   // The restart may have closed the window (and the main window) while the box counted down.
   if (alive) Close();
 }

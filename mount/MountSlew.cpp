@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
@@ -87,10 +88,6 @@ const forms::DesignerControl kLayout[] = {
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string ByLanguage(bool chinese, const char* english, const char* chineseText) {
-  return chinese ? chineseText : english;
-}
 
 std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Message", "错误信息"); }
 
@@ -233,7 +230,7 @@ void MountSlew::ReportCatalogFileFailure() {
   catalog_.CatalogLoaded = false;
   groupBoxStarCatalog_->hide();
   forms::ApplyFormTheme(*this);
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Failed to load catalog file!", "无法载入星表文件！"));
 }
 
@@ -279,7 +276,7 @@ void MountSlew::ApplyCaptions() {
 }
 
 void MountSlew::SetSlewButtonCaption() {
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   if (groupBoxPointing_->isHidden()) {
     buttonSlew_->SetText(Q(ByLanguage(chinese, "Confirm Slew", "确认寻星")));
   } else {
@@ -339,7 +336,7 @@ bool MountSlew::BuildCustomCommands() {
   if (ra.Command) rightAscensionCommand_ = *ra.Command;
   if (dec.Command) declinationCommand_ = *dec.Command;
   if (ra.Command && dec.Command) return true;
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   std::string message;
   if (!ra.Command && !dec.Command) {
     message = ByLanguage(chinese, "Invalid right ascension and declination coordinate!", "非法的赤经赤纬坐标！");
@@ -394,14 +391,14 @@ void MountSlew::SlewToTarget() {
   int answer = status.PointingQueryResult.load();
   if (answer == kPointingCheckPending) answer = 0;
 
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   const forms::FormAlive alive(*this);
   switch (answer) {
     case 0:
-      Fundamentals::ShowMessage(ErrorCaption(chinese),
-                                ByLanguage(chinese, "Slew failed. Target exceeds the limit!",
-                                     "无法运动到指定位置, 目标已超出限位！"),
-                                kLimitMessageMs);
+      Fundamentals::ShowMessage(
+          ErrorCaption(chinese),
+          ByLanguage(chinese, "Slew failed. Target exceeds the limit!", "无法运动到指定位置, 目标已超出限位！"),
+          kLimitMessageMs);
       break;
     case 1:
       QueueTargetCommands();

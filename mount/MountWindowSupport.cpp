@@ -40,8 +40,6 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
   return question ? question->TryGet().value_or(ui::kAnswerCancel) : ui::kAnswerCancel;
 }
 
-bool IsChinese() { return Fundamentals::LanguageIndex.load() == 1; }
-
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage)
     : layout_(layout), name_(name), captionLanguage_(captionLanguage) {
   forms::OpenWindows::Keep(name_, *this);

@@ -40,12 +40,6 @@ bool QueryWithWait(const std::string& command, int replyLength, const std::funct
 // Asks with OK and Cancel on the UI thread and returns the answer (Cancel when no box could be shown).
 int AskOkCancel(const std::string& caption, const std::string& text);
 
-// The current language (1 Chinese, else English) and a text in it.
-bool IsChinese();
-inline QString Pick(bool chinese, const char* english, const char* chinese_text) {
-  return QString::fromUtf8(chinese ? chinese_text : english);
-}
-
 
 // The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
 // after each tick while the window is open, the position restored on Load and saved when it closes.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
@@ -23,7 +24,7 @@ constexpr std::int32_t kLastOutdatedFirmware = 230419;
 bool Connected() { return Fundamentals::IsConnected(Device::FilterWheel); }
 
 void ShowOutdatedFirmware() {
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   Fundamentals::ShowMessage(
       chinese ? "错误信息" : "Error Message",
       chinese ? "已检测到可支持的维岚(Velsant)滤镜轮, 但是固件已过时。请先更新固件。"

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "core/Language.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -15,7 +16,7 @@ std::optional<int> Field(const std::string& reply, std::size_t pos, std::size_t 
 }
 
 void ShowOutdatedMessage(bool mountOrDome) {
-  const bool chinese = LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   std::string text;
   if (mountOrDome)
     text = chinese ? "当前维岚(Velsant)星舵版本已过时，请更新至最新版。"

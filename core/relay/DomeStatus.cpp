@@ -1,4 +1,5 @@
 // The direct dome exchange and the dome status query by dome type.
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "core/commands/DomeCommands.h"
 #include "core/link/Links.h"
@@ -10,7 +11,6 @@ namespace astrovane {
 namespace {
 
 using Device = CommunicationDevice;
-using relay::Text;
 
 void Refuse() { Fundamentals::RecordReceiveError(Device::Dome, "ERROR: Dome system status is invalid!"); }
 
@@ -90,7 +90,8 @@ void MountDomeRelay::PollDomeStatus(int part) {
       s.DomeStates[part].store(0);
     }
     if (*state > 3) return Refuse();
-    s.DomeStatusTexts.Set(textIndex, Text(kMotionTexts[*state].english, kMotionTexts[*state].chinese));
+    s.DomeStatusTexts.Set(textIndex,
+                          ByLanguage(IsChinese(), kMotionTexts[*state].english, kMotionTexts[*state].chinese));
     Fundamentals::SetSetting("DomeSlewing" + suffix, *state == 2 ? "1" : "0");
     Fundamentals::SetSetting("DomeParked" + suffix, *state == 3 ? "1" : "0");
     Fundamentals::SetSetting("DomeHome" + suffix, *state == 0 ? "1" : "0");
@@ -103,8 +104,9 @@ void MountDomeRelay::PollDomeStatus(int part) {
     const int state = reply[0] - '0';
     s.DomeStates[0].store(state);
     Fundamentals::SetSetting("DomeShutterStatus", reply.substr(0, 1));
-    s.DomeStatusTexts.Set(1, state <= 4 ? Text(kShutterTexts3[state].english, kShutterTexts3[state].chinese)
-                                        : Text("Shutter Error", "天窗异常"));
+    s.DomeStatusTexts.Set(1, state <= 4
+                                 ? ByLanguage(IsChinese(), kShutterTexts3[state].english, kShutterTexts3[state].chinese)
+                                 : ByLanguage(IsChinese(), "Shutter Error", "天窗异常"));
   } else if (type == 4) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, domecmd::GetStatus(0), domecmd::kStatusReplyLength);
     if (relay::IsBlankReply(reply)) return;
@@ -113,7 +115,7 @@ void MountDomeRelay::PollDomeStatus(int part) {
     if (!state) return Refuse();
     s.DomeStates[0].store(*state);
     if (*state > 1) return Refuse();
-    s.DomeStatusTexts.Set(1, Text(kShutterTexts3[*state].english, kShutterTexts3[*state].chinese));
+    s.DomeStatusTexts.Set(1, ByLanguage(IsChinese(), kShutterTexts3[*state].english, kShutterTexts3[*state].chinese));
     Fundamentals::SetSetting("DomeShutterStatus", num::FormatInt(*state));
   } else if (type == 6) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, domecmd::kShutterPartStateReplyLength);
@@ -121,7 +123,8 @@ void MountDomeRelay::PollDomeStatus(int part) {
     if (reply.size() != 2 || reply[1] != '#' || reply[0] < '0' || reply[0] > '5') return Refuse();
     const int state = reply[0] - '0';
     s.DomeStates[part].store(state);
-    s.DomeStatusTexts.Set(textIndex, Text(kShutterTexts6[state].english, kShutterTexts6[state].chinese));
+    s.DomeStatusTexts.Set(textIndex,
+                          ByLanguage(IsChinese(), kShutterTexts6[state].english, kShutterTexts6[state].chinese));
     Fundamentals::SetSetting("DomeShutterStatus" + suffix, reply.substr(0, 1));
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/BackgroundTasks.h"
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
@@ -24,7 +25,6 @@ namespace astrovane {
 namespace {
 
 using Device = CommunicationDevice;
-using relay::Text;
 
 // The queue of the relay that exists now, for QueueMountCommand from any thread.
 std::mutex g_currentQueueLock;
@@ -60,8 +60,8 @@ std::optional<mountcmd::Direction> MoveDirection(const std::string& command) {
 }
 
 void ShowErrorBox(const char* english, const char* chinese) {
-  Fundamentals::ShowMessage(Text("Error Message", "错误信息"), Text(english, chinese),
-                            RelayDurations().errorBoxCountdownMs.load());
+  Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+                            ByLanguage(IsChinese(), english, chinese), RelayDurations().errorBoxCountdownMs.load());
 }
 
 // Where the Sun (or the Moon) stands now for the mount's clock and site; the sidereal time computed on
@@ -257,16 +257,18 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
     RelayMountCommand();
     if (shared->destroyed.load()) return false;
     if (s.MountFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(
-          Text("Error Message", "错误信息"),
-          Text("Supported Velsant mount detected, but the firmware is outdated. Please update to the latest firmware first.",
-               "已检测到可支持的维岚(Velsant)赤道/经纬仪, 但是固件已过时。请先更新固件。"));
+      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+                                ByLanguage(IsChinese(),
+                                           "Supported Velsant mount detected, but the firmware is outdated. Please "
+                                           "update to the latest firmware first.",
+                                           "已检测到可支持的维岚(Velsant)赤道/经纬仪, 但是固件已过时。请先更新固件。"));
     }
     if (s.DomeFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(
-          Text("Error Message", "错误信息"),
-          Text("Supported Velsant dome detected, but the firmware is outdated. Please update to the latest firmware first.",
-               "已检测到可支持的维岚(Velsant)圆顶, 但是固件已过时。请先更新固件。"));
+      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+                                ByLanguage(IsChinese(),
+                                           "Supported Velsant dome detected, but the firmware is outdated. Please "
+                                           "update to the latest firmware first.",
+                                           "已检测到可支持的维岚(Velsant)圆顶, 但是固件已过时。请先更新固件。"));
     }
     Fundamentals::ClearFailure("Mount/dome relay pass");
   } catch (...) {
@@ -403,9 +405,10 @@ bool MountDomeRelay::SunCheckConfirms() {
   if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return true;
 
   auto question = Fundamentals::AskQuestion(
-      Text("WARNING!", "警告!"),
-      Text("WARNING! Looking at the Sun directly, including nearby sky, will cause permanent eye damage!",
-           "警告！直接观测太阳及附近会对您的视力造成永久损伤！"));
+      ByLanguage(IsChinese(), "WARNING!", "警告!"),
+      ByLanguage(IsChinese(),
+                 "WARNING! Looking at the Sun directly, including nearby sky, will cause permanent eye damage!",
+                 "警告！直接观测太阳及附近会对您的视力造成永久损伤！"));
   {
     std::lock_guard lock(questionMutex_);
     openQuestion_ = question;

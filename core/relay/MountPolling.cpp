@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
 #include "core/link/Links.h"
@@ -17,7 +18,6 @@ namespace astrovane {
 namespace {
 
 using Device = CommunicationDevice;
-using relay::Text;
 
 // Sends a query and reads its reply in two steps, each under the link's lock. False when the receive
 // itself judged the reply invalid: it has counted and logged it already.
@@ -53,8 +53,9 @@ void WriteStateKeys(int state) {
                                          "Tracking with PEC Enabled", "Parked", "Stopped at Zero Position"};
   static const char* const kChinese[] = {"停止", "正在跟踪", "正在运动", "正在自动导星", "正在中天反转",
                                          "正在使用PEC数据进行跟踪", "已归位", "在零位停止"};
-  s.DisplayStrings.Set(MountText::SystemStatus, Text(kEnglish[state], kChinese[state]));
-  s.DisplayStrings.Set(MountText::ParkCaption, state == 6 ? Text("Unpark", "解除归位") : Text("Park", "归位"));
+  s.DisplayStrings.Set(MountText::SystemStatus, ByLanguage(IsChinese(), kEnglish[state], kChinese[state]));
+  s.DisplayStrings.Set(MountText::ParkCaption, state == 6 ? ByLanguage(IsChinese(), "Unpark", "解除归位")
+                                                          : ByLanguage(IsChinese(), "Park", "归位"));
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   static const char* const kGpsEnglish[] = {"NO GPS module", "GPS ON", "GPS OK"};
   static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
-  s.DisplayStrings.Set(MountText::Gps, Text(kGpsEnglish[gps], kGpsChinese[gps]));
+  s.DisplayStrings.Set(MountText::Gps, ByLanguage(IsChinese(), kGpsEnglish[gps], kGpsChinese[gps]));
 
   const int state = reply[18] - '0';
   s.MountState.store(state);
@@ -112,11 +113,13 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   if (rate == '4') {
     s.PresetTrackingRate.store(false);
-    s.DisplayStrings.Set(MountText::TrackingRate, Text("Tracking Rate: Custom", "跟踪速率:自定义"));
+    s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), "Tracking Rate: Custom", "跟踪速率:自定义"));
   } else if (rate == '5') {
     s.PresetTrackingRate.store(false);
     const int model = Fundamentals::MountModelCode.load();
-    if (model == 10 || model == 11) s.DisplayStrings.Set(MountText::TrackingRate, Text("Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
+    if (model == 10 || model == 11)
+      s.DisplayStrings.Set(MountText::TrackingRate,
+                           ByLanguage(IsChinese(), "Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
   } else {
     const int code = rate - '0';
     s.PresetTrackingRate.store(true);
@@ -124,7 +127,8 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     s.LastTrackingRateCode.store(code);
     static const char* const kRateEnglish[] = {"Tracking Rate: Sidereal", "Tracking Rate: Lunar", "Tracking Rate: Solar"};
     static const char* const kRateChinese[] = {"跟踪速率:恒星速", "跟踪速率:月球速", "跟踪速率:太阳速"};
-    if (code <= 2) s.DisplayStrings.Set(MountText::TrackingRate, Text(kRateEnglish[code], kRateChinese[code]));
+    if (code <= 2)
+      s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), kRateEnglish[code], kRateChinese[code]));
   }
 
   const char centering = reply[20];
@@ -142,7 +146,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   const bool north = hemisphere == '1';
   s.NorthernHemisphere.store(north);
-  const bool chinese = Fundamentals::LanguageIndex.load() == 1;
+  const bool chinese = IsChinese();
   const std::string name = north ? (chinese ? "北极星" : "Polaris") : (chinese ? "南极星" : "Sigma Octantis");
   s.PoleStarName.Set(name);
   s.DisplayStrings.Set(MountText::PoleStarTitle, chinese ? name + "位置" : "Position of " + name);

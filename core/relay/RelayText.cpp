@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/ProgramState.h"
-
 namespace astrovane::relay {
 
 namespace {
@@ -110,9 +108,5 @@ bool AxisBoardFirmwareOutdated(int modelCode, int date, bool& unsupported) {
 }
 
 bool DomeFirmwareOutdated(int date) { return date >= kLowestCheckedDate && date <= 150700; }
-
-const char* Text(const char* english, const char* chinese) {
-  return Fundamentals::LanguageIndex.load() == 1 ? chinese : english;
-}
 
 }  // namespace astrovane::relay

@@ -27,7 +27,4 @@ bool MainboardFirmwareOutdated(int modelCode, int date, bool& unsupported);
 bool AxisBoardFirmwareOutdated(int modelCode, int date, bool& unsupported);
 bool DomeFirmwareOutdated(int date);
 
-// English or Chinese by the language index of the moment.
-const char* Text(const char* english, const char* chinese);
-
 }  // namespace astrovane::relay

@@ -3,6 +3,7 @@
 // focus on a button and with the focus on the masked text box.
 #include <QApplication>
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "forms/Button.h"
 #include "forms/CheckBox.h"
@@ -81,10 +82,6 @@ const DesignerControl kDesign[] = {
 };
 // clang-format on
 
-QString Pick(int language, const char* english, const char* chinese) {
-  return QString::fromUtf8(language == 1 ? chinese : english);
-}
-
 class FormsSample : public Form {
  public:
   FormsSample(int language, const char* focusTarget) : focusTarget_(focusTarget) {
@@ -94,7 +91,7 @@ class FormsSample : public Form {
     SetFormBorderStyle(FormBorderStyle::FixedSingle);
     SetMaximizeBox(false);
     setObjectName(QStringLiteral("FormsSample"));
-    SetText(Pick(language, "Window layer sample", "窗口层示例"));
+    SetText(ByLanguage(IsChinese(language), "Window layer sample", "窗口层示例"));
 
     FindControl<Button>(*this, "buttonDisabled").setEnabled(false);
     FindControl<Button>(*this, "buttonPressed").setDown(true);
@@ -123,8 +120,9 @@ class FormsSample : public Form {
     time.SetText(QStringLiteral("21:47:05"));
     FindControl<MaskedTextBox>(*this, "maskedTextBoxDisabled").setEnabled(false);
 
-    const std::vector<QVariant> rates = {Pick(language, "Sidereal", "恒星速"), Pick(language, "Lunar", "月球速"),
-                                         Pick(language, "Solar", "太阳速")};
+    const std::vector<QVariant> rates = {ByLanguage(IsChinese(language), "Sidereal", "恒星速"),
+                                         ByLanguage(IsChinese(language), "Lunar", "月球速"),
+                                         ByLanguage(IsChinese(language), "Solar", "太阳速")};
     for (const char* name : {"comboBoxUnselected", "comboBoxSelected", "comboBoxDisabled"}) {
       FindControl<ComboBox>(*this, name).Items().AddRange(rates);
     }
@@ -158,14 +156,14 @@ class FormsSample : public Form {
     // Column widths are device pixels, scaled by the owner for the screen's DPI.
     auto& list = FindControl<ListView>(*this, "listViewLinks");
     const std::int32_t dpi = DpiForScaling(list.devicePixelRatioF());
-    list.Columns() = {{Pick(language, "Device", "设备"), ScaleForDpi(90, dpi)},
-                      {Pick(language, "Sent", "发送"), ScaleForDpi(80, dpi)},
-                      {Pick(language, "Errors", "错误"), ScaleForDpi(80, dpi)}};
+    list.Columns() = {{ByLanguage(IsChinese(language), "Device", "设备"), ScaleForDpi(90, dpi)},
+                      {ByLanguage(IsChinese(language), "Sent", "发送"), ScaleForDpi(80, dpi)},
+                      {ByLanguage(IsChinese(language), "Errors", "错误"), ScaleForDpi(80, dpi)}};
     list.BeginUpdate();
     const char* devices[][2] = {{"Mount", "赤道仪"}, {"Dome", "圆顶"}, {"Focuser", "调焦座"}};
     int sent = 1520;
     for (const auto& device : devices) {
-      ListViewItem item(Pick(language, device[0], device[1]));
+      ListViewItem item(ByLanguage(IsChinese(language), device[0], device[1]));
       item.SubItems = {QString::number(sent), QString::number(sent % 7)};
       sent = sent / 3 + 11;
       list.Items().Add(item);
@@ -202,7 +200,7 @@ class FormsSample : public Form {
         {"Filter Wheel", "滤镜轮", "Velsant Filter Wheel.ico", true, true},
     };
     for (const PageDesign& design : pages) {
-      auto page = std::make_shared<TabPage>(Pick(language, design.english, design.chinese));
+      auto page = std::make_shared<TabPage>(ByLanguage(IsChinese(language), design.english, design.chinese));
       if (design.icon) page->SetImage(Fundamentals::LoadBitmap(design.icon));
       page->SetVisible(design.visible);
       page->SetEnabled(design.enabled);
@@ -214,12 +212,12 @@ class FormsSample : public Form {
     auto* label = new Label(content);
     label->setObjectName(QStringLiteral("labelPageContent"));
     label->setGeometry(12, 12, 600, 28);
-    label->SetText(Pick(language, "The Dome page is disabled and one page is hidden.",
-                        "圆顶页已禁用，另有一页已隐藏。"));
+    label->SetText(ByLanguage(IsChinese(language), "The Dome page is disabled and one page is hidden.",
+                              "圆顶页已禁用，另有一页已隐藏。"));
     auto* button = new Button(content);
     button->setObjectName(QStringLiteral("buttonInPage"));
     button->setGeometry(12, 52, 160, 34);
-    button->SetText(Pick(language, "Connect", "连接"));
+    button->SetText(ByLanguage(IsChinese(language), "Connect", "连接"));
     tabs.TabPages()[0]->SetContent(*content);
   }
 

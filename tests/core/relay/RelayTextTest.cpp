@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/relay/RelayText.h"
 
@@ -67,9 +68,9 @@ TEST(RelayText, FirmwareThresholdsByModel) {
 
 TEST(RelayText, TextsFollowTheLanguageOfTheMoment) {
   Fundamentals::LanguageIndex.store(1);
-  EXPECT_STREQ(Text("Park", "归位"), "归位");
+  EXPECT_STREQ(ByLanguage(IsChinese(), "Park", "归位"), "归位");
   Fundamentals::LanguageIndex.store(0);
-  EXPECT_STREQ(Text("Park", "归位"), "Park");
+  EXPECT_STREQ(ByLanguage(IsChinese(), "Park", "归位"), "Park");
 }
 
 }  // namespace
