@@ -50,6 +50,12 @@ TEST_F(MountZeroPositionTest, EachButtonQueuesItsCommandAndClosesTheWindow) {
 }
 
 TEST_F(MountZeroPositionTest, SearchMarksTheRequestForTheMountTab) {
+  // A status poll that reads a mount neither moving nor at its zero clears the mark, as it should; the
+  // mount reports moving before the click, so no poll between the click and the check clears it.
+  auto moving = Mount().GetState();
+  moving.systemStatus = 2;
+  Mount().SetState(moving);
+  ASSERT_TRUE(WaitUntil([] { return SharedMountStatus().MountState.load() == 2; }));
   SharedMountStatus().CanSearchZero = true;
   SharedMountStatus().ZeroSearchPending = false;
   MountZeroPosition::ZeroSearchStartTime = 0;
