@@ -5,7 +5,7 @@
 
 namespace astrovane::forms {
 
-// Radio buttons that share a parent form one group, as Qt groups them (auto-exclusive): checking one,
+// Qt groups the radio buttons of one parent (auto-exclusive), and we keep that: checking one,
 // by a click or by code, unchecks the other, and both raise CheckedChanged (the unchecked one first).
 // A click checks the button and never unchecks it, also when it stands alone.
 class RadioButton : public ChoiceButton<RadioButton, QRadioButton, ChoiceButtonLook::Mark::Circle> {
