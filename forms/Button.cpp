@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "forms/AstrovaneControlStyle.h"
+#include "forms/DrawnPictures.h"
 
 namespace astrovane::forms {
 namespace {
@@ -213,8 +214,7 @@ void Button::paintEvent(QPaintEvent*) {
     size.scale(QSizeF(content.size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);
     target.moveCenter(QRectF(content).center());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(target, *image_, QRectF(image_->rect()));
+    PaintPicture(painter, target, *image_);
     return;
   }
   painter.setPen(textBrush_.color());

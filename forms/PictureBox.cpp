@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "forms/DrawnPictures.h"
+
 namespace astrovane::forms {
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
@@ -32,8 +34,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
   const QRectF target = ImageRect();
   if (target.isEmpty()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawPixmap(target, image_, QRectF(QPointF(0, 0), QSizeF(image_.size())));
+  PaintPicture(painter, target, image_);
 }
 
 }  // namespace astrovane::forms

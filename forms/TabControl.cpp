@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "forms/AstrovaneControlStyle.h"
+#include "forms/DrawnPictures.h"
 
 namespace astrovane::forms {
 namespace {
@@ -141,9 +142,7 @@ void TabHeader::paintEvent(QPaintEvent*) {
     const int textWidth = shown.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(shown), room);
     const int groupLeft = inner.left() + (inner.width() - (s + textWidth)) / 2;
     const double middle = inner.top() + inner.height() / 2.0;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(QRectF(groupLeft, std::floor(middle - s / 2.0), s, s), page.Image(),
-                       QRectF(QPointF(0, 0), QSizeF(page.Image().size())));
+    PaintPicture(painter, QRectF(groupLeft, std::floor(middle - s / 2.0), s, s), page.Image());
     if (textWidth > 0) {
       painter.drawText(QRect(groupLeft + s, inner.top(), textWidth, inner.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);

@@ -11,6 +11,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "forms/DrawnPictures.h"
 #include "forms/Form.h"
 #include "forms/IAstrovaneControl.h"
 #include "forms/TabControl.h"
@@ -118,7 +119,9 @@ void RestoreFormPosition(forms::Form& form, const std::string& keyX, const std::
   }
 }
 
-std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name) {
+namespace {
+
+std::unique_ptr<QFile> OpenResourceFile(const std::string& name) {
   const QString text = QString::fromStdString(name);
   if (text.trimmed().isEmpty()) return nullptr;
   for (const QString& candidate : {QStringLiteral(":/") + text, QStringLiteral(":/Resources/") + text}) {
@@ -128,13 +131,20 @@ std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name) {
   return nullptr;
 }
 
+}  // namespace
+
+std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name) { return OpenResourceFile(name); }
+
 QPixmap LoadBitmap(const std::string& name) {
-  auto stream = OpenResourceStream(name);
+  auto stream = OpenResourceFile(name);
   if (!stream) return QPixmap();
+  // One of our own drawings comes as the one bitmap the controls know to draw afresh at any scale.
+  const forms::Drawing* drawing = forms::FindDrawing(stream->fileName());
   QImageReader reader(stream.get());
   const QImage image = reader.read();
   if (image.isNull()) return QPixmap();
-  return QPixmap::fromImage(image);
+  const QPixmap bitmap = QPixmap::fromImage(image);
+  return drawing ? forms::DrawingBitmap(*drawing, bitmap) : bitmap;
 }
 
 std::optional<int> DarkTitleBarAttribute(std::uintptr_t handle, int windowsMajor, int windowsBuild) {
