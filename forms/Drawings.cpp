@@ -21,6 +21,18 @@ const QColor kWhite(0xFF, 0xFF, 0xFF);
 // A line width in whole pixels, so lines that lie on the pixel grid at a scale of 1 stay sharp.
 double WholeWidth(double width, double k) { return std::max(1.0, std::round(width * k)); }
 
+// The lettering of the stop sign and the badge: the same font and hinting in the build's tool and in
+// the program, whatever font the program sets for its windows and whether Qt scales the screen (which
+// changes the default hinting).
+QFont LetteringFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans")});
+  font.setBold(true);
+  font.setStyleStrategy(QFont::PreferAntialias);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
+  return font;
+}
+
 // A bold arrow pointing up, turned by steps of 45 degrees clockwise (0 = up, 1 = up-right, ...).
 template <int Step>
 void Arrow(QPainter& p, double k) {
@@ -47,8 +59,7 @@ void StopSign(QPainter& p, double k) {
   p.setPen(QPen(kWhite, 1.5 * u));
   p.setBrush(QColor(0xD0, 0x00, 0x00));
   p.drawPolygon(octagon);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setBold(true);
+  QFont font = LetteringFont();
   font.setPixelSize(static_cast<int>(std::lround(9 * u)));
   p.setFont(font);
   p.setPen(kWhite);
@@ -82,8 +93,7 @@ void AscomBadge(QPainter& p, double k) {
   // then made smaller, until it fits, as glyph widths do not grow evenly with the scale.
   const QString word = QStringLiteral("ASCOM");
   const double room = w - 2 * frame - 2 * WholeWidth(1, k);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setBold(true);
+  QFont font = LetteringFont();
   int pixels = static_cast<int>(std::lround(11 * k));
   font.setPixelSize(pixels);
   const double natural = QFontMetricsF(font, p.device()).horizontalAdvance(word);
