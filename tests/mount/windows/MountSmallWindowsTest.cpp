@@ -5,11 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "forms/DrawnPictures.h"
+#include "forms/WindowHelpers.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPeriodicErrorCorrection.h"
 #include "mount/MountPointingModelMenu.h"
 #include "mount/MountPoleStarPosition.h"
 #include "mount/MountProFeatures.h"
+#include "tests/common/ui/PictureCheck.h"
 #include "tests/mount/windows/MountTabWindowTestSupport.h"
 
 namespace astrovane::testing {
@@ -309,6 +312,29 @@ TEST_F(MountMechanicalZeroTest, MovesTheMountWithoutAMountTab) {
   QTest::mousePress(&up, Qt::LeftButton);
   QTest::mouseRelease(&up, Qt::LeftButton);
   EXPECT_EQ(Only(SentAfterFlush(), {":mn#", ":Q#"}), (std::vector<std::string>{":mn#", ":Q#"}));
+}
+
+TEST_F(MountMechanicalZeroTest, ArrowsAreDrawnSquareForTheScreensPixels) {
+  StartMount(26);
+  auto& window = Open<MountMechanicalZeroPositionCorrection>();
+  const std::pair<const char*, const char*> buttons[] = {
+      {"buttonStop", "STOP_34.png"},  {"buttonUp", "Dir1.png"},       {"buttonUpRight", "Dir2.png"},
+      {"buttonRight", "Dir3.png"},    {"buttonDownRight", "Dir4.png"}, {"buttonDown", "Dir5.png"},
+      {"buttonDownLeft", "Dir6.png"}, {"buttonLeft", "Dir7.png"},     {"buttonUpLeft", "Dir8.png"}};
+  for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
+    const QImage image = DrawAtRatio(window, ratio, qRgb(0, 0, 0));
+    // The 54-unit buttons show their pictures over the whole inside (52 units), evenly: a square of
+    // device pixels made for that size, not the 34-pixel picture stretched.
+    const int side = static_cast<int>(std::lround(52 * ratio));
+    for (const auto& [name, picture] : buttons) {
+      const auto& button = forms::FindControl<forms::Button>(window, name);
+      const forms::Drawing* drawing = forms::DrawingOf(*button.Image());
+      ASSERT_NE(drawing, nullptr) << name;
+      EXPECT_EQ(drawing, forms::DrawingOf(Fundamentals::LoadBitmap(picture))) << name;
+      EXPECT_TRUE(FindDrawn(image, DeviceAreaOf(button, window, ratio), *drawing, QSize(side, side), qRgb(0, 0, 0)))
+          << name << " at ratio " << ratio;
+    }
+  }
 }
 
 TEST_F(MountMechanicalZeroTest, UsesTheMotionHandlersItIsGiven) {
