@@ -7,10 +7,10 @@
 
 namespace astrovane::forms {
 
-// Shows a picture, scaled evenly to fit the control and centred. The colours are only kept: the
-// picture box draws nothing with them. Pixmaps are shared values in Qt: the picture replaced by
-// SetImage is freed as soon as nobody else holds it, and setting the shown picture again changes
-// nothing.
+// Shows a picture, scaled evenly to fit the control and centred (one of our drawings is drawn afresh at
+// that size, see DrawnPictures.h). The colours are only kept: the picture box draws nothing with them.
+// Pixmaps are shared values in Qt: the picture replaced by SetImage is freed as soon as nobody else
+// holds it, and setting the shown picture again changes nothing.
 class PictureBox : public QLabel, public IAstrovaneControl {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
