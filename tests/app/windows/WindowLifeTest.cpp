@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "alpaca/server/AlpacaHost.h"
 #include "app/DevicePages.h"
+#include "app/MainPanel.h"
 #include "app/MasterForm.h"
 #include "app/ShowHint.h"
-#include "alpaca/server/AlpacaHost.h"
+#include "app/WindowTexts.h"
 #include "app/WindowedProgram.h"
 #include "core/BackgroundTasks.h"
 #include "core/ProgramState.h"
@@ -35,16 +38,14 @@
 #include "core/relay/MountAstronomy.h"
 #include "core/relay/MountDomeRelay.h"
 #include "forms/Button.h"
+#include "forms/ComboBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
-#include "forms/ComboBox.h"
-#include "app/MainPanel.h"
-#include "app/WindowTexts.h"
-#include "platform/Numbers.h"
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/LinkTestSetup.h"
 #include "tests/common/ui/UiTestEnvironment.h"
@@ -625,7 +626,7 @@ TEST_P(StopWithABoxOpen, EndsTheBoxUnansweredAndStopsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Boxes, StopWithABoxOpen,
     ::testing::Values(StopCase{"ParkErrorBox", OpenParkError, {":MP"}},
-                      StopCase{"SyncQuestion", OpenSyncQuestion, {":CM#", ":SRA", ":SDE"}},
+                      StopCase{"SyncQuestion", OpenSyncQuestion, {":CM#", ":SRA", ":Sd"}},
                       StopCase{"ModeSwitchCountdownBox", OpenModeSwitchCountdown, {":RAS#"}},
                       StopCase{"DomeConnectionDialog", OpenDomeDialogAlone, {}},
                       StopCase{"DomeConnectionDialogErrorBox", OpenDomeDialogBox, {}},
