@@ -17,6 +17,7 @@
 #include "core/host/AlpacaHostControl.h"
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "forms/WindowLife.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -42,6 +43,7 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
                  "server alone with --alpaca)\n");
     return 1;
   }
+  g_stopping = false;
   forms::Form::EnsureApplicationInitialized();
   InstallMessageBox();
   DevicePages::SetPanelFactory(MainPage::Mount, [] { return new mount::MountPanel(); });
@@ -55,11 +57,14 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountPanel::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
-  // A stop closes the window from the UI thread; the loop then ends since no restart is requested.
+  // A stop ends every open box and dialog unanswered and closes the window, from the UI thread; the
+  // loop then ends since no restart is requested. A box shown while no main window runs (start-up
+  // connection) ends the same way.
   std::stop_callback onStop(stop, [] {
     g_stopping = true;
     forms::UiDispatcher::Post([] {
       Fundamentals::RestartRequested = false;
+      forms::EndNestedLoops();
       if (forms::Form* main = forms::Form::MainForm()) main->Close();
     });
   });

@@ -104,10 +104,18 @@ void Form::RunApplication(Form& mainForm) {
   } clearMainForm;
   mainForm.EnsureHostWindow();
   FormHostWindow* host = mainForm.HostWindow();
+  // A main window starts with boxes allowed again, whatever ended the ones of the window before.
+  AllowNestedLoops();
   QEventLoop loop;
-  HandlerScope scope(host->Closed, host->Closed.Add([&loop](FormHostWindow&) { loop.quit(); }));
+  // The main window gone (a stop, a restart) ends every box and dialog still open, unanswered: their
+  // loops run above this one, which cannot return before they do.
+  HandlerScope scope(host->Closed, host->Closed.Add([&loop](FormHostWindow&) {
+    loop.quit();
+    EndNestedLoops();
+  }));
   host->show();
   if (!mainForm.IsClosed()) loop.exec();
+  AllowNestedLoops();
   // The outermost loop has returned: no handler of any window is on the stack, so the windows closed
   // meanwhile can go now.
   ReleasePendingNow();
@@ -135,13 +143,23 @@ forms::DialogResult Form::ShowDialog(Form& form, Form* owner) {
   }
   host->SetOwnerHandle(ownerWindow);
   if (form.IsClosed()) return form.GetDialogResult();
+  if (NestedLoopsEnding()) {
+    // Nobody is left to answer: closed unshown, as its title bar would close it.
+    host->close();
+    return form.GetDialogResult();
+  }
   QEventLoop frame;
   HandlerScope scope(host->Closed, host->Closed.Add([&frame](FormHostWindow&) { frame.quit(); }));
   host->setWindowModality(ownerWindow ? Qt::WindowModal : Qt::NonModal);
   host->SetNativeOwner();
   host->show();
   if (!form.IsClosed() && host->isVisible()) {
-    NestedLoopScope nested;
+    QPointer<FormHostWindow> window(host);
+    NestedLoopScope nested([&frame, window] {
+      if (window) window->close();
+      // The loop ends even if a closing handler kept the window.
+      frame.quit();
+    });
     frame.exec();
   }
   return form.GetDialogResult();

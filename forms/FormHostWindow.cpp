@@ -168,6 +168,8 @@ void FormHostWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // A closing handler that waited on a box may find the window closed meanwhile by another close.
+  if (closedRaised_) return;
   closedRaised_ = true;
   // Still on screen here, so FormClosed handlers can read the window's position.
   form_->RaiseFormClosed();

@@ -24,18 +24,22 @@ int QtUiBridge::ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) {
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = request.question ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);
-  bool timedOut = false;
+  if (NestedLoopsEnding()) return ui::kAnswerNone;
+  bool unanswered = false;
   if (request.countdownMs > 0) {
-    QTimer::singleShot(request.countdownMs, &box, [&box, &timedOut] {
-      timedOut = true;
+    QTimer::singleShot(request.countdownMs, &box, [&box, &unanswered] {
+      unanswered = true;
       box.done(-1);
     });
   }
   {
-    NestedLoopScope nested;
+    NestedLoopScope nested([&box, &unanswered] {
+      unanswered = true;
+      box.done(-1);
+    });
     box.exec();
   }
-  if (timedOut) return ui::kAnswerNone;
+  if (unanswered) return ui::kAnswerNone;
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == ok) return ui::kAnswerOk;
   if (cancel && clicked == cancel) return ui::kAnswerCancel;

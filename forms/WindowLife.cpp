@@ -1,5 +1,6 @@
 #include "forms/WindowLife.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QWidget>
@@ -10,7 +11,15 @@
 namespace astrovane::forms {
 namespace {
 
-int g_depth = 0;
+struct RunningLoop {
+  std::uint64_t id = 0;
+  std::function<void()> end;
+};
+
+// Innermost last.
+std::vector<RunningLoop> g_loops;
+std::uint64_t g_nextLoopId = 0;
+bool g_ending = false;
 bool g_handOnPosted = false;
 std::vector<QPointer<QObject>> g_pending;
 
@@ -18,7 +27,7 @@ std::vector<QPointer<QObject>> g_pending;
 // never inside a handler, and Qt deletes each object once the loop is back where the work ran.
 void HandOn() {
   g_handOnPosted = false;
-  if (g_depth > 0) return;  // the last nested loop to end posts again
+  if (!g_loops.empty()) return;  // the last nested loop to end posts again
   std::vector<QPointer<QObject>> pending;
   pending.swap(g_pending);
   for (const auto& object : pending)
@@ -26,7 +35,7 @@ void HandOn() {
 }
 
 void PostHandOn() {
-  if (g_handOnPosted || g_depth > 0 || g_pending.empty()) return;
+  if (g_handOnPosted || !g_loops.empty() || g_pending.empty()) return;
   g_handOnPosted = UiDispatcher::Post(HandOn);
 }
 
@@ -50,14 +59,33 @@ void ReleasePendingNow() {
   for (const auto& object : pending) delete object.data();
 }
 
-int NestedLoopDepth() { return g_depth; }
+int NestedLoopDepth() { return static_cast<int>(g_loops.size()); }
 
-NestedLoopScope::NestedLoopScope() { ++g_depth; }
+NestedLoopScope::NestedLoopScope(std::function<void()> end) : id_(++g_nextLoopId) {
+  g_loops.push_back(RunningLoop{id_, std::move(end)});
+}
 
 NestedLoopScope::~NestedLoopScope() {
-  --g_depth;
+  std::erase_if(g_loops, [this](const RunningLoop& loop) { return loop.id == id_; });
   PostHandOn();
 }
+
+void EndNestedLoops() {
+  g_ending = true;
+  // An end runs closing handlers, which may end or start other loops: each is looked up again first.
+  std::vector<std::uint64_t> ids;
+  for (const auto& loop : g_loops) ids.push_back(loop.id);
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    const auto found = std::find_if(g_loops.begin(), g_loops.end(), [&](const RunningLoop& loop) { return loop.id == *id; });
+    if (found == g_loops.end() || !found->end) continue;
+    const std::function<void()> end = found->end;  // a copy: the loop's scope may go while it runs
+    end();
+  }
+}
+
+bool NestedLoopsEnding() { return g_ending; }
+
+void AllowNestedLoops() { g_ending = false; }
 
 FormAlive::FormAlive(QWidget& control) {
   if (auto* form = dynamic_cast<Form*>(&control)) {

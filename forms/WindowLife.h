@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -23,13 +26,29 @@ void ReleasePendingNow();
 int NestedLoopDepth();
 
 // Marks a nested loop for its lifetime; when the last one ends, the queued releases are handed on.
+// end closes the loop's box or dialog the way its title bar's close button does, so the loop returns
+// with no answer; EndNestedLoops calls it.
 class NestedLoopScope {
  public:
-  NestedLoopScope();
+  explicit NestedLoopScope(std::function<void()> end = {});
   ~NestedLoopScope();
   NestedLoopScope(const NestedLoopScope&) = delete;
   NestedLoopScope& operator=(const NestedLoopScope&) = delete;
+
+ private:
+  std::uint64_t id_;
 };
+
+// Ends every nested loop running now, the innermost first: each open box, question and dialog closes
+// unanswered, as by its title bar, so nothing it asks about is done, and every handler that showed one
+// returns to the loop below; the outermost loop can then return too. From now until AllowNestedLoops,
+// a box or dialog about to be shown closes at once the same way instead (a handler that goes on after
+// its box must not start another wait). For the ends of a main window: a stop or a restart. UI thread.
+void EndNestedLoops();
+// Whether EndNestedLoops holds: a box or dialog shown now ends at once, unanswered.
+bool NestedLoopsEnding();
+// Boxes and dialogs run again; for the owner of the outermost loop when a main window starts or ends.
+void AllowNestedLoops();
 
 // Taken by a handler before it shows a message box or dialog: afterwards it says whether the form it
 // works on still lives (not freed, not closed). A closed form is not freed under its handler, but its

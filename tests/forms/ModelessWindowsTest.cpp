@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -152,6 +155,50 @@ TEST(WindowLife, ReleasesWaitForTheLastNestedLoop) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return object.isNull();
   }));
+}
+
+// What a stop or a restart does to the boxes and dialogs still open: each closes as by its title bar,
+// innermost first, every loop returns, and one shown afterwards closes at once until loops are allowed.
+TEST(WindowLife, EndingTheNestedLoopsClosesEachDialogUnansweredAndRefusesNewOnesUntilAllowed) {
+  PlainWindow outer;
+  PlainWindow inner;
+  PlainWindow later;
+  std::vector<std::string> order;
+  int closings = 0;
+  outer.AddFormClosed([&](Form&, const FormClosedEventArgs&) { order.push_back("outer"); });
+  inner.AddFormClosed([&](Form&, const FormClosedEventArgs&) { order.push_back("inner"); });
+  later.AddFormClosing([&](Form&, FormClosingEventArgs&) { ++closings; });
+  DialogResult innerResult = DialogResult::OK;
+  bool laterShown = false;
+  DialogResult laterResult = DialogResult::OK;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [] {
+      EXPECT_EQ(NestedLoopDepth(), 2);
+      EndNestedLoops();
+    });
+    innerResult = Form::ShowDialog(inner, &outer);
+    // The handler that showed the box goes on, and its next box ends at once.
+    laterResult = Form::ShowDialog(later);
+    laterShown = later.HostWindow() && later.HostWindow()->isVisible();
+  });
+  const DialogResult outerResult = Form::ShowDialog(outer);
+  EXPECT_EQ(outerResult, DialogResult::None);
+  EXPECT_EQ(innerResult, DialogResult::None);
+  EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_EQ(NestedLoopDepth(), 0);
+  EXPECT_EQ(laterResult, DialogResult::None);
+  EXPECT_TRUE(later.IsClosed());
+  EXPECT_EQ(closings, 1) << "closed as its title bar would";
+  EXPECT_FALSE(laterShown);
+  EXPECT_TRUE(NestedLoopsEnding());
+
+  AllowNestedLoops();
+  PlainWindow again;
+  QTimer::singleShot(0, [&again] {
+    EXPECT_TRUE(again.HostWindow()->isVisible());
+    again.SetDialogResult(DialogResult::OK);
+  });
+  EXPECT_EQ(Form::ShowDialog(again), DialogResult::OK);
 }
 
 TEST(ModelessWindows, TheRefreshTimerRearmsOnlyWhileAskedTo) {

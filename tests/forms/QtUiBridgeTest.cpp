@@ -11,6 +11,7 @@
 #include "forms/App.h"
 #include "forms/AstrovaneControlStyle.h"
 #include "forms/Form.h"
+#include "forms/WindowLife.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 
 namespace astrovane::forms {
@@ -48,6 +49,28 @@ TEST(QtUiBridgeTest, AQuestionFromAWorkerGetsItsOwnAnswer) {
   ClickInOpenBox(QMessageBox::Ok);
   ASSERT_TRUE(testing::ProcessEventsUntil([&] { return question->TryGet().has_value(); }));
   EXPECT_EQ(question->TryGet(), ui::kAnswerOk);
+}
+
+// A question posted by a worker and open when the loops are ended answers "no answer" through its
+// promise; one that arrives while they end is answered so without a box.
+TEST(QtUiBridgeTest, EndedLoopsAnswerOpenAndLateQuestionsWithNoAnswer) {
+  std::shared_ptr<ui::Question> open;
+  std::thread worker([&open] { open = Fundamentals::AskQuestion("WARNING!", "The Sun is near."); });
+  worker.join();
+  Form::BeginInvoke([] {
+    if (!QApplication::activeModalWidget()) return;  // checked below: the box must have been open
+    EndNestedLoops();
+  });
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return open->TryGet().has_value(); }));
+  EXPECT_EQ(open->TryGet(), ui::kAnswerNone);
+  EXPECT_TRUE(NestedLoopsEnding());
+
+  std::shared_ptr<ui::Question> late;
+  std::thread second([&late] { late = Fundamentals::AskQuestion("WARNING!", "The Sun is near."); });
+  second.join();
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return late->TryGet().has_value(); }));
+  EXPECT_EQ(late->TryGet(), ui::kAnswerNone);
+  AllowNestedLoops();
 }
 
 TEST(AppTest, TheApplicationCarriesTheProgramLook) {

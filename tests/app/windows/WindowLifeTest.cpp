@@ -1,6 +1,6 @@
-// The windowed program run whole, with a simulated mount, through two ways a window used to be freed
-// while its own click was still being handled: a restart and a lost link, each while a message box
-// of that window is open.
+// The windowed program run whole, with a simulated mount, through the ways a window used to be freed
+// while its own click was still being handled (a restart and a lost link, each while a message box of
+// that window is open), and through a stop or a restart that finds a box, question or dialog open.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "alpaca/server/AlpacaHost.h"
 #include "app/DevicePages.h"
+#include "app/MainPanel.h"
 #include "app/MasterForm.h"
 #include "app/ShowHint.h"
-#include "alpaca/server/AlpacaHost.h"
+#include "app/WindowTexts.h"
 #include "app/WindowedProgram.h"
 #include "core/BackgroundTasks.h"
 #include "core/ProgramState.h"
@@ -32,13 +35,17 @@
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
 #include "core/link/Links.h"
+#include "core/relay/MountAstronomy.h"
 #include "core/relay/MountDomeRelay.h"
 #include "forms/Button.h"
+#include "forms/ComboBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/FormHostWindow.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
+#include "forms/RadioButton.h"
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/LinkTestSetup.h"
 #include "tests/common/ui/UiTestEnvironment.h"
@@ -59,6 +66,16 @@ forms::Form* Shown(const char* name) {
 }
 
 forms::Button& ButtonOf(QWidget& form, const char* name) { return forms::FindControl<forms::Button>(form, name); }
+
+// The open message box whose text starts with text, if any.
+forms::Form* BoxSaying(const QString& text) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (auto* form : top->findChildren<forms::Form*>(QStringLiteral("ShowHint")))
+      if (!form->IsClosed() && forms::FindControl<forms::Label>(*form, "Hint").GetText().startsWith(text)) return form;
+  }
+  return nullptr;
+}
 
 // Clicks later, from the loop: a click whose handler runs a message box must not block the script.
 void ClickLater(QWidget& form, const char* name) {
@@ -134,21 +151,32 @@ class WindowLifeTest : public ::testing::Test {
   void RunProgram(std::vector<Step> steps) {
     std::stop_source stop;
     std::size_t next = 0;
+    QTimer cap;
     QTimer script;
     script.setInterval(5);
     QObject::connect(&script, &QTimer::timeout, [&] {
       if (next < steps.size() && steps[next]()) ++next;
       if (next == steps.size() && !stopped_) {
         stopped_ = true;
+        cap.start(120000);
+        stop.request_stop();
+        // A second request during the stop changes nothing.
         stop.request_stop();
       }
     });
     // A cap against hanging only: a step that never comes fails the test through its own expectation.
-    QTimer cap;
     cap.setSingleShot(true);
     QObject::connect(&cap, &QTimer::timeout, [&] {
+      if (stopped_) {
+        ADD_FAILURE() << "the program did not end after the stop";
+        // Whatever still waits for an answer is closed, so the run can return.
+        QApplication::closeAllWindows();
+        cap.start(5000);
+        return;
+      }
       ADD_FAILURE() << "the script hung at step " << next;
       next = steps.size();
+      cap.start(120000);
     });
     script.start();
     cap.start(120000);
@@ -179,7 +207,7 @@ class WindowLifeTest : public ::testing::Test {
   bool stopped_ = false;
 };
 
-TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindow) {
+TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindowAtOnce) {
   QPointer<forms::Form> settings;
   QPointer<forms::Form> box;
   bool secondWindow = false;
@@ -208,9 +236,9 @@ TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindow) 
         return true;
       },
       [&] { return firstWindow_.isNull() || firstWindow_->IsClosed(); },
+      // The box ends with the window it belongs to; the clock stands still, so it did not count out.
       [&] {
-        EXPECT_TRUE(box && !box->IsClosed()) << "the box outlives the main window";
-        MoveClock(1);  // now it closes itself, and the switch's click goes on
+        EXPECT_TRUE(box.isNull() || box->IsClosed()) << "the box outlives the main window";
         return true;
       },
       [&] {
@@ -231,6 +259,78 @@ TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindow) 
   });
   RunProgram(std::move(steps));
   EXPECT_TRUE(secondWindow);
+}
+
+// The Reset question is modal to the main window only, so the mode switch can be pressed under it; the
+// restart that follows ends both boxes unanswered: the new main window comes at once and nothing is reset.
+TEST_F(WindowLifeTest, AModeSwitchUnderTheResetQuestionRestartsAtOnceAndResetsNothing) {
+  QPointer<forms::Form> settings;
+  QPointer<forms::Form> reset;
+  QPointer<forms::Form> info;
+  bool secondWindow = false;
+  int polls = 0;
+  std::vector<Step> steps = OpenMountTab();
+  steps.insert(steps.end(), {
+      [&] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
+        return true;
+      },
+      [&] {
+        settings = Shown("MountSettings");
+        if (!settings) return false;
+        ClickLater(*settings, "buttonResetAll");
+        return true;
+      },
+      [&] {
+        reset = BoxSaying(QStringLiteral("Confirm reset all settings to default?"));
+        if (!reset) return false;
+        EXPECT_EQ(reset->Text(), "Confirm Reset");
+        ClickLater(*settings, "buttonSwitchMode");
+        return true;
+      },
+      [&] {
+        info = BoxSaying(QStringLiteral("Velsant Astrovane will restart"));
+        return info && ButtonOf(*info, "buttonMiddleOK").GetText() == "OK (3)";
+      },
+      [&] {
+        EXPECT_EQ(mount_.CountReceived(":SOM#"), 1);
+        EXPECT_TRUE(reset && !reset->IsClosed());
+        MoveClock(3000);  // the restart is due; the info box has not counted out yet
+        return true;
+      },
+      [&] { return firstWindow_.isNull() || firstWindow_->IsClosed(); },
+      [&] {
+        EXPECT_TRUE(reset.isNull() || reset->IsClosed()) << "the question outlives the main window";
+        EXPECT_TRUE(info.isNull() || info->IsClosed()) << "the info box outlives the main window";
+        return true;
+      },
+      [&] {
+        auto* window = dynamic_cast<MasterForm*>(forms::Form::MainForm());
+        if (!window || window == firstWindow_.data() || !window->HostWindow() || !window->HostWindow()->isVisible())
+          return false;
+        secondWindow = true;
+        return Fundamentals::GetChannel(CommunicationDevice::Mount).Identified.load() &&
+               window->Page(MainPage::Mount).Enabled();
+      },
+      // Polled twice since: a queued reset would have gone out by now.
+      [&] {
+        polls = mount_.CountReceived(":GLS#");
+        return true;
+      },
+      [&] {
+        MoveClock(250);
+        return mount_.CountReceived(":GLS#") >= polls + 2;
+      },
+      [&] {
+        EXPECT_EQ(mount_.CountReceived(":RAS#"), 0);
+        EXPECT_EQ(BoxSaying(QString()), nullptr);
+        EXPECT_TRUE(AlpacaAnswers(alpacaPort_));
+        return true;
+      },
+  });
+  RunProgram(std::move(steps));
+  EXPECT_TRUE(secondWindow);
+  EXPECT_EQ(mount_.CountReceived(":RAS#"), 0);
 }
 
 TEST_F(WindowLifeTest, ALinkLostUnderTheParkWindowsBoxLeavesTheProgramRunning) {
@@ -345,6 +445,194 @@ TEST_F(WindowLifeTest, ASyncConfirmedAfterTheMountTabWentSendsNothing) {
   });
   RunProgram(std::move(steps));
 }
+
+// A stop (SIGTERM, SIGINT) that finds a box, question or dialog open: the box ends unanswered, what it
+// asks about is not done, and the program ends as with no box: links closed, server stopped.
+class StopWithABoxOpen;
+
+struct StopCase {
+  const char* name;
+  // Steps that leave the box open; the stop comes right after the last one.
+  std::vector<std::function<bool()>> (*open)(StopWithABoxOpen&);
+  // No command that starts with one of these reaches the mount.
+  std::vector<std::string> unsent;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopWithABoxOpen : public WindowLifeTest, public ::testing::WithParamInterface<StopCase> {
+ public:
+  std::vector<Step> MountTab() { return OpenMountTab(); }
+
+  MainPanel& Main() { return *dynamic_cast<MasterForm*>(forms::Form::MainForm())->GetMainPanel(); }
+
+  // The mount's target where the Sun is now, so a sync to it is one the relay asks about.
+  static void TargetTheSun() {
+    Fundamentals::AstronomyState state;
+    Fundamentals::UpdateLocalSiderealTime(state);
+    double ra = 0.0, dec = 0.0;
+    Fundamentals::GetSolarSystemBodyPosition(state, Fundamentals::BodySun, ra, dec);
+    Fundamentals::SetSetting("MountTargetRightAscension", num::FormatDouble(ra));
+    Fundamentals::SetSetting("MountTargetDeclination", num::FormatDouble(dec));
+  }
+
+  QPointer<forms::Form> dialog;
+};
+
+std::vector<std::function<bool()>> OpenParkError(StopWithABoxOpen& t) {
+  Fundamentals::SetSetting("MountParked", "0");
+  auto steps = t.MountTab();
+  steps.insert(steps.end(), {
+      [] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonPark");
+        return true;
+      },
+      [] {
+        forms::Form* park = Shown("MountPark");
+        if (!park) return false;
+        forms::FindControl<forms::MaskedTextBox>(*park, "maskedTextBoxCountdown").SetText(QStringLiteral("00h75m00s"));
+        ClickLater(*park, "buttonConfirm");
+        return true;
+      },
+      [] { return BoxSaying(QStringLiteral("Invalid countdown time!")) != nullptr; },
+  });
+  return steps;
+}
+
+std::vector<std::function<bool()>> OpenSyncQuestion(StopWithABoxOpen& t) {
+  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
+  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
+  auto steps = t.MountTab();
+  steps.insert(steps.end(), {
+      [] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSync");
+        return true;
+      },
+      [] { return BoxSaying(QStringLiteral("Confirm synchronize")) != nullptr; },
+  });
+  return steps;
+}
+
+std::vector<std::function<bool()>> OpenModeSwitchCountdown(StopWithABoxOpen& t) {
+  auto steps = t.MountTab();
+  steps.insert(steps.end(), {
+      [] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
+        return true;
+      },
+      [] {
+        forms::Form* settings = Shown("MountSettings");
+        if (!settings) return false;
+        ClickLater(*settings, "buttonSwitchMode");
+        return true;
+      },
+      // Counting down on a clock that stands still: only the stop can end it.
+      [] {
+        forms::Form* box = BoxSaying(QStringLiteral("Velsant Astrovane will restart"));
+        return box && ButtonOf(*box, "buttonMiddleOK").GetText() == "OK (3)";
+      },
+  });
+  return steps;
+}
+
+// The dome's connection dialog, modal to the main window, alone or with its own error box on top.
+std::vector<std::function<bool()>> OpenDomeDialog(StopWithABoxOpen& t, bool withBox) {
+  std::vector<std::function<bool()>> steps{
+      [] { return forms::Form::MainForm() && forms::Form::MainForm()->HostWindow()->isVisible(); },
+      [&t] {
+        ClickLater(t.Main(), "buttonDomePortSettings");
+        return true;
+      },
+      [&t] {
+        t.dialog = Shown("PortSettings");
+        return !t.dialog.isNull();
+      },
+  };
+  if (withBox) {
+    steps.insert(steps.end(), {
+        [&t] {
+          forms::FindControl<forms::RadioButton>(*t.dialog, "radioButtonNET").SetChecked(true);
+          forms::FindControl<forms::ComboBox>(*t.dialog, "comboBoxNET").SetSelectedIndex(2);
+          const char* names[4] = {"maskedTextBoxIP1", "maskedTextBoxIP2", "maskedTextBoxIP3", "maskedTextBoxIP4"};
+          const char* segments[4] = {"999", "000", "000", "001"};
+          for (int i = 0; i < 4; ++i) forms::FindControl<forms::MaskedTextBox>(*t.dialog, names[i]).SetText(segments[i]);
+          forms::FindControl<forms::MaskedTextBox>(*t.dialog, "maskedTextBoxSocket").SetText("08898");
+          ClickLater(*t.dialog, "buttonPortOK");
+          return true;
+        },
+        [] { return BoxSaying(QString::fromStdString(texts::AddressOutOfRange(0))) != nullptr; },
+    });
+  }
+  return steps;
+}
+std::vector<std::function<bool()>> OpenDomeDialogAlone(StopWithABoxOpen& t) { return OpenDomeDialog(t, false); }
+std::vector<std::function<bool()>> OpenDomeDialogBox(StopWithABoxOpen& t) { return OpenDomeDialog(t, true); }
+
+// The relay thread asks before it syncs to a place near the Sun; the Mount tab's own confirmation is
+// answered OK first.
+std::vector<std::function<bool()>> OpenSunWarning(StopWithABoxOpen& t) {
+  auto steps = t.MountTab();
+  steps.insert(steps.end(), {
+      [] {
+        StopWithABoxOpen::TargetTheSun();
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSync");
+        return true;
+      },
+      [] {
+        forms::Form* confirm = BoxSaying(QStringLiteral("Confirm synchronize"));
+        if (!confirm) return false;
+        QTest::mouseClick(&ButtonOf(*confirm, "buttonOK"), Qt::LeftButton);
+        return true;
+      },
+      [] {
+        forms::Form* warning = BoxSaying(QStringLiteral("WARNING! Looking at the Sun"));
+        return warning && warning->Text() == "WARNING!";
+      },
+  });
+  return steps;
+}
+
+// Closing the main window while an Alpaca client is connected asks first; the stop comes meanwhile.
+std::vector<std::function<bool()>> OpenQuitQuestion(StopWithABoxOpen&) {
+  return {
+      [] { return forms::Form::MainForm() && forms::Form::MainForm()->HostWindow()->isVisible(); },
+      [] {
+        Fundamentals::SetSetting("ASCOMConnections", "1");
+        QTimer::singleShot(0, [] {
+          if (forms::Form* main = forms::Form::MainForm()) main->HostWindow()->close();
+        });
+        return true;
+      },
+      [] { return BoxSaying(QStringLiteral("Quit this application")) != nullptr; },
+  };
+}
+
+TEST_P(StopWithABoxOpen, EndsTheBoxUnansweredAndStopsTheProgram) {
+  const StopCase& c = GetParam();
+  RunProgram(c.open(*this));
+  // RunProgram has returned: the program's run ended with the box open.
+  EXPECT_EQ(BoxSaying(QString()), nullptr) << "a box is still open";
+  EXPECT_TRUE(dialog.isNull() || dialog->IsClosed());
+  for (const std::string& command : mount_.ReceivedCommands())
+    for (const std::string& prefix : c.unsent) EXPECT_NE(command.rfind(prefix, 0), 0u) << command << " reached the mount";
+  // Links closed (the connected flags themselves are cleared before a next window only).
+  EXPECT_FALSE(Fundamentals::GetChannel(CommunicationDevice::Mount).Identified.load());
+  EXPECT_FALSE(Fundamentals::IsConnected(CommunicationDevice::Dome)) << "the dialog connected the dome";
+  EXPECT_EQ(Fundamentals::GetSetting("AstrovaneReady"), "0");
+  EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
+  EXPECT_FALSE(AlpacaAnswers(alpacaPort_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, StopWithABoxOpen,
+    ::testing::Values(StopCase{"ParkErrorBox", OpenParkError, {":MP"}},
+                      StopCase{"SyncQuestion", OpenSyncQuestion, {":CM#", ":SRA", ":Sd"}},
+                      StopCase{"ModeSwitchCountdownBox", OpenModeSwitchCountdown, {":RAS#"}},
+                      StopCase{"DomeConnectionDialog", OpenDomeDialogAlone, {}},
+                      StopCase{"DomeConnectionDialogErrorBox", OpenDomeDialogBox, {}},
+                      StopCase{"RelaySunWarning", OpenSunWarning, {":CM#", ":MS"}},
+                      StopCase{"QuitQuestion", OpenQuitQuestion, {}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace astrovane::app
