@@ -17,6 +17,7 @@
 #include "core/host/AlpacaHostControl.h"
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
+#include "mount/MountManualMotion.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -52,7 +53,7 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   // buttons do when released.
   mount::SetMountWindowFactory(mount::MountWindowKind::CameraOptics, [] { return new CameraOpticsSettings(); });
   mount::SetMountWindowFactory(mount::MountWindowKind::Preferences, [] { return new Preferences(); });
-  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountPanel::KeepMovingOnRelease = keepMoving; });
+  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountManualMotion::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
   // A stop closes the window from the UI thread; the loop then ends since no restart is requested.
