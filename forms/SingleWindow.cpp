@@ -12,8 +12,9 @@ SingleWindow::SingleWindow(std::string kind, std::string positionKeyX, std::stri
 
 SingleWindow::~SingleWindow() { refreshTimer_.stop(); }
 
-void SingleWindow::StartRefreshTick(int intervalMs, std::function<void()> tick) {
-  StartRefreshTimer(refreshTimer_, refreshTimer_, intervalMs, std::move(tick), [this] { return !IsClosed(); });
+void SingleWindow::StartRefreshTick(int intervalMs, std::function<void()> tick, std::function<bool()> again) {
+  if (!again) again = [this] { return !IsClosed(); };
+  StartRefreshTimer(refreshTimer_, refreshTimer_, intervalMs, std::move(tick), std::move(again));
 }
 
 void SingleWindow::RestorePosition() { Fundamentals::RestoreFormPosition(*this, positionKeyX_, positionKeyY_); }

@@ -20,8 +20,9 @@ class SingleWindow : public Form {
   SingleWindow(std::string kind, std::string positionKeyX, std::string positionKeyY);
   ~SingleWindow() override;
 
-  // The tick runs every intervalMs, the next one after the last has run, until the window closes.
-  void StartRefreshTick(int intervalMs, std::function<void()> tick);
+  // The tick runs every intervalMs, the next one after the last has run, until the window closes (or
+  // while again() holds, when given).
+  void StartRefreshTick(int intervalMs, std::function<void()> tick, std::function<bool()> again = {});
   void StopRefreshTick() { refreshTimer_.stop(); }
   void RestorePosition();
   void SavePosition();

@@ -93,8 +93,8 @@ std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Messa
 
 }  // namespace
 
-MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std::move(catalogPath)) {
-  forms::OpenWindows::Keep(kWindowKind, *this);
+MountSlew::MountSlew(std::optional<std::string> catalogPath)
+    : forms::SingleWindow(kWindowKind, "FormMountSlewX", "FormMountSlewY"), catalogPath_(std::move(catalogPath)) {
   // 1. Controls from the design, the list of catalogues, size and title.
   forms::BuildDesignerLayout(*this, kLayout);
   groupBoxChooseType_ = &forms::FindControl<forms::GroupBox>(*this, kChooseTypeGroup);
@@ -155,8 +155,8 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
   if (!OpenCatalog()) ReportCatalogFileFailure();
 
   // 8. The refresh timer: one shot, re-armed after each tick.
-  forms::StartRefreshTimer(
-      refreshTimer_, *this, kRefreshMs,
+  StartRefreshTick(
+      kRefreshMs,
       [this] {
         try {
           RefreshWindow();
@@ -169,7 +169,7 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
       [this] { return refreshEnabled_; });
 }
 
-MountSlew::~MountSlew() { refreshTimer_.stop(); }
+MountSlew::~MountSlew() = default;
 
 MountSlew& MountSlew::Open() { return forms::ShowOrActivate<MountSlew>(Qt::WindowMinimized); }
 
@@ -186,9 +186,7 @@ void MountSlew::WireHandlers() {
   radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnCustomChecked();
   });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) {
-    Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
-  });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
   AddFormClosing([this](forms::Form&, forms::FormClosingEventArgs& e) {
     if (!e.Cancel) CloseWindow();
   });
@@ -420,12 +418,12 @@ void MountSlew::CloseWindow() {
   refreshEnabled_ = false;
   try {
     StoreCatalogSelection();
-    Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
+    SavePosition();
   } catch (...) {
     Fundamentals::LogFailure("Slew window position save");
   }
   try {
-    refreshTimer_.stop();
+    StopRefreshTick();
     if (catalog_.CatalogLoaded) catalog_.Close();
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue close");
