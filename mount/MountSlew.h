@@ -73,6 +73,8 @@ class MountSlew : public forms::SingleWindow {
   void QueueTargetCommands();
   void CloseWindow();
 
+  static const forms::DesignerControl kLayout[];
+
   forms::GroupBox* groupBoxChooseType_ = nullptr;
   forms::RadioButton* radioButtonStarCatalog_ = nullptr;
   forms::RadioButton* radioButtonCustom_ = nullptr;
