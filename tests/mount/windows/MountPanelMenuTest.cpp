@@ -129,6 +129,33 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
   }));
 }
 
+TEST_F(MountPanelTest, TheTabClosesItsWindowsInTheirFixedOrder) {
+  OpenPanel(27);
+  // The order the windows go with the tab, whatever order they were opened in.
+  const MountWindowKind closeOrder[] = {MountWindowKind::Slew,
+                                        MountWindowKind::Park,
+                                        MountWindowKind::ZeroPosition,
+                                        MountWindowKind::PoleStar,
+                                        MountWindowKind::PointingModel,
+                                        MountWindowKind::CameraOptics,
+                                        MountWindowKind::Preferences,
+                                        MountWindowKind::Settings,
+                                        MountWindowKind::PeriodicErrorCorrection,
+                                        MountWindowKind::ProFeatures,
+                                        MountWindowKind::MechanicalZero};
+  std::vector<MountWindowKind> closed;
+  for (auto it = std::rbegin(closeOrder); it != std::rend(closeOrder); ++it) {
+    const MountWindowKind kind = *it;
+    mount::SetMountWindowFactory(kind, [] { return new StandInWindow(); });
+    forms::Form* window = mount::ShowMountWindow(kind);
+    ASSERT_NE(window, nullptr);
+    window->FormClosed.Add([&closed, kind](forms::Form&, const forms::FormClosedEventArgs&) { closed.push_back(kind); });
+  }
+  ClosePanel();
+  EXPECT_EQ(closed, std::vector<MountWindowKind>(std::begin(closeOrder), std::end(closeOrder)));
+  for (MountWindowKind kind : closeOrder) EXPECT_FALSE(WindowOpen(kind));
+}
+
 TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheTab) {
   // A search that ends at once: the mount reports its zero position at the next poll.
   OpenPanel(26, [](sim::MountState& s) {
