@@ -17,7 +17,8 @@
 #include "platform/Clock.h"
 
 // What the parts of the Mount tab share: the texts of the relay, the language now, the command queue,
-// the program clock, the guard times and the tab's colours. Only the tab's part files include this.
+// the program clock, the guard times and the tab's colours. Only the tab's part files (and the manual
+// motion they share) include this.
 namespace astrovane::mount::panel {
 
 // How long the refresh leaves a control alone after the user touched it.
