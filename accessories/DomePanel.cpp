@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "accessories/DomeAutoClose.h"
+#include "accessories/DomeNames.h"
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
 #include "accessories/PanelSupport.h"
@@ -83,12 +84,12 @@ DomePanel::DomePanel() {
   maskedTextBoxAlarmTime_->SetMask(QStringLiteral("00:00"));
   maskedTextBoxAlarmTime_->SetMaskMode(1);
   AcceptSlavedClicks = true;
-  DomeNamesChanged = false;
+  DomeNames::Changed = false;
   labelNextLocalTime_->setVisible(false);
   maskedTextBoxAlarmTime_->setVisible(false);
   buttonSetAlarm_->setVisible(false);
   ApplyVisibilityByType();
-  if (TwoPartDome(DomeType())) LoadDomeNames();
+  if (TwoPartDome(DomeType())) DomeNames::Load();
   ShowPendingAlarm();
   StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshPanel(); }, [] { return Running.load(); });
 }
@@ -174,17 +175,6 @@ void DomePanel::ApplyVisibilityByType() {
   buttonCollapseCurtain_->setVisible(type == 5);
 }
 
-void DomePanel::LoadDomeNames() {
-  const auto load = [](const char* key, const char* fallback) {
-    const QString stored = QString::fromStdString(Fundamentals::GetSetting(key)).trimmed();
-    return stored.isEmpty() ? QString::fromUtf8(fallback) : stored;
-  };
-  DomeName1 = load("DomeName1", "1");
-  DomeName2 = load("DomeName2", "2");
-  Fundamentals::SetSetting("DomeName1", DomeName1.toStdString());
-  Fundamentals::SetSetting("DomeName2", DomeName2.toStdString());
-}
-
 QString DomePanel::GetDomeStatusText(std::size_t index) {
   const auto text = SharedMountStatus().DomeStatusTexts.Get(index);
   return text ? QString::fromStdString(*text) : QString();
@@ -208,20 +198,20 @@ void DomePanel::ApplyTexts() {
   buttonSetAlarm_->SetText(ByLanguage(IsChinese(), "Set", "设定"));
   ApplyAlarmCaption();
   if (TwoPartDome(type)) {
-    labelDomeStatus_->SetText(Named("Status ", "状态", DomeName1));
-    buttonOpenShutter_->SetText(Named("Open Shutter ", "打开叶瓣", DomeName1));
-    buttonCloseShutter_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeName1));
-    buttonStopShutter_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeName1));
-    buttonDomeLeft_->SetText(Named("Open Shutter ", "打开叶瓣", DomeName2));
-    buttonDomeRight_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeName2));
-    buttonDomeStop_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeName2));
-    labelDomeStatus2_->SetText(Named("Status ", "状态", DomeName2));
+    labelDomeStatus_->SetText(Named("Status ", "状态", DomeNames::Name1));
+    buttonOpenShutter_->SetText(Named("Open Shutter ", "打开叶瓣", DomeNames::Name1));
+    buttonCloseShutter_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeNames::Name1));
+    buttonStopShutter_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeNames::Name1));
+    buttonDomeLeft_->SetText(Named("Open Shutter ", "打开叶瓣", DomeNames::Name2));
+    buttonDomeRight_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeNames::Name2));
+    buttonDomeStop_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeNames::Name2));
+    labelDomeStatus2_->SetText(Named("Status ", "状态", DomeNames::Name2));
     buttonDomeSettings_->SetText(ByLanguage(IsChinese(), "Settings", "设置"));
     if (type == 2) {
-      labelDomeAzimuth_->SetText(Named("Altitude ", "高度", DomeName1));
-      buttonDomeSlew_->SetText(Named("Slew Part ", "移动叶瓣", DomeName1));
-      buttonDomeSync_->SetText(Named("Slew Part ", "移动叶瓣", DomeName2));
-      labelDomeAltitude_->SetText(Named("Altitude ", "高度", DomeName2));
+      labelDomeAzimuth_->SetText(Named("Altitude ", "高度", DomeNames::Name1));
+      buttonDomeSlew_->SetText(Named("Slew Part ", "移动叶瓣", DomeNames::Name1));
+      buttonDomeSync_->SetText(Named("Slew Part ", "移动叶瓣", DomeNames::Name2));
+      labelDomeAltitude_->SetText(Named("Altitude ", "高度", DomeNames::Name2));
     }
     return;
   }
@@ -303,8 +293,8 @@ void DomePanel::RefreshPanel() {
 void DomePanel::RefreshOnUiThread() {
   MountStatus& status = SharedMountStatus();
   const int language = Fundamentals::LanguageIndex.load();
-  if (DomeNamesChanged) {
-    DomeNamesChanged = false;
+  if (DomeNames::Changed) {
+    DomeNames::Changed = false;
     LastLanguage = language + 1;
   }
   if (LastLanguage != language) {
@@ -396,7 +386,7 @@ DomeSettings* DomePanel::OpenDomeSettings() { return forms::OpenWindowOf<DomeSet
 
 void DomePanel::ShowDomeSlew(int mode) {
   // The mode is the new dialog's; an open one keeps its own.
-  if (!DomeSlewOpen()) DomeSlewMode = mode;
+  if (!DomeSlewOpen()) DomeSlew::Mode = mode;
   forms::ShowOrActivate<DomeSlew>();
 }
 

@@ -36,8 +36,6 @@ class DomePanel : public forms::Form {
   // open one to the front.
   static void ShowDomeSlew(int mode);
   static void ShowDomeSettings();
-  // The two shutter-part names from the mount store, normalised and written back.
-  static void LoadDomeNames();
   static QString GetDomeStatusText(std::size_t index);
   static QString FormatAltitude(std::int32_t arcseconds);
   static QString FormatAzimuth(std::int32_t arcseconds);
@@ -45,15 +43,11 @@ class DomePanel : public forms::Form {
   // ---- class-wide state (UI thread, except Running)
   static inline std::atomic<bool> Running{false};
   static inline int LastLanguage = 99;
-  static inline bool DomeNamesChanged = false;
-  static inline QString DomeName1 = QStringLiteral("1");
-  static inline QString DomeName2 = QStringLiteral("2");
   static inline bool AcceptSlavedClicks = false;
   // The page's dialogs, one of each kind at a time: whether one is open and which, as the window
   // registry keeps it.
   static bool DomeSlewOpen();
   static DomeSlew* OpenDomeSlew();
-  static inline int DomeSlewMode = 1;
   static bool DomeSettingsOpen();
   static DomeSettings* OpenDomeSettings();
   // When the alarm acts next: the close, then the look ten seconds later (program clock scale).

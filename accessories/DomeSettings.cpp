@@ -1,6 +1,6 @@
 #include "accessories/DomeSettings.h"
 
-#include "accessories/DomePanel.h"
+#include "accessories/DomeNames.h"
 #include "accessories/PanelSupport.h"
 #include "core/Language.h"
 #include "core/Settings.h"
@@ -53,9 +53,9 @@ DomeSettings::DomeSettings() {
   Running.store(true);
   LastLanguage = 99;
   // Opening already stores the names in their normalised form.
-  DomePanel::LoadDomeNames();
-  labelName1_->SetText(DomePanel::DomeName1);
-  labelName2_->SetText(DomePanel::DomeName2);
+  DomeNames::Load();
+  labelName1_->SetText(DomeNames::Name1);
+  labelName2_->SetText(DomeNames::Name2);
 
   StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshTexts(); }, [] { return Running.load(); });
 }
@@ -73,11 +73,11 @@ void DomeSettings::RefreshTexts() {
 }
 
 void DomeSettings::buttonConfirm_Click() {
-  DomePanel::DomeName1 = NameOrDefault(labelName1_->GetText(), "1");
-  Fundamentals::SetSetting("DomeName1", DomePanel::DomeName1.toStdString());
-  DomePanel::DomeName2 = NameOrDefault(labelName2_->GetText(), "2");
-  Fundamentals::SetSetting("DomeName2", DomePanel::DomeName2.toStdString());
-  DomePanel::DomeNamesChanged = true;
+  DomeNames::Name1 = NameOrDefault(labelName1_->GetText(), "1");
+  Fundamentals::SetSetting("DomeName1", DomeNames::Name1.toStdString());
+  DomeNames::Name2 = NameOrDefault(labelName2_->GetText(), "2");
+  Fundamentals::SetSetting("DomeName2", DomeNames::Name2.toStdString());
+  DomeNames::Changed = true;
   Close();
 }
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "accessories/DomePanel.h"
 #include "accessories/PanelSupport.h"
 #include "core/Language.h"
 #include "core/commands/DomeCommands.h"
@@ -82,7 +81,7 @@ void DomeSlew::RefreshTexts() {
       SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
       labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Azimuth", "目标方位"));
     } else if (AltitudeType(type)) {
-      const QString mode = QString::number(DomePanel::DomeSlewMode);
+      const QString mode = QString::number(Mode);
       SetText(ByLanguage(IsChinese(), "Slew Shutter ", "移动叶瓣") + mode);
       labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Altitude", "目标高度"));
     } else {
@@ -121,7 +120,7 @@ std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int dome
 void DomeSlew::buttonDomeSlew_Click() {
   const int type = Fundamentals::DomeType.load();
   std::optional<QString> rewritten;
-  const auto command = BuildCommand(maskedTextBoxTargetAltitude_->GetText(), type, DomePanel::DomeSlewMode, rewritten);
+  const auto command = BuildCommand(maskedTextBoxTargetAltitude_->GetText(), type, Mode, rewritten);
   if (rewritten) maskedTextBoxTargetAltitude_->SetText(*rewritten);
   if (!command) {
     const bool chinese = IsChinese();

@@ -17,7 +17,7 @@ class MaskedTextBox;
 namespace astrovane::accessories {
 
 // The dome slew dialog: one target (the dome's azimuth for types 1 and 5, a shutter part's altitude for
-// types 2 and 6, the part by DomePanel::DomeSlewMode) sent as one positioning command, then it closes.
+// types 2 and 6, the part by Mode) sent as one positioning command, then it closes.
 // Modeless and single: DomePanel opens it (kept by the window registry while open).
 class DomeSlew : public forms::Form {
  public:
@@ -34,6 +34,9 @@ class DomeSlew : public forms::Form {
 
   static inline std::atomic<bool> Running{false};
   static inline int LastLanguage = 99;
+  // Which target the next dialog takes (1: azimuth or shutter part 1; 2: shutter part 2); the Dome
+  // page sets it when it opens one, and it outlives the dialog.
+  static inline int Mode = 1;
 
  private:
   void buttonDomeSlew_Click();

@@ -32,41 +32,6 @@ using forms::TextBox;
 constexpr std::int32_t kMaxStepsLimit = 99999;
 constexpr std::int32_t kDefaultNudgeSteps = 100;
 
-// The layout: places inside the panel and inside each group box; the texts in brackets in the comments
-// are the design values the first refresh replaces.
-const forms::DesignerControl kLayout[] = {
-    Row<GroupBox>("groupBoxFocuser", 20, 20, 520, 270, "Focuser", "调焦座"),
-    Row<Label>("labelFocuserPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxFocuser"),
-    Row<Label>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", "+99999", "groupBoxFocuser"),
-    Row<Label>("labelFocuserStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxFocuser"),
-    Row<Label>("labelFocuserStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxFocuser"),
-    Row<Label>("labelFocuserTemperatureText", 20, 120, 97, 21, "Temperature", "温度", "groupBoxFocuser"),
-    Row<Label>("labelTemperatureValue", 140, 120, 55, 21, "-12.34", "-12.34", "groupBoxFocuser"),
-    Row<Label>("labelCelsius", 200, 120, 26, 21, "°C", "°C", "groupBoxFocuser"),
-    Row<Button>("buttonFocuserSetZeroPosition", 20, 160, 220, 40, "Set Current as Zero Position", "将当前位置设置为零位",
-                "groupBoxFocuser"),
-    Row<CheckBox>("checkBoxFocuserReverseDirection", 20, 220, 151, 25, "Reverse Direction", "反向", "groupBoxFocuser"),
-    Row<Label>("labelFocuserMaxSteps", 300, 40, 121, 21, "Maximum Steps", "最大步数", "groupBoxFocuser"),
-    Row<TextBox>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", "99999", "groupBoxFocuser"),
-    Row<Button>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", "更改", "groupBoxFocuser"),
-    Row<Button>("buttonFocuserApply", 420, 80, 80, 40, "Apply", "应用", "groupBoxFocuser"),
-    Row<Label>("labelFocuserNudgeStepsText", 300, 140, 98, 21, "Nudge Steps", "微调步数", "groupBoxFocuser"),
-    Row<TextBox>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", "100", "groupBoxFocuser"),
-    Row<Button>("buttonNudgePlus", 300, 190, 80, 40, "+100", "+100", "groupBoxFocuser"),
-    Row<Button>("buttonNudgeMinus", 400, 190, 80, 40, "-100", "-100", "groupBoxFocuser"),
-    Row<GroupBox>("groupBoxRotator", 560, 20, 280, 270, "Camera Angle Adjuster", "相机角度调节器"),
-    Row<Label>("labelRotatorPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxRotator"),
-    Row<Label>("labelRotatorPositionValue", 140, 40, 76, 21, "000.0000", "000.0000", "groupBoxRotator"),
-    Row<Label>("labelRotatorStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxRotator"),
-    Row<Label>("labelRotatorStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxRotator"),
-    Row<Label>("labelRotatorSize", 20, 130, 38, 21, "Size", "尺寸", "groupBoxRotator"),
-    Row<TextBox>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", "2.0", "groupBoxRotator"),
-    Row<Label>("labelRotatorInch", 135, 130, 39, 21, "Inch", "英寸", "groupBoxRotator"),
-    Row<Button>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", "更改", "groupBoxRotator"),
-    Row<Button>("buttonRotatorApply", 140, 180, 80, 40, "Apply", "应用", "groupBoxRotator"),
-    Row<CheckBox>("checkBoxRotatorReverseDirection", 20, 235, 151, 25, "Reverse Direction", "反向", "groupBoxRotator"),
-};
-
 // The captions the refresh sets in the current language (the value displays and the Change/Cancel
 // buttons are set apart).
 struct Caption {
@@ -110,6 +75,41 @@ QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.
 
 }  // namespace
 
+// The layout: places inside the panel and inside each group box; the texts in brackets in the comments
+// are the design values the first refresh replaces.
+const forms::DesignerControl FocuserRotatorPanel::kLayout[] = {
+    Row<&FocuserRotatorPanel::groupBoxFocuser_>("groupBoxFocuser", 20, 20, 520, 270, "Focuser", "调焦座"),
+    Row<&FocuserRotatorPanel::labelFocuserPositionText_>("labelFocuserPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserPositionValue_>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", "+99999", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserStatus_>("labelFocuserStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserStatusValue_>("labelFocuserStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserTemperatureText_>("labelFocuserTemperatureText", 20, 120, 97, 21, "Temperature", "温度", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelTemperatureValue_>("labelTemperatureValue", 140, 120, 55, 21, "-12.34", "-12.34", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelCelsius_>("labelCelsius", 200, 120, 26, 21, "°C", "°C", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonFocuserSetZeroPosition_>("buttonFocuserSetZeroPosition", 20, 160, 220, 40, "Set Current as Zero Position", "将当前位置设置为零位",
+                "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::checkBoxFocuserReverseDirection_>("checkBoxFocuserReverseDirection", 20, 220, 151, 25, "Reverse Direction", "反向", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserMaxSteps_>("labelFocuserMaxSteps", 300, 40, 121, 21, "Maximum Steps", "最大步数", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::textBoxFocuserMaxStepsValue_>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", "99999", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonFocuserChangeDiscard_>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", "更改", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonFocuserApply_>("buttonFocuserApply", 420, 80, 80, 40, "Apply", "应用", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserNudgeStepsText_>("labelFocuserNudgeStepsText", 300, 140, 98, 21, "Nudge Steps", "微调步数", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::textBoxNudgeStepsValue_>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", "100", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonNudgePlus_>("buttonNudgePlus", 300, 190, 80, 40, "+100", "+100", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonNudgeMinus_>("buttonNudgeMinus", 400, 190, 80, 40, "-100", "-100", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::groupBoxRotator_>("groupBoxRotator", 560, 20, 280, 270, "Camera Angle Adjuster", "相机角度调节器"),
+    Row<&FocuserRotatorPanel::labelRotatorPositionText_>("labelRotatorPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorPositionValue_>("labelRotatorPositionValue", 140, 40, 76, 21, "000.0000", "000.0000", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorStatus_>("labelRotatorStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorStatusValue_>("labelRotatorStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorSize_>("labelRotatorSize", 20, 130, 38, 21, "Size", "尺寸", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::textBoxRotatorSizeValue_>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", "2.0", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorInch_>("labelRotatorInch", 135, 130, 39, 21, "Inch", "英寸", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::buttonRotatorChangeDiscard_>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", "更改", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::buttonRotatorApply_>("buttonRotatorApply", 140, 180, 80, 40, "Apply", "应用", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::checkBoxRotatorReverseDirection_>("checkBoxRotatorReverseDirection", 20, 235, 151, 25, "Reverse Direction", "反向", "groupBoxRotator"),
+};
+
 // A page already closed is left alone when the device is found gone.
 FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) : AccessoryPanel(true) {
   InitializeComponent();
@@ -125,36 +125,7 @@ FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) : AccessoryPanel(true)
 FocuserRotatorPanel::~FocuserRotatorPanel() { EndPanel(); }
 
 void FocuserRotatorPanel::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  groupBoxFocuser_ = &forms::FindControl<GroupBox>(*this, "groupBoxFocuser");
-  labelFocuserPositionText_ = &forms::FindControl<Label>(*this, "labelFocuserPositionText");
-  labelFocuserPositionValue_ = &forms::FindControl<Label>(*this, "labelFocuserPositionValue");
-  labelFocuserStatus_ = &forms::FindControl<Label>(*this, "labelFocuserStatus");
-  labelFocuserStatusValue_ = &forms::FindControl<Label>(*this, "labelFocuserStatusValue");
-  labelFocuserTemperatureText_ = &forms::FindControl<Label>(*this, "labelFocuserTemperatureText");
-  labelTemperatureValue_ = &forms::FindControl<Label>(*this, "labelTemperatureValue");
-  labelCelsius_ = &forms::FindControl<Label>(*this, "labelCelsius");
-  buttonFocuserSetZeroPosition_ = &forms::FindControl<Button>(*this, "buttonFocuserSetZeroPosition");
-  checkBoxFocuserReverseDirection_ = &forms::FindControl<CheckBox>(*this, "checkBoxFocuserReverseDirection");
-  labelFocuserMaxSteps_ = &forms::FindControl<Label>(*this, "labelFocuserMaxSteps");
-  textBoxFocuserMaxStepsValue_ = &forms::FindControl<TextBox>(*this, "textBoxFocuserMaxStepsValue");
-  buttonFocuserChangeDiscard_ = &forms::FindControl<Button>(*this, "buttonFocuserChangeDiscard");
-  buttonFocuserApply_ = &forms::FindControl<Button>(*this, "buttonFocuserApply");
-  labelFocuserNudgeStepsText_ = &forms::FindControl<Label>(*this, "labelFocuserNudgeStepsText");
-  textBoxNudgeStepsValue_ = &forms::FindControl<TextBox>(*this, "textBoxNudgeStepsValue");
-  buttonNudgePlus_ = &forms::FindControl<Button>(*this, "buttonNudgePlus");
-  buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
-  groupBoxRotator_ = &forms::FindControl<GroupBox>(*this, "groupBoxRotator");
-  labelRotatorPositionText_ = &forms::FindControl<Label>(*this, "labelRotatorPositionText");
-  labelRotatorPositionValue_ = &forms::FindControl<Label>(*this, "labelRotatorPositionValue");
-  labelRotatorStatus_ = &forms::FindControl<Label>(*this, "labelRotatorStatus");
-  labelRotatorStatusValue_ = &forms::FindControl<Label>(*this, "labelRotatorStatusValue");
-  labelRotatorSize_ = &forms::FindControl<Label>(*this, "labelRotatorSize");
-  textBoxRotatorSizeValue_ = &forms::FindControl<TextBox>(*this, "textBoxRotatorSizeValue");
-  labelRotatorInch_ = &forms::FindControl<Label>(*this, "labelRotatorInch");
-  buttonRotatorChangeDiscard_ = &forms::FindControl<Button>(*this, "buttonRotatorChangeDiscard");
-  buttonRotatorApply_ = &forms::FindControl<Button>(*this, "buttonRotatorApply");
-  checkBoxRotatorReverseDirection_ = &forms::FindControl<CheckBox>(*this, "checkBoxRotatorReverseDirection");
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
 
   // Design states: both edit boxes read only until Change, their Apply buttons hidden.
   textBoxFocuserMaxStepsValue_->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "accessories/AccessoryPanel.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
+#include "forms/DesignerLayout.h"
 
 namespace astrovane::forms {
 class Button;
@@ -57,6 +58,8 @@ class FocuserRotatorPanel : public AccessoryPanel<FocuserRotatorRelay> {
   void textBoxNudgeStepsValue_TextChanged();
   void buttonNudgePlus_Click();
   void buttonNudgeMinus_Click();
+
+  static const forms::DesignerControl kLayout[];
 
   std::int32_t maxSteps_ = 99999;
   std::int32_t nudgeSteps_ = 100;

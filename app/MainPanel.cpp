@@ -31,37 +31,6 @@ namespace {
 
 constexpr const char* kGroup = "groupBoxDeviceInformation";
 
-const forms::DesignerControl kLayout[] = {
-    forms::Row<forms::GroupBox>(kGroup, 10, 10, 560, 200, "Device Information", "设备信息"),
-    forms::Row<forms::Label>("labelMount", 20, 30, 59, 21, "Mount:", "赤道仪:", kGroup),
-    forms::Row<forms::Label>("labelMountConnected", 180, 30, 103, 21, "Disconnected", "已断开", kGroup),
-    forms::Row<forms::Button>("buttonMountPortSettings", 300, 25, 240, 30, "Connect Mount", "连接赤道仪", kGroup),
-    forms::Row<forms::Label>("labelDome", 20, 70, 55, 21, "Dome:", "圆顶:", kGroup),
-    forms::Row<forms::Label>("labelDomeConnected", 180, 70, 103, 21, "Disconnected", "已断开", kGroup),
-    forms::Row<forms::Button>("buttonDomePortSettings", 300, 65, 240, 30, "Connect Dome", "连接圆顶", kGroup),
-    forms::Row<forms::Label>("labelFocuserRotator", 20, 110, 125, 21, "Focuser/Rotator:", "调焦座/相机旋转器:", kGroup),
-    forms::Row<forms::Label>("labelFocuserRotatorConnected", 180, 110, 103, 21, "Disconnected", "已断开", kGroup),
-    forms::Row<forms::Button>("buttonFocuserRotatorPortSettings", 300, 105, 240, 30, "Connect Focuser/Rotator",
-                              "连接调焦座/相机旋转器", kGroup),
-    forms::Row<forms::Label>("labelFilterWheel", 20, 150, 96, 21, "Filter Wheel:", "滤镜轮:", kGroup),
-    forms::Row<forms::Label>("labelFilterWheelConnected", 180, 150, 103, 21, "Disconnected", "已断开", kGroup),
-    forms::Row<forms::Button>("buttonFilterWheelPortSettings", 300, 145, 240, 30, "Connect Filter Wheel",
-                              "连接滤镜轮", kGroup),
-    forms::Row<forms::ComboBox>("comboBoxLanguage", 10, 230, 120, 29),
-    forms::Row<forms::Label>("labelAlpacaPort", 200, 230, 141, 21, "ASCOM Alpaca Port:", "ASCOM Alpaca端口:"),
-    forms::Row<forms::Label>("labelAlpacaPortConnected", 350, 230, 190, 21, "Disconnected", "已断开"),
-    forms::Row<forms::Button>("buttonCommunicationStats", 10, 270, 170, 30, "Communication Stats", "通讯统计"),
-    forms::Row<forms::Button>("buttonAlpacaPortSettings", 200, 270, 170, 30, "Alpaca Port Settings", "Alpaca端口设置"),
-    forms::Row<forms::Button>("buttonAlpacaRetry", 390, 270, 150, 30, "Retry Alpaca", "重试Alpaca"),
-    forms::Row<forms::PictureBox>("pictureBoxASCOMLogo", 520, 300, 48, 56),
-    forms::Row<forms::Button>("buttonFirmwareInfo", 10, 320, 170, 30, "Firmware Info", "固件信息"),
-};
-
-constexpr const char* kStateLabels[4] = {"labelMountConnected", "labelDomeConnected", "labelFocuserRotatorConnected",
-                                         "labelFilterWheelConnected"};
-constexpr const char* kConnectButtons[4] = {"buttonMountPortSettings", "buttonDomePortSettings",
-                                            "buttonFocuserRotatorPortSettings", "buttonFilterWheelPortSettings"};
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool ShowsConnected(CommunicationDevice device) {
@@ -71,6 +40,32 @@ bool ShowsConnected(CommunicationDevice device) {
 int Language() { return Fundamentals::LanguageIndex.load(); }
 
 }  // namespace
+
+const forms::DesignerControl MainPanel::kLayout[] = {
+    forms::Row<&MainPanel::groupBoxDeviceInformation_>(kGroup, 10, 10, 560, 200, "Device Information", "设备信息"),
+    forms::Row<&MainPanel::labelMount_>("labelMount", 20, 30, 59, 21, "Mount:", "赤道仪:", kGroup),
+    forms::Row<&MainPanel::labelMountConnected_>("labelMountConnected", 180, 30, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<&MainPanel::buttonMountPortSettings_>("buttonMountPortSettings", 300, 25, 240, 30, "Connect Mount", "连接赤道仪", kGroup),
+    forms::Row<&MainPanel::labelDome_>("labelDome", 20, 70, 55, 21, "Dome:", "圆顶:", kGroup),
+    forms::Row<&MainPanel::labelDomeConnected_>("labelDomeConnected", 180, 70, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<&MainPanel::buttonDomePortSettings_>("buttonDomePortSettings", 300, 65, 240, 30, "Connect Dome", "连接圆顶", kGroup),
+    forms::Row<&MainPanel::labelFocuserRotator_>("labelFocuserRotator", 20, 110, 125, 21, "Focuser/Rotator:", "调焦座/相机旋转器:", kGroup),
+    forms::Row<&MainPanel::labelFocuserRotatorConnected_>("labelFocuserRotatorConnected", 180, 110, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<&MainPanel::buttonFocuserRotatorPortSettings_>("buttonFocuserRotatorPortSettings", 300, 105, 240, 30,
+                                                              "Connect Focuser/Rotator", "连接调焦座/相机旋转器", kGroup),
+    forms::Row<&MainPanel::labelFilterWheel_>("labelFilterWheel", 20, 150, 96, 21, "Filter Wheel:", "滤镜轮:", kGroup),
+    forms::Row<&MainPanel::labelFilterWheelConnected_>("labelFilterWheelConnected", 180, 150, 103, 21, "Disconnected", "已断开", kGroup),
+    forms::Row<&MainPanel::buttonFilterWheelPortSettings_>("buttonFilterWheelPortSettings", 300, 145, 240, 30,
+                                                           "Connect Filter Wheel", "连接滤镜轮", kGroup),
+    forms::Row<&MainPanel::comboBoxLanguage_>("comboBoxLanguage", 10, 230, 120, 29),
+    forms::Row<&MainPanel::labelAlpacaPort_>("labelAlpacaPort", 200, 230, 141, 21, "ASCOM Alpaca Port:", "ASCOM Alpaca端口:"),
+    forms::Row<&MainPanel::labelAlpacaPortConnected_>("labelAlpacaPortConnected", 350, 230, 190, 21, "Disconnected", "已断开"),
+    forms::Row<&MainPanel::buttonCommunicationStats_>("buttonCommunicationStats", 10, 270, 170, 30, "Communication Stats", "通讯统计"),
+    forms::Row<&MainPanel::buttonAlpacaPortSettings_>("buttonAlpacaPortSettings", 200, 270, 170, 30, "Alpaca Port Settings", "Alpaca端口设置"),
+    forms::Row<&MainPanel::buttonAlpacaRetry_>("buttonAlpacaRetry", 390, 270, 150, 30, "Retry Alpaca", "重试Alpaca"),
+    forms::Row<&MainPanel::pictureBoxASCOMLogo_>("pictureBoxASCOMLogo", 520, 300, 48, 56),
+    forms::Row<&MainPanel::buttonFirmwareInfo_>("buttonFirmwareInfo", 10, 320, 170, 30, "Firmware Info", "固件信息"),
+};
 
 std::function<forms::Form*(CommunicationDevice)>& MainPanel::DialogFactory() {
   static std::function<forms::Form*(CommunicationDevice)> factory = [](CommunicationDevice device) -> forms::Form* {
@@ -116,7 +111,7 @@ MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
   };
   relay_ = std::make_unique<MountDomeRelay>(std::move(hooks));
   lastAppliedLanguage_ = 99;
-  auto& language = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  auto& language = *comboBoxLanguage_;
   language.SetSelectedIndex(Language() == 1 ? 1 : 0);
   language.SelectedIndexChanged.Add([this](forms::ComboBox& box, const forms::EventArgs&) {
     if (followingLanguage_ || box.SelectedIndex() < 0) return;
@@ -144,9 +139,9 @@ MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
 MainPanel::~MainPanel() { Shutdown(); }
 
 void MainPanel::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").setVisible(false);
-  auto& language = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  buttonAlpacaRetry_->setVisible(false);
+  auto& language = *comboBoxLanguage_;
   language.Items().AddRange({forms::AstrovaneItemCollection::ItemText(texts::kLanguageItems[0]),
                              forms::AstrovaneItemCollection::ItemText(texts::kLanguageItems[1])});
   SetClientSize(584, 381);
@@ -162,21 +157,18 @@ void MainPanel::InitializeComponent() {
                      [this, device] { ConnectButtonClick(device); });
   }
   // The statistics and firmware windows keep themselves single and modeless; the port dialog is modal.
-  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonCommunicationStats"), &QAbstractButton::clicked,
-                   this, [] { CommunicationStatistics::ShowOrActivate(); });
-  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonFirmwareInfo"), &QAbstractButton::clicked, this,
-                   [] { FirmwareInfo::ShowOrActivate(); });
-  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings"), &QAbstractButton::clicked,
-                   this, [this] {
-                     const forms::FormAlive alive(*this);
-                     ShowModalDialog([] { return new AlpacaPortSettings(); });
-                     if (alive) UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
-                   });
-  QObject::connect(&forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry"), &QAbstractButton::clicked, this,
-                   [this] {
-                     Fundamentals::RetryAlpacaHost();
-                     UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
-                   });
+  QObject::connect(buttonCommunicationStats_, &QAbstractButton::clicked, this,
+                   [] { CommunicationStatistics::ShowOrActivate(); });
+  QObject::connect(buttonFirmwareInfo_, &QAbstractButton::clicked, this, [] { FirmwareInfo::ShowOrActivate(); });
+  QObject::connect(buttonAlpacaPortSettings_, &QAbstractButton::clicked, this, [this] {
+    const forms::FormAlive alive(*this);
+    ShowModalDialog([] { return new AlpacaPortSettings(); });
+    if (alive) UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+  });
+  QObject::connect(buttonAlpacaRetry_, &QAbstractButton::clicked, this, [this] {
+    Fundamentals::RetryAlpacaHost();
+    UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
+  });
   AddFormClosing([this](forms::Form&, forms::FormClosingEventArgs& e) { MainPanel_FormClosing(e); });
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { MainPanel_FormClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) {
@@ -185,11 +177,15 @@ void MainPanel::InitializeComponent() {
 }
 
 forms::Label& MainPanel::StateLabel(CommunicationDevice device) {
-  return forms::FindControl<forms::Label>(*this, kStateLabels[static_cast<int>(device) & 3]);
+  forms::Label* const labels[4] = {labelMountConnected_, labelDomeConnected_, labelFocuserRotatorConnected_,
+                                   labelFilterWheelConnected_};
+  return *labels[static_cast<int>(device) & 3];
 }
 
 forms::Button& MainPanel::ConnectButton(CommunicationDevice device) {
-  return forms::FindControl<forms::Button>(*this, kConnectButtons[static_cast<int>(device) & 3]);
+  forms::Button* const buttons[4] = {buttonMountPortSettings_, buttonDomePortSettings_,
+                                     buttonFocuserRotatorPortSettings_, buttonFilterWheelPortSettings_};
+  return *buttons[static_cast<int>(device) & 3];
 }
 
 void MainPanel::RefreshConnectionStatus() {
@@ -215,7 +211,7 @@ void MainPanel::ApplyLanguage() {
   const int language = Language();
   // Another window may have switched the language: the list shows the one in force, so that choosing
   // the other one is always a change.
-  auto& list = forms::FindControl<forms::ComboBox>(*this, "comboBoxLanguage");
+  auto& list = *comboBoxLanguage_;
   const int item = language == 1 ? 1 : 0;
   if (list.SelectedIndex() != item) {
     followingLanguage_ = true;
@@ -223,20 +219,19 @@ void MainPanel::ApplyLanguage() {
     followingLanguage_ = false;
   }
   SetText(Q(texts::MainTitle(language)));
-  auto& group = forms::FindControl<forms::GroupBox>(*this, kGroup);
+  auto& group = *groupBoxDeviceInformation_;
   group.SetHeader(Q(texts::DeviceInformation(language)));
   group.UpdateColors();
-  forms::FindControl<forms::Label>(*this, "labelMount")
-      .SetText(Q(texts::MountLabel(language, SharedMountStatus().AltAzimuthMount.load())));
-  forms::FindControl<forms::Label>(*this, "labelDome").SetText(Q(texts::DomeLabel(language)));
-  forms::FindControl<forms::Label>(*this, "labelFocuserRotator").SetText(Q(texts::FocuserRotatorLabel(language)));
-  forms::FindControl<forms::Label>(*this, "labelFilterWheel").SetText(Q(texts::FilterWheelLabel(language)));
+  labelMount_->SetText(Q(texts::MountLabel(language, SharedMountStatus().AltAzimuthMount.load())));
+  labelDome_->SetText(Q(texts::DomeLabel(language)));
+  labelFocuserRotator_->SetText(Q(texts::FocuserRotatorLabel(language)));
+  labelFilterWheel_->SetText(Q(texts::FilterWheelLabel(language)));
   for (auto device : kAllDevices) UpdateButtonText(device, false);
-  forms::FindControl<forms::Button>(*this, "buttonCommunicationStats").SetText(Q(texts::CommunicationStats(language)));
-  forms::FindControl<forms::Button>(*this, "buttonFirmwareInfo").SetText(Q(texts::FirmwareInfo(language)));
-  forms::FindControl<forms::Label>(*this, "labelAlpacaPort").SetText(Q(texts::AlpacaPortLabel(language)));
-  forms::FindControl<forms::Button>(*this, "buttonAlpacaPortSettings").SetText(Q(texts::AlpacaPortSettings(language)));
-  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").SetText(Q(texts::AlpacaRetry(language)));
+  buttonCommunicationStats_->SetText(Q(texts::CommunicationStats(language)));
+  buttonFirmwareInfo_->SetText(Q(texts::FirmwareInfo(language)));
+  labelAlpacaPort_->SetText(Q(texts::AlpacaPortLabel(language)));
+  buttonAlpacaPortSettings_->SetText(Q(texts::AlpacaPortSettings(language)));
+  buttonAlpacaRetry_->SetText(Q(texts::AlpacaRetry(language)));
   UpdateButtonText(CommunicationDevice::Mount, Fundamentals::MountConnected.load());
   UpdateButtonText(CommunicationDevice::Dome, Fundamentals::DomeConnected.load());
   UpdateButtonText(CommunicationDevice::Focuser, Fundamentals::FocuserConnected.load());
@@ -270,9 +265,8 @@ void MainPanel::UpdateConnectionState(CommunicationDevice device, bool connected
 }
 
 void MainPanel::UpdateAlpacaStatus(bool running) {
-  forms::FindControl<forms::Label>(*this, "labelAlpacaPortConnected")
-      .SetText(Q(texts::AlpacaStatus(running, Fundamentals::GetAlpacaPort(), Language())));
-  forms::FindControl<forms::Button>(*this, "buttonAlpacaRetry").setVisible(!running);
+  labelAlpacaPortConnected_->SetText(Q(texts::AlpacaStatus(running, Fundamentals::GetAlpacaPort(), Language())));
+  buttonAlpacaRetry_->setVisible(!running);
 }
 
 void MainPanel::ConnectButtonClick(CommunicationDevice device) {
@@ -377,7 +371,7 @@ void MainPanel::ReloadAscomLogo() {
   try {
     const QPixmap logo = Fundamentals::LoadBitmap("ASCOM.png");
     if (logo.isNull()) return;
-    forms::FindControl<forms::PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(logo);
+    pictureBoxASCOMLogo_->SetImage(logo);
   } catch (...) {
     Fundamentals::LogFailure("ASCOM logo");
   }

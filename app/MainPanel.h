@@ -10,6 +10,7 @@
 #include "core/relay/MountDomeRelay.h"
 #include "forms/Button.h"
 #include "forms/ComboBox.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
@@ -63,6 +64,29 @@ class MainPanel : public forms::Form {
   void MainPanel_FormClosed();
   forms::Label& StateLabel(CommunicationDevice device);
   forms::Button& ConnectButton(CommunicationDevice device);
+
+  static const forms::DesignerControl kLayout[];
+  forms::GroupBox* groupBoxDeviceInformation_ = nullptr;
+  forms::Label* labelMount_ = nullptr;
+  forms::Label* labelMountConnected_ = nullptr;
+  forms::Button* buttonMountPortSettings_ = nullptr;
+  forms::Label* labelDome_ = nullptr;
+  forms::Label* labelDomeConnected_ = nullptr;
+  forms::Button* buttonDomePortSettings_ = nullptr;
+  forms::Label* labelFocuserRotator_ = nullptr;
+  forms::Label* labelFocuserRotatorConnected_ = nullptr;
+  forms::Button* buttonFocuserRotatorPortSettings_ = nullptr;
+  forms::Label* labelFilterWheel_ = nullptr;
+  forms::Label* labelFilterWheelConnected_ = nullptr;
+  forms::Button* buttonFilterWheelPortSettings_ = nullptr;
+  forms::ComboBox* comboBoxLanguage_ = nullptr;
+  forms::Label* labelAlpacaPort_ = nullptr;
+  forms::Label* labelAlpacaPortConnected_ = nullptr;
+  forms::Button* buttonCommunicationStats_ = nullptr;
+  forms::Button* buttonAlpacaPortSettings_ = nullptr;
+  forms::Button* buttonAlpacaRetry_ = nullptr;
+  forms::PictureBox* pictureBoxASCOMLogo_ = nullptr;
+  forms::Button* buttonFirmwareInfo_ = nullptr;
 
   QPointer<MasterForm> cachedMasterForm_;
   std::unique_ptr<MountDomeRelay> relay_;

@@ -9,6 +9,7 @@
 #include "core/FailureLog.h"
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
+#include "forms/SingleWindow.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 
@@ -28,11 +29,11 @@ bool PostedToUiThread(W* window, void (W::*method)()) {
   return true;
 }
 
-// The frame of a modeless window W of which one is open at a time (its kind W::kWindowKind, kept by
-// the window registry from construction until it closes), the refresh tick every W::kRefreshMs while
-// open, and the position kept under W::kPositionKeyX/Y.
+// The single window W (forms::SingleWindow) found, opened and closed by its class: its kind
+// W::kWindowKind, the refresh tick every W::kRefreshMs while open, and the position kept under
+// W::kPositionKeyX/Y.
 template <class W>
-class SingleWindowForm : public forms::Form {
+class SingleWindowForm : public forms::SingleWindow {
  public:
   // Opens the window (modeless, no owner) or, when it is open, brings it to the front.
   static W* ShowOrActivate() { return &forms::ShowOrActivate<W>(); }
@@ -43,8 +44,7 @@ class SingleWindowForm : public forms::Form {
   static W* Window() { return forms::OpenWindowOf<W>(); }
 
  protected:
-  SingleWindowForm() { forms::OpenWindows::Keep(W::kWindowKind, *this); }
-  ~SingleWindowForm() override { refreshTimer_.stop(); }
+  SingleWindowForm() : forms::SingleWindow(W::kWindowKind, W::kPositionKeyX, W::kPositionKeyY) {}
 
   // After the layout is built: themes the window and makes the next tick write every text (99 is no
   // language).
@@ -54,16 +54,12 @@ class SingleWindowForm : public forms::Form {
   }
   // Last step of the constructor: the tick runs the window's method until the window closes.
   void StartRefresh(void (W::*tick)()) {
-    forms::StartRefreshTimer(
-        refreshTimer_, refreshTimer_, W::kRefreshMs, [this, tick] { (static_cast<W*>(this)->*tick)(); },
-        [this] { return !IsClosed(); });
+    StartRefreshTick(W::kRefreshMs, [this, tick] { (static_cast<W*>(this)->*tick)(); });
   }
-  // The Load handler's work.
-  void RestorePosition() { Fundamentals::RestoreFormPosition(*this, W::kPositionKeyX, W::kPositionKeyY); }
   // The FormClosed handler's work (the window counts as closed already, so a late tick does not re-arm
   // the timer); the window's own closing work runs between saving the position and stopping the timer.
   void WindowClosed(const std::function<void()>& ownWork = {}) {
-    Fundamentals::SaveFormPosition(*this, W::kPositionKeyX, W::kPositionKeyY);
+    SavePosition();
     if (ownWork) {
       try {
         ownWork();
@@ -72,14 +68,11 @@ class SingleWindowForm : public forms::Form {
       }
     }
     try {
-      refreshTimer_.stop();
+      StopRefreshTick();
     } catch (...) {
       Fundamentals::LogFailure("Window refresh timer stop");
     }
   }
-
- private:
-  QTimer refreshTimer_;
 };
 
 }  // namespace astrovane::app

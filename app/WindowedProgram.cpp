@@ -18,6 +18,7 @@
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowLife.h"
+#include "mount/MountManualMotion.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -54,7 +55,7 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   // buttons do when released.
   mount::SetMountWindowFactory(mount::MountWindowKind::CameraOptics, [] { return new CameraOpticsSettings(); });
   mount::SetMountWindowFactory(mount::MountWindowKind::Preferences, [] { return new Preferences(); });
-  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountPanel::KeepMovingOnRelease = keepMoving; });
+  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountManualMotion::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
   // A stop ends every open box and dialog unanswered and closes the window, from the UI thread; the

@@ -9,7 +9,6 @@
 #include "forms/ComboBox.h"
 #include "forms/GroupBox.h"
 #include "forms/WindowHelpers.h"
-#include "mount/MountPanel.h"
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
@@ -45,7 +44,7 @@ constexpr std::pair<const char*, const char*> kPictures[] = {
 }  // namespace
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
-    : MountMechanicalZeroPositionCorrection(MountPanel::ManualMotionHandlers()) {}
+    : MountMechanicalZeroPositionCorrection(MountManualMotion::Handlers()) {}
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(MotionHandlers motion)
     : MountWindow(kWindowKind, kLayout, CaptionLanguage), motion_(std::move(motion)) {

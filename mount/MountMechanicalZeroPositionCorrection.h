@@ -1,8 +1,5 @@
 #pragma once
-#include <atomic>
-#include <cstdint>
-#include <functional>
-
+#include "mount/MountManualMotion.h"
 #include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
@@ -16,16 +13,10 @@ namespace astrovane::mount {
 class MountMechanicalZeroPositionCorrection : public MountWindow {
  public:
   // The manual-motion handlers that the window moves the mount with, so that pressing, releasing and
-  // stopping behave exactly as on the Mount tab. A handler left empty does nothing, except that a
-  // chosen rate is then sent as it is.
-  struct MotionHandlers {
-    std::function<void(QWidget& window)> wireMotionButtons;  // the nine buttons, found by designer name
-    std::function<void()> rateListOpened;                    // the rate list's drop-down handler
-    std::function<void()> sendCenteringRate;                 // sends the shared centering-rate index
-    std::function<void(std::int64_t now)> rateListClosed;    // notes the time of the last rate choice
-  };
+  // stopping behave exactly as on the Mount tab.
+  using MotionHandlers = ManualMotionHandlers;
 
-  // With the Mount tab's handlers (MountPanel::ManualMotionHandlers).
+  // With the Mount tab's handlers (MountManualMotion::Handlers).
   MountMechanicalZeroPositionCorrection();
   explicit MountMechanicalZeroPositionCorrection(MotionHandlers motion);
 

@@ -10,10 +10,13 @@
 #include "core/FailureLog.h"
 #include "core/ProgramInfo.h"
 #include "forms/DesignerLayout.h"
+#include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "forms/WindowLife.h"
+#include "mount/MountManualMotion.h"
 #include "mount/MountPanelParts.h"
+#include "mount/MountWindowOpeners.h"
 
 namespace astrovane::mount {
 
@@ -26,16 +29,9 @@ MountPanel::MountPanel() {
   IsOpen.store(true);
 
   basicInformation_.SetMasks();
-  MountPanelWindowMenu::ParkWindowSeen = MountPanelWindowMenu::SettingsWindowSeen = false;
-  motion_.SelectFirstRate();
-
-  KeepMovingOnRelease = false;
-  EditingBasicInformation = false;
-  HemisphereSelectionLive = TrackingCheckLive = DstCheckLive = true;
-
   const std::int64_t now = Now();
-  RateDropDownTime = now;
-  ZeroSearchStart.store(now);
+  motion_.Reset(now);
+  MountPanelWindowMenu::Reset(now);
   CaptionLanguage = 99;
 
   status_.ShowModel();
@@ -70,7 +66,6 @@ MountPanel::~MountPanel() {
 void MountPanel::InitializeComponent() {
   forms::DesignerLayoutBuilder layout(*this);
   layout.Build(MountPanelStatus::Rows(), status_);
-  layout.Build(MountPanelWindowMenu::MountMotionRows(), windowMenu_);
   layout.Build(MountPanelSync::Rows(), sync_);
   layout.Build(MountPanelMotion::Rows(), motion_);
   layout.Build(MountPanelPark::Rows(), park_);
@@ -107,19 +102,10 @@ void MountPanel::OnDpiChanged(const forms::DpiChangedEventArgs&) {
   if (dpi <= 0) dpi = 96;
   if (dpi == storedDpi_) return;
   storedDpi_ = dpi;
-  MountPanelMotion::LoadMotionButtonImages(*this);
+  MountManualMotion::LoadMotionButtonImages(*this);
 }
 
-void MountPanel::ApplyFormTheme() {
-  forms::ApplyFormTheme(*this);
-  ApplyFontToControls();
-}
-
-void MountPanel::ApplyFontToControls() {
-  for (QObject* child : children()) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) Fundamentals::ApplyColors(widget);
-  }
-}
+void MountPanel::ApplyFormTheme() { ApplyTabTheme(*this); }
 
 // ---------------------------------------------------------------- refresh
 
@@ -143,7 +129,7 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
   status_.ApplyLanguage(chinese);
   basicInformation_.ApplyLanguage(chinese);
   windowMenu_.ApplyLanguage(chinese);
-  sync_.ApplyLanguage();
+  sync_.ApplyLanguage(chinese);
   motion_.ApplyLanguage();
   park_.ApplyLanguage();
 }
@@ -172,7 +158,7 @@ void MountPanel::RefreshWindow() {
   basicInformation_.Refresh(now);
   park_.Refresh(now);
   windowMenu_.Refresh(now);
-  ApplyFontToControls();
+  ApplyColorsToControls(*this);
 }
 
 // ---------------------------------------------------------------- window life
@@ -194,9 +180,7 @@ void MountPanel::MountPanel_FormClosed() {
     RefreshTimer->deleteLater();
     RefreshTimer = nullptr;
   }
-  MountPanelWindowMenu::CloseOpenWindows();
+  CloseMountWindows();
 }
-
-void MountPanel::OpenOrActivate(MountWindowKind kind) { windowMenu_.ShowFromTab(kind); }
 
 }  // namespace astrovane::mount

@@ -82,16 +82,16 @@ void MountPanelBasicInformation::SetMasks() {
 }
 
 void MountPanelBasicInformation::ApplyLanguage(bool chinese) {
-  ShowEditButtons(chinese, MountPanel::EditingBasicInformation);
+  ShowEditButtons(chinese, editing_);
 
   // Refilling the list clears its selection; neither step is the user's choice.
   const int selected = comboBoxHemisphere->SelectedIndex();
-  MountPanel::HemisphereSelectionLive = false;
+  hemisphereSelectionLive_ = false;
   comboBoxHemisphere->Items().Clear();
   comboBoxHemisphere->Items().AddRange({QVariant(ByLanguage(chinese, "Southern Hemisphere", "南半球")),
                                         QVariant(ByLanguage(chinese, "Northern Hemisphere", "北半球"))});
   if (selected >= 0) comboBoxHemisphere->SetSelectedIndex(selected);
-  MountPanel::HemisphereSelectionLive = true;
+  hemisphereSelectionLive_ = true;
   groupBoxBasicInformation->UpdateColors();
 }
 
@@ -107,49 +107,49 @@ void MountPanelBasicInformation::Refresh(std::int64_t now) {
     showBox(*maskedTextBoxLatitude, DisplayText(MountText::SiteLatitude));
     showBox(*maskedTextBoxLongitude, DisplayText(MountText::SiteLongitude));
   }
-  MountPanel::TrackingCheckLive = false;
-  if (now - MountPanel::TrackingClickTime >= MountPanel::kFollowGuardMs) {
+  trackingCheckLive_ = false;
+  if (now - TrackingClickTime >= kFollowGuardMs) {
     checkBoxTrackingEnabled->SetChecked(Fundamentals::GetSetting("MountTracking") == "1");
   }
-  MountPanel::TrackingCheckLive = true;
-  MountPanel::DstCheckLive = false;
-  if (now - MountPanel::DstClickTime >= MountPanel::kFollowGuardMs) {
+  trackingCheckLive_ = true;
+  dstCheckLive_ = false;
+  if (now - DstClickTime >= kFollowGuardMs) {
     checkBoxDST->SetChecked(DisplayText(MountText::DaylightSaving).value_or(QString()) == QStringLiteral("1"));
   }
-  MountPanel::DstCheckLive = true;
-  MountPanel::HemisphereSelectionLive = false;
-  FollowMountAfterGuard(MountPanel::FollowMountHemisphere, MountPanel::HemisphereDropDownTime, now);
-  if (MountPanel::FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
+  dstCheckLive_ = true;
+  hemisphereSelectionLive_ = false;
+  FollowMountAfterGuard(FollowMountHemisphere, HemisphereDropDownTime, now);
+  if (FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
   comboBoxHemisphere->setEnabled(s.NearEquator.load());
-  MountPanel::HemisphereSelectionLive = true;
+  hemisphereSelectionLive_ = true;
 }
 
 void MountPanelBasicInformation::comboBoxHemisphere_DropDown() {
-  StopFollowingMount(MountPanel::FollowMountHemisphere, MountPanel::HemisphereDropDownTime);
+  StopFollowingMount(FollowMountHemisphere, HemisphereDropDownTime);
 }
 
 void MountPanelBasicInformation::comboBoxHemisphere_DropDownClosed() {
-  MountPanel::HemisphereDropDownTime = Now();
+  HemisphereDropDownTime = Now();
   focusSink_->setFocus();
 }
 
 void MountPanelBasicInformation::comboBoxHemisphere_SelectedIndexChanged() {
   const int index = comboBoxHemisphere->SelectedIndex();
   // A cleared list reports -1: that is no hemisphere and never a command.
-  if (!MountPanel::HemisphereSelectionLive || index < 0 || index > 1) return;
+  if (!hemisphereSelectionLive_ || index < 0 || index > 1) return;
   Queue(mountcmd::SetHemisphere(index == 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanelBasicInformation::checkBoxTrackingEnabled_Click() {
-  if (!MountPanel::TrackingCheckLive) return;
+  if (!trackingCheckLive_) return;
   Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
-  MountPanel::TrackingClickTime = Now();
+  TrackingClickTime = Now();
 }
 
 void MountPanelBasicInformation::checkBoxDST_Click() {
-  if (!MountPanel::DstCheckLive) return;
+  if (!dstCheckLive_) return;
   Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
-  MountPanel::DstClickTime = Now();
+  DstClickTime = Now();
 }
 
 void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {
@@ -161,12 +161,12 @@ void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {
 
 void MountPanelBasicInformation::SetEditMode(bool editing) {
   ShowEditButtons(IsChinese(), editing);
-  MountPanel::EditingBasicInformation = editing;
+  editing_ = editing;
   SharedMountStatus().RefreshBasicInformation.store(!editing);
 }
 
 void MountPanelBasicInformation::buttonSetValues_Click() {
-  if (!MountPanel::EditingBasicInformation) {
+  if (!editing_) {
     SharedMountStatus().RefreshBasicInformation.store(false);
     SetEditMode(true);
     return;
@@ -213,7 +213,7 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
 }
 
 void MountPanelBasicInformation::buttonSyncTime_Click() {
-  if (MountPanel::EditingBasicInformation) {
+  if (editing_) {
     SetEditMode(false);
     return;
   }

@@ -23,6 +23,13 @@ class MountPanelBasicInformation {
 
   static std::span<const forms::DesignerControl> Rows();
 
+  // The refresh leaves the hemisphere list and the check boxes alone for a while after the user touched
+  // them. These outlive the tab: a new tab goes on from the last values (false and 0 at start).
+  static inline bool FollowMountHemisphere = false;
+  static inline std::int64_t HemisphereDropDownTime = 0;
+  static inline std::int64_t TrackingClickTime = 0;
+  static inline std::int64_t DstClickTime = 0;
+
   // After the layout is built: wires the controls; a closed list hands the focus to focusSink.
   void Setup(QWidget& focusSink);
   // The masks of the five fields, with masking on.
@@ -47,6 +54,12 @@ class MountPanelBasicInformation {
 
   forms::Form& tab_;
   QWidget* focusSink_ = nullptr;
+  // The fields are being edited (the buttons read "Apply to Mount" and "Discard Changes").
+  bool editing_ = false;
+  // False while the program itself changes the control, so the change sends nothing.
+  bool hemisphereSelectionLive_ = true;
+  bool trackingCheckLive_ = true;
+  bool dstCheckLive_ = true;
   forms::GroupBox* groupBoxBasicInformation = nullptr;
   forms::MaskedTextBox* maskedTextBoxDate = nullptr;
   forms::MaskedTextBox* maskedTextBoxTime = nullptr;

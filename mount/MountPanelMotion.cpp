@@ -1,6 +1,5 @@
 #include "mount/MountPanelMotion.h"
 
-#include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "forms/ComboBox.h"
 #include "forms/GroupBox.h"
@@ -16,11 +15,7 @@ using namespace panel;
 
 namespace {
 
-constexpr const char* kArrowNames[8] = {"buttonUp",   "buttonUpRight",  "buttonRight", "buttonDownRight",
-                                        "buttonDown", "buttonDownLeft", "buttonLeft",  "buttonUpLeft"};
-constexpr const char* kArrowPictures[8] = {"Dir1.png", "Dir2.png", "Dir3.png", "Dir4.png",
-                                           "Dir5.png", "Dir6.png", "Dir7.png", "Dir8.png"};
-constexpr const char* ArrowName(Arrow arrow) { return kArrowNames[static_cast<int>(arrow)]; }
+constexpr const char* ArrowName(Arrow arrow) { return MountManualMotion::ArrowName(arrow); }
 
 // The buttons sit in a 3 x 3 grid, the stop button in the middle.
 constexpr int kGridLeft = 118, kGridTop = 22, kGridStep = 40;
@@ -48,75 +43,27 @@ std::span<const forms::DesignerControl> MountPanelMotion::Rows() { return kRows;
 
 void MountPanelMotion::Setup(QWidget& tab, QWidget& focusSink) {
   focusSink_ = &focusSink;
-  for (int i = 0; i < 8; ++i) arrowButtons[static_cast<std::size_t>(i)] = &forms::FindControl<Button>(tab, kArrowNames[i]);
-  WireMotionButtons(tab);
-  comboBoxCenteringRate->DropDown.Add([](ComboBox&, const forms::EventArgs&) { comboBoxCenteringRate_DropDown(); });
+  for (int i = 0; i < 8; ++i) {
+    arrowButtons[static_cast<std::size_t>(i)] = &forms::FindControl<Button>(tab, ArrowName(static_cast<Arrow>(i)));
+  }
+  MountManualMotion::WireMotionButtons(tab);
+  comboBoxCenteringRate->DropDown.Add(
+      [](ComboBox&, const forms::EventArgs&) { MountManualMotion::comboBoxCenteringRate_DropDown(); });
   comboBoxCenteringRate->SelectedIndexChanged.Add(
       [this](ComboBox&, const forms::EventArgs&) { comboBoxCenteringRate_SelectedIndexChanged(); });
   comboBoxCenteringRate->DropDownClosed.Add(
       [this](ComboBox&, const forms::EventArgs&) { comboBoxCenteringRate_DropDownClosed(); });
 }
 
-void MountPanelMotion::SelectFirstRate() {
-  MountPanel::RateSelectionLive = false;
+void MountPanelMotion::Reset(std::int64_t now) {
+  MountManualMotion::RateSelectionLive = false;
   FillCenteringRates(false);
-  MountPanel::FollowMountRate = true;
+  MountManualMotion::FollowMountRate = true;
   comboBoxCenteringRate->SetSelectedIndex(4);
   SharedMountStatus().CenteringRateIndex.store(comboBoxCenteringRate->SelectedIndex());
-  MountPanel::RateSelectionLive = true;
+  MountManualMotion::RateSelectionLive = true;
   UpdateCenteringRateList();
-}
-
-void MountPanelMotion::WireMotionButtons(QWidget& window) {
-  for (int i = 0; i < 8; ++i) {
-    auto& button = forms::FindControl<forms::ButtonBase>(window, kArrowNames[i]);
-    const auto arrow = static_cast<Arrow>(i);
-    button.AddMouseDown([arrow](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseDown(arrow); });
-    button.AddMouseUp([](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseUp(); });
-  }
-  auto& stop = forms::FindControl<forms::ButtonBase>(window, "buttonStop");
-  QObject::connect(&stop, &QAbstractButton::clicked, &stop, [] { buttonStop_Click(); });
-}
-
-void MountPanelMotion::LoadMotionButtonImages(QWidget& window) {
-  auto load = [&window](const char* name, const char* picture) {
-    const QPixmap pixmap = Fundamentals::LoadBitmap(picture);
-    if (pixmap.isNull()) return;
-    forms::FindControl<Button>(window, name).SetImage(pixmap);
-  };
-  load("buttonStop", "STOP_34.png");
-  for (int i = 0; i < 8; ++i) load(kArrowNames[i], kArrowPictures[i]);
-}
-
-MountMechanicalZeroPositionCorrection::MotionHandlers MountPanelMotion::Handlers() {
-  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
-          [] { SendCenteringRate(); }, [](std::int64_t now) { MountPanel::RateDropDownTime = now; }};
-}
-
-void MountPanelMotion::buttonArrow_MouseDown(Arrow arrow) {
-  const MountStatus& s = SharedMountStatus();
-  MovingFlags moving;
-  moving.north = s.MovingNorth.load() != 0;
-  moving.east = s.MovingEast.load() != 0;
-  moving.south = s.MovingSouth.load() != 0;
-  moving.west = s.MovingWest.load() != 0;
-  for (const std::string& command : ArrowPressCommands(arrow, MountPanel::KeepMovingOnRelease, moving)) {
-    // The direction commands have no reply; the stops answer "1".
-    Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
-  }
-}
-
-void MountPanelMotion::buttonArrow_MouseUp() {
-  if (!MountPanel::KeepMovingOnRelease) Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
-}
-
-void MountPanelMotion::buttonStop_Click() {
-  const std::string slewing = Fundamentals::GetSetting("MountSlewing");
-  if (slewing == "01" || slewing == "10" || slewing == "11") {
-    Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
-  } else if (Fundamentals::GetSetting("MountTracking") == "1") {
-    Queue(mountcmd::SetTracking(false), mountcmd::kAcceptedReplyLength);
-  }
+  MountManualMotion::Reset(now);
 }
 
 void MountPanelMotion::ReleaseHeldArrows() {
@@ -140,47 +87,37 @@ void MountPanelMotion::FillCenteringRates(bool use4x) {
                   QVariant(QStringLiteral("8x")), QVariant(QStringLiteral("16x")), QVariant(QStringLiteral("64x")),
                   QVariant(QString::number(sixth) + QStringLiteral("x")), QVariant(QStringLiteral("256x")),
                   QVariant(QStringLiteral("512x")), QVariant(QStringLiteral("MAX"))});
-  MountPanel::RateListUses4x = use4x;
+  rateListUses4x_ = use4x;
 }
 
 void MountPanelMotion::UpdateCenteringRateList() {
   const bool use4x = HasFourXCenteringRate();
-  if (use4x == MountPanel::RateListUses4x) return;
+  if (use4x == rateListUses4x_) return;
   const int before = SharedMountStatus().CenteringRateIndex.load();
-  MountPanel::RateSelectionLive = false;
+  MountManualMotion::RateSelectionLive = false;
   FillCenteringRates(use4x);
   if (before >= 0 && before < 9) comboBoxCenteringRate->SetSelectedIndex(before);
-  MountPanel::RateSelectionLive = true;
+  MountManualMotion::RateSelectionLive = true;
 }
 
 void MountPanelMotion::ApplyLanguage() { groupBoxManualMovement->UpdateColors(); }
 
 void MountPanelMotion::Refresh(std::int64_t now) {
-  FollowMountAfterGuard(MountPanel::FollowMountRate, MountPanel::RateDropDownTime, now);
-  if (MountPanel::FollowMountRate) {
-    MountPanel::RateSelectionLive = false;
+  FollowMountAfterGuard(MountManualMotion::FollowMountRate, MountManualMotion::RateDropDownTime, now);
+  if (MountManualMotion::FollowMountRate) {
+    MountManualMotion::RateSelectionLive = false;
     comboBoxCenteringRate->SetSelectedIndex(SharedMountStatus().CenteringRateIndex.load());
-    MountPanel::RateSelectionLive = true;
+    MountManualMotion::RateSelectionLive = true;
   }
-}
-
-void MountPanelMotion::SendCenteringRate() {
-  const int index = SharedMountStatus().CenteringRateIndex.load();
-  if (!MountPanel::RateSelectionLive || index < 0 || index > 8) return;
-  Queue(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
 }
 
 void MountPanelMotion::comboBoxCenteringRate_SelectedIndexChanged() {
   SharedMountStatus().CenteringRateIndex.store(comboBoxCenteringRate->SelectedIndex());
-  SendCenteringRate();
-}
-
-void MountPanelMotion::comboBoxCenteringRate_DropDown() {
-  StopFollowingMount(MountPanel::FollowMountRate, MountPanel::RateDropDownTime);
+  MountManualMotion::SendCenteringRate();
 }
 
 void MountPanelMotion::comboBoxCenteringRate_DropDownClosed() {
-  MountPanel::RateDropDownTime = Now();
+  MountManualMotion::comboBoxCenteringRate_DropDownClosed(Now());
   focusSink_->setFocus();
 }
 

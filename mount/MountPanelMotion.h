@@ -3,8 +3,7 @@
 #include <span>
 
 #include "forms/DesignerLayout.h"
-#include "mount/MountMechanicalZeroPositionCorrection.h"
-#include "mount/MountPanelRules.h"
+#include "mount/MountManualMotion.h"
 
 namespace astrovane::forms {
 class Button;
@@ -15,25 +14,11 @@ class GroupBox;
 namespace astrovane::mount {
 
 // Manual motion on the Mount tab: the centering-rate list and the nine motion buttons. The handlers of
-// the buttons and of opening the list are static, since the mechanical zero position correction window
-// carries the same buttons and moves the mount with this tab's state.
+// the buttons and the rate guard are MountManualMotion's, which the mechanical zero position correction
+// window shares.
 class MountPanelMotion {
  public:
   static std::span<const forms::DesignerControl> Rows();
-
-  // ---- handlers shared with the mechanical zero position correction window
-  static void buttonArrow_MouseDown(Arrow arrow);
-  static void buttonArrow_MouseUp();
-  static void buttonStop_Click();
-  // Sends the rate of the shared centering-rate index while the selection is live (indexes 0..8 only).
-  static void SendCenteringRate();
-  static void comboBoxCenteringRate_DropDown();
-  // Wires the nine motion buttons of a window (found by their designer names) to the handlers above.
-  static void WireMotionButtons(QWidget& window);
-  // Loads the nine pictures onto the motion buttons of a window; a missing picture changes nothing.
-  static void LoadMotionButtonImages(QWidget& window);
-  // The handlers above as the correction window takes them.
-  static MountMechanicalZeroPositionCorrection::MotionHandlers Handlers();
 
   // The rule of the "4x" entry on the current link state.
   static bool HasFourXCenteringRate();
@@ -41,8 +26,9 @@ class MountPanelMotion {
   // After the layout is built: wires the list and the buttons of the tab; a closed list hands the
   // focus to focusSink.
   void Setup(QWidget& tab, QWidget& focusSink);
-  // The tab's first rate: index 4 of the "2x" list, chosen by the program, so nothing is sent.
-  void SelectFirstRate();
+  // A new tab: the shared motion state reset, and the first rate, index 4 of the "2x" list, chosen by
+  // the program, so nothing is sent.
+  void Reset(std::int64_t now);
   void FillCenteringRates(bool use4x);
   void UpdateCenteringRateList();
   void ApplyLanguage();
@@ -61,6 +47,8 @@ class MountPanelMotion {
   forms::ComboBox* comboBoxCenteringRate = nullptr;
   std::array<forms::Button*, 8> arrowButtons{};
   QWidget* focusSink_ = nullptr;
+  // Which variant of the rate list is shown.
+  bool rateListUses4x_ = false;
 };
 
 }  // namespace astrovane::mount

@@ -48,7 +48,7 @@ void MountPanelPark::CenterCountdownLabel() {
 
 void MountPanelPark::Refresh(std::int64_t now) {
   if (const auto park = DisplayText(MountText::ParkCaption)) SetButtonText(*buttonPark, *park);
-  if (MountPanel::ParkWindowState() == 1) {
+  if (MountPanelWindowMenu::ParkWindowState() == 1) {
     MountPanelWindowMenu::ParkWindowSeen = true;
     buttonPark->setEnabled(true);
   }

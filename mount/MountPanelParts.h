@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -10,13 +11,19 @@
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
+#include "forms/Form.h"
 #include "forms/TextBox.h"
-#include "mount/MountPanel.h"
+#include "forms/WindowHelpers.h"
 #include "platform/Clock.h"
 
-// What the parts of the Mount tab share: the texts of the relay, the language now, the command queue and
-// the program clock. Only the tab's part files include this.
+// What the parts of the Mount tab share: the texts of the relay, the language now, the command queue,
+// the program clock, the guard times and the tab's colours. Only the tab's part files (and the manual
+// motion they share) include this.
 namespace astrovane::mount::panel {
+
+// How long the refresh leaves a control alone after the user touched it.
+constexpr std::int64_t kFollowGuardMs = 2011;
+constexpr std::int64_t kNeverMs = std::numeric_limits<std::int64_t>::max();
 
 inline QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -48,10 +55,23 @@ inline void SetButtonText(forms::Button& button, const QString& text) {
 // and for a guard time after it closed, so the refresh does not overwrite a choice being made.
 inline void StopFollowingMount(bool& follow, std::int64_t& dropDownTime) {
   follow = false;
-  dropDownTime = MountPanel::kNeverMs;
+  dropDownTime = kNeverMs;
 }
 inline void FollowMountAfterGuard(bool& follow, std::int64_t dropDownTime, std::int64_t now) {
-  if (!follow && now - dropDownTime >= MountPanel::kFollowGuardMs) follow = true;
+  if (!follow && now - dropDownTime >= kFollowGuardMs) follow = true;
+}
+
+// The tab's colours on every control of the tab (again at each refresh pass).
+inline void ApplyColorsToControls(QWidget& tab) {
+  for (QObject* child : tab.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) Fundamentals::ApplyColors(widget);
+  }
+}
+
+// The tab's theme and colours (again when a window opens from it).
+inline void ApplyTabTheme(forms::Form& tab) {
+  forms::ApplyFormTheme(tab);
+  ApplyColorsToControls(tab);
 }
 
 }  // namespace astrovane::mount::panel

@@ -5,9 +5,11 @@
 #include "core/Language.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/ui/UiBridge.h"
+#include "forms/GroupBox.h"
 #include "forms/WindowLife.h"
 #include "mount/MountPanelParts.h"
 #include "mount/MountPanelRules.h"
+#include "mount/MountPanelWindowMenu.h"
 
 namespace astrovane::mount {
 
@@ -15,6 +17,10 @@ using forms::Row;
 using namespace panel;
 
 const forms::DesignerControl MountPanelSync::kRows[] = {
+    Row<&MountPanelSync::groupBoxMountMotion>("groupBoxMountMotion", 6, 324, 268, 92, "Mount Motion", "望远镜操作"),
+    Row<&MountPanelSync::buttonMenuSlew>("buttonMenuSlew", 10, 22, 76, 29, "Slew", "自动寻星", "groupBoxMountMotion"),
+    Row<&MountPanelSync::buttonZeroPosition>("buttonZeroPosition", 92, 22, 166, 29, "Zero Position", "零位",
+                                             "groupBoxMountMotion"),
     Row<&MountPanelSync::buttonMountSync>("buttonMountSync", 10, 56, 248, 29, "Sync to Target", "同步到目标",
                                           "groupBoxMountMotion"),
 };
@@ -22,10 +28,18 @@ const forms::DesignerControl MountPanelSync::kRows[] = {
 std::span<const forms::DesignerControl> MountPanelSync::Rows() { return kRows; }
 
 void MountPanelSync::Setup() {
+  QObject::connect(buttonMenuSlew, &QAbstractButton::clicked, &tab_,
+                   [this] { windows_.ShowFromTab(MountWindowKind::Slew); });
+  QObject::connect(buttonZeroPosition, &QAbstractButton::clicked, &tab_,
+                   [this] { windows_.ShowFromTab(MountWindowKind::ZeroPosition); });
   QObject::connect(buttonMountSync, &QAbstractButton::clicked, &tab_, [this] { buttonMountSync_Click(); });
 }
 
-void MountPanelSync::ApplyLanguage() { buttonMountSync->UpdateContent(); }
+void MountPanelSync::ApplyLanguage(bool chinese) {
+  captionsChinese_ = chinese;
+  for (forms::Button* button : {buttonMenuSlew, buttonZeroPosition, buttonMountSync}) button->UpdateContent();
+  groupBoxMountMotion->UpdateColors();
+}
 
 void MountPanelSync::buttonMountSync_Click() {
   const bool chinese = IsChinese();
@@ -56,7 +70,7 @@ void MountPanelSync::buttonMountSync_Click() {
     static const char* const kChinese[] = {"水星", "金星", "火星", "木星", "土星", "天王星", "海王星", "月球", "太阳"};
     name = Utf8(chinese ? kChinese[near] : kEnglish[near]);
   }
-  const bool captionsChinese = MountPanel::CaptionLanguage == 1;
+  const bool captionsChinese = captionsChinese_;
   const QString text = (captionsChinese ? Utf8("确认将当前位置同步到以下目标? ") + name + Utf8(" 赤经:")
                                         : QStringLiteral("Confirm synchronize current position to the following target? ") +
                                               name + QStringLiteral(" RA:")) +

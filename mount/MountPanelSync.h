@@ -6,21 +6,25 @@
 namespace astrovane::forms {
 class Button;
 class Form;
+class GroupBox;
 }  // namespace astrovane::forms
 
 namespace astrovane::mount {
 
-// Sync to Target on the Mount tab: after the user confirms, the mount takes the stored target (or a
-// solar-system body within 0.1 degree of it) as where it points.
+class MountPanelWindowMenu;
+
+// The Mount tab's Mount Motion group: Sync to Target, after the user confirms, makes the mount take
+// the stored target (or a solar-system body within 0.1 degree of it) as where it points; the Slew and
+// Zero Position buttons open their windows through the window menu.
 class MountPanelSync {
  public:
-  explicit MountPanelSync(forms::Form& tab) : tab_(tab) {}
+  MountPanelSync(forms::Form& tab, MountPanelWindowMenu& windows) : tab_(tab), windows_(windows) {}
 
-  // The button sits in the Mount Motion group of the window menu's table.
   static std::span<const forms::DesignerControl> Rows();
 
   void Setup();
-  void ApplyLanguage();
+  // The confirmation speaks the language of the captions last written.
+  void ApplyLanguage(bool chinese);
 
  private:
   static const forms::DesignerControl kRows[];
@@ -28,6 +32,11 @@ class MountPanelSync {
   void buttonMountSync_Click();
 
   forms::Form& tab_;
+  MountPanelWindowMenu& windows_;
+  bool captionsChinese_ = false;
+  forms::GroupBox* groupBoxMountMotion = nullptr;
+  forms::Button* buttonMenuSlew = nullptr;
+  forms::Button* buttonZeroPosition = nullptr;
   forms::Button* buttonMountSync = nullptr;
 };
 

@@ -1,11 +1,9 @@
 #include "mount/MountPanelWindowMenu.h"
 
 #include <algorithm>
-#include <exception>
 
 #include <QPointer>
 
-#include "core/FailureLog.h"
 #include "core/Language.h"
 #include "core/ui/UiBridge.h"
 #include "forms/GroupBox.h"
@@ -18,13 +16,6 @@ namespace astrovane::mount {
 using forms::Button;
 using forms::Row;
 using namespace panel;
-
-const forms::DesignerControl MountPanelWindowMenu::kMountMotionRows[] = {
-    Row<&MountPanelWindowMenu::groupBoxMountMotion>("groupBoxMountMotion", 6, 324, 268, 92, "Mount Motion", "望远镜操作"),
-    Row<&MountPanelWindowMenu::buttonMenuSlew>("buttonMenuSlew", 10, 22, 76, 29, "Slew", "自动寻星", "groupBoxMountMotion"),
-    Row<&MountPanelWindowMenu::buttonZeroPosition>("buttonZeroPosition", 92, 22, 166, 29, "Zero Position", "零位",
-                                                   "groupBoxMountMotion"),
-};
 
 const forms::DesignerControl MountPanelWindowMenu::kAdvanceFeaturesRows[] = {
     Row<&MountPanelWindowMenu::groupBoxAdvanceFeatures>("groupBoxAdvanceFeatures", 280, 284, 246, 132,
@@ -48,16 +39,18 @@ const forms::DesignerControl MountPanelWindowMenu::kMiscellaneousRows[] = {
                                                     "groupBoxMiscellaneous"),
 };
 
-std::span<const forms::DesignerControl> MountPanelWindowMenu::MountMotionRows() { return kMountMotionRows; }
 std::span<const forms::DesignerControl> MountPanelWindowMenu::AdvanceFeaturesRows() { return kAdvanceFeaturesRows; }
 std::span<const forms::DesignerControl> MountPanelWindowMenu::MiscellaneousRows() { return kMiscellaneousRows; }
+
+void MountPanelWindowMenu::Reset(std::int64_t now) {
+  ParkWindowSeen = SettingsWindowSeen = false;
+  ZeroSearchStart.store(now);
+}
 
 void MountPanelWindowMenu::Setup() {
   auto click = [this](Button* button, void (MountPanelWindowMenu::*handler)()) {
     QObject::connect(button, &QAbstractButton::clicked, &tab_, [this, handler] { (this->*handler)(); });
   };
-  click(buttonMenuSlew, &MountPanelWindowMenu::buttonMenuSlew_Click);
-  click(buttonZeroPosition, &MountPanelWindowMenu::buttonZeroPosition_Click);
   click(buttonMountSettings, &MountPanelWindowMenu::buttonMountSettings_Click);
   click(buttonCameraOpticsSettings, &MountPanelWindowMenu::buttonCameraOpticsSettings_Click);
   click(buttonPreferences, &MountPanelWindowMenu::buttonPreferences_Click);
@@ -76,18 +69,15 @@ void MountPanelWindowMenu::ShowModel() {
 void MountPanelWindowMenu::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
   SetButtonText(*buttonMountSettings, chinese ? Utf8(altAz ? "经纬仪设置" : "赤道仪设置") : QStringLiteral("Mount Settings"));
-  for (Button* button : {buttonMenuSlew, buttonZeroPosition, buttonAdvancedModel, buttonCameraOpticsSettings,
-                         buttonPreferences}) {
-    button->UpdateContent();
-  }
-  for (forms::GroupBox* group : {groupBoxMountMotion, groupBoxAdvanceFeatures, groupBoxMiscellaneous}) {
+  for (Button* button : {buttonAdvancedModel, buttonCameraOpticsSettings, buttonPreferences}) button->UpdateContent();
+  for (forms::GroupBox* group : {groupBoxAdvanceFeatures, groupBoxMiscellaneous}) {
     group->UpdateColors();
   }
 }
 
 void MountPanelWindowMenu::Refresh(std::int64_t now) {
   if (const auto poleStar = DisplayText(MountText::PoleStarTitle)) SetButtonText(*buttonPoleStar, *poleStar);
-  if (MountPanel::SettingsWindowState() == 1) {
+  if (SettingsWindowState() == 1) {
     SettingsWindowSeen = true;
     buttonMountSettings->setEnabled(true);
   }
@@ -116,19 +106,19 @@ void MountPanelWindowMenu::CheckMechanicalZeroPrompt(std::int64_t now) {
   MountStatus& s = SharedMountStatus();
   // The zero-position window records its search in its own static; the later of the two counts.
   const std::int64_t searchStart =
-      std::max(MountPanel::ZeroSearchStart.load(), MountZeroPosition::ZeroSearchStartTime.load());
-  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - searchStart < MountPanel::kFollowGuardMs) return;
+      std::max(ZeroSearchStart.load(), MountZeroPosition::ZeroSearchStartTime.load());
+  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - searchStart < kFollowGuardMs) return;
   s.ZeroSearchPending.store(false);
   // The question runs after this pass, so the pass itself never waits for the user.
-  QPointer<MountPanel> self(&tab_);
+  QPointer<forms::Form> self(&tab_);
   forms::Form::BeginInvoke(
-      [self] {
+      [self, this] {
         const bool chinese = IsChinese();
         auto question = Fundamentals::AskQuestion(
             chinese ? "确认" : "Confirm",
             chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
         if (self && !self->IsClosed() && question->TryGet() == ui::kAnswerOk)
-          self->OpenOrActivate(MountWindowKind::MechanicalZero);
+          ShowFromTab(MountWindowKind::MechanicalZero);  // the tab lives, and with it this part
       },
       &tab_);
 }
@@ -150,43 +140,24 @@ void MountPanelWindowMenu::OpenStatefulWindow(MountWindowKind kind, bool& seen, 
     return;
   }
   button.setEnabled(false);
-  tab_.ApplyFormTheme();
+  ApplyTabTheme(tab_);
   seen = false;
   const forms::FormAlive alive(tab_);
   // A kind that makes no window gives its button back at once.
   if (!ShowFromTab(kind) && alive) button.setEnabled(true);
 }
 
-void MountPanelWindowMenu::CloseOpenWindows() {
-  const MountWindowKind order[] = {MountWindowKind::Slew,          MountWindowKind::Park,
-                                   MountWindowKind::ZeroPosition,  MountWindowKind::PoleStar,
-                                   MountWindowKind::PointingModel, MountWindowKind::CameraOptics,
-                                   MountWindowKind::Preferences,   MountWindowKind::Settings,
-                                   MountWindowKind::PeriodicErrorCorrection, MountWindowKind::ProFeatures,
-                                   MountWindowKind::MechanicalZero};
-  for (MountWindowKind kind : order) {
-    try {
-      if (forms::Form* window = OpenMountWindow(kind)) window->Close();
-    } catch (const std::exception&) {
-      // One window that fails to close does not keep the others open.
-      Fundamentals::LogFailure("Mount window close");
-    }
-  }
-}
-
-void MountPanelWindowMenu::buttonMenuSlew_Click() { tab_.OpenOrActivate(MountWindowKind::Slew); }
-void MountPanelWindowMenu::buttonZeroPosition_Click() { tab_.OpenOrActivate(MountWindowKind::ZeroPosition); }
-void MountPanelWindowMenu::buttonPoleStar_Click() { tab_.OpenOrActivate(MountWindowKind::PoleStar); }
-void MountPanelWindowMenu::buttonAdvancedModel_Click() { tab_.OpenOrActivate(MountWindowKind::PointingModel); }
-void MountPanelWindowMenu::buttonCameraOpticsSettings_Click() { tab_.OpenOrActivate(MountWindowKind::CameraOptics); }
-void MountPanelWindowMenu::buttonPreferences_Click() { tab_.OpenOrActivate(MountWindowKind::Preferences); }
+void MountPanelWindowMenu::buttonPoleStar_Click() { ShowFromTab(MountWindowKind::PoleStar); }
+void MountPanelWindowMenu::buttonAdvancedModel_Click() { ShowFromTab(MountWindowKind::PointingModel); }
+void MountPanelWindowMenu::buttonCameraOpticsSettings_Click() { ShowFromTab(MountWindowKind::CameraOptics); }
+void MountPanelWindowMenu::buttonPreferences_Click() { ShowFromTab(MountWindowKind::Preferences); }
 
 void MountPanelWindowMenu::buttonPeriodicErrorCorrectionOrProFeatures_Click() {
   const MountStatus& s = SharedMountStatus();
   if (s.HasPeriodicErrorCorrection.load()) {
-    tab_.OpenOrActivate(MountWindowKind::PeriodicErrorCorrection);
+    ShowFromTab(MountWindowKind::PeriodicErrorCorrection);
   } else if (s.HasRaEncoder.load()) {
-    tab_.OpenOrActivate(MountWindowKind::ProFeatures);
+    ShowFromTab(MountWindowKind::ProFeatures);
   }
 }
 

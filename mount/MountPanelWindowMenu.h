@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -13,18 +14,15 @@ class GroupBox;
 
 namespace astrovane::mount {
 
-class MountPanel;
-
-// The Mount tab's buttons that open the other mount windows (in the Mount Motion, Advance Features and
-// Miscellaneous groups), the offer of the mechanical zero position correction window, and the windows'
-// life with the tab: each kind open once, the park and settings windows held until the refresh has seen
-// them, every window closed with the tab.
+// The Mount tab's buttons that open the other mount windows (in the Advance Features and Miscellaneous
+// groups; the Mount Motion and Park groups open theirs through it), the offer of the mechanical zero
+// position correction window, and the windows' life with the tab: each kind open once, the park and
+// settings windows held until the refresh has seen them, every window closed with the tab.
 class MountPanelWindowMenu {
  public:
-  explicit MountPanelWindowMenu(MountPanel& tab) : tab_(tab) {}
+  explicit MountPanelWindowMenu(forms::Form& tab) : tab_(tab) {}
 
-  // The three groups sit apart in the tab's layout: each has its own table.
-  static std::span<const forms::DesignerControl> MountMotionRows();
+  // The two groups sit apart in the tab's layout: each has its own table.
   static std::span<const forms::DesignerControl> AdvanceFeaturesRows();
   static std::span<const forms::DesignerControl> MiscellaneousRows();
 
@@ -33,11 +31,15 @@ class MountPanelWindowMenu {
   static int StatefulWindowState(MountWindowKind kind, bool seen) {
     return OpenMountWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
   }
+  static int ParkWindowState() { return StatefulWindowState(MountWindowKind::Park, ParkWindowSeen); }
+  static int SettingsWindowState() { return StatefulWindowState(MountWindowKind::Settings, SettingsWindowSeen); }
   static inline bool ParkWindowSeen = false;
   static inline bool SettingsWindowSeen = false;
+  // When the tab was made: the offer after a zero-position search waits for a search started later.
+  static inline std::atomic<std::int64_t> ZeroSearchStart{0};
 
-  // Closes every window the tab opened that is still open.
-  static void CloseOpenWindows();
+  // A new tab: no window seen yet, and the zero search counted from now.
+  static void Reset(std::int64_t now);
 
   void Setup();
   // The buttons' states as the connected model has them.
@@ -54,13 +56,10 @@ class MountPanelWindowMenu {
   void OpenStatefulWindow(MountWindowKind kind, bool& seen, forms::Button& button);
 
  private:
-  static const forms::DesignerControl kMountMotionRows[];
   static const forms::DesignerControl kAdvanceFeaturesRows[];
   static const forms::DesignerControl kMiscellaneousRows[];
 
   void CheckMechanicalZeroPrompt(std::int64_t now);
-  void buttonMenuSlew_Click();
-  void buttonZeroPosition_Click();
   void buttonPoleStar_Click();
   void buttonAdvancedModel_Click();
   void buttonCameraOpticsSettings_Click();
@@ -68,10 +67,7 @@ class MountPanelWindowMenu {
   void buttonPeriodicErrorCorrectionOrProFeatures_Click();
   void buttonMountSettings_Click();
 
-  MountPanel& tab_;
-  forms::GroupBox* groupBoxMountMotion = nullptr;
-  forms::Button* buttonMenuSlew = nullptr;
-  forms::Button* buttonZeroPosition = nullptr;
+  forms::Form& tab_;
   forms::GroupBox* groupBoxAdvanceFeatures = nullptr;
   forms::Button* buttonPoleStar = nullptr;
   forms::Button* buttonAdvancedModel = nullptr;

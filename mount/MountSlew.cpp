@@ -46,46 +46,6 @@ constexpr const char* kCustomGroup = "groupBoxCustomCoordinates";
 constexpr const char* kPointingGroup = "groupBoxPointing";
 constexpr const char* kChooseTypeGroup = "groupBoxChooseType";
 
-// The window's design. Rows with a Chinese text are captions that follow the language; the value labels
-// carry only their design text, which the display replaces.
-const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>(kChooseTypeGroup, 20, 20, 230, 100, "Choose Type", "选择类型"),
-    Row<forms::RadioButton>("radioButtonStarCatalog", 10, 30, 112, 25, "Star Catalog", "星表", kChooseTypeGroup),
-    Row<forms::RadioButton>("radioButtonCustom", 10, 60, 170, 25, "Custom Coordinates", "自定义坐标",
-                            kChooseTypeGroup),
-    Row<forms::GroupBox>(kCustomGroup, 20, 140, 230, 100, "Custom Coordinates (as-is)", "自定义坐标 (无转换)"),
-    Row<forms::Label>("labelTargetRA", 20, 28, 90, 21, "Target RA", "目标赤经", kCustomGroup),
-    Row<forms::MaskedTextBox>("maskedTextBoxTargetRA", 120, 24, 91, 29, nullptr, nullptr, kCustomGroup),
-    Row<forms::Label>("labelTargetDec", 20, 62, 90, 21, "Target Dec", "目标赤纬", kCustomGroup),
-    Row<forms::MaskedTextBox>("maskedTextBoxTargetDec", 120, 58, 91, 29, nullptr, nullptr, kCustomGroup),
-    Row<forms::GroupBox>(kPointingGroup, 20, 260, 230, 100, "Pointing State", "选择姿态"),
-    Row<forms::RadioButton>("radioButtonNormalPointing", 10, 30, 142, 25, "Normal Pointing", "正常姿态",
-                            kPointingGroup),
-    Row<forms::RadioButton>("radioButtonCounterWeightUp", 10, 60, 216, 25, "Counterweight Up Pointing", "重锤朝上",
-                            kPointingGroup),
-    Row<forms::Button>("buttonSlew", 30, 390, 200, 32, "Confirm Slew", "确认寻星"),
-    Row<forms::GroupBox>(kStarCatalogGroup, 270, 20, 380, 410, "Star Catalog", "星表"),
-    Row<forms::Label>("labelCatalogName", 20, 40, 109, 21, "Catalog Name", "星表名称", kStarCatalogGroup),
-    Row<forms::ComboBox>("comboBoxCatalogName", 150, 37, 210, 29, nullptr, nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelCatalogNumber", 20, 90, 125, 21, "Catalog Number", "编号", kStarCatalogGroup),
-    Row<forms::TextBox>("textBoxCatalogNumber", 150, 88, 82, 29, "1", nullptr, kStarCatalogGroup),
-    Row<forms::Button>("buttonCatalogNumberPlus", 270, 80, 40, 40, "+", nullptr, kStarCatalogGroup),
-    Row<forms::Button>("buttonCatalogNumberMinus", 320, 80, 40, 40, "-", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelObjectName", 20, 130, 101, 21, "Object Name", "星体名称", kStarCatalogGroup),
-    Row<forms::Label>("labelObjectNameValue", 180, 130, 190, 21, "No Name", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelMagnitude", 20, 170, 155, 21, "Magnitude", "星等", kStarCatalogGroup),
-    Row<forms::Label>("labelMagnitudeValue", 180, 170, 190, 21, "99.99", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelRightAscension", 20, 210, 155, 21, "Right Ascension", "赤经", kStarCatalogGroup),
-    Row<forms::Label>("labelRightAscensionValue", 180, 210, 190, 21, "00h00m00.0s", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelDeclination", 20, 250, 155, 21, "Declination", "赤纬", kStarCatalogGroup),
-    Row<forms::Label>("labelDeclinationValue", 180, 250, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelAltitude", 20, 290, 155, 21, "Altitude", "高度", kStarCatalogGroup),
-    Row<forms::Label>("labelAltitudeValue", 180, 290, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelAzimuth", 20, 330, 155, 21, "Azimuth", "方位", kStarCatalogGroup),
-    Row<forms::Label>("labelAzimuthValue", 180, 330, 190, 21, "000°00’00”", nullptr, kStarCatalogGroup),
-    Row<forms::Label>("labelMultiFunction", 20, 370, 155, 21, "Distance", "距离", kStarCatalogGroup),
-    Row<forms::Label>("labelMultiFunctionValue", 180, 370, 190, 21, "000000.00 ly", nullptr, kStarCatalogGroup),
-};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -93,34 +53,51 @@ std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Messa
 
 }  // namespace
 
-MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std::move(catalogPath)) {
-  forms::OpenWindows::Keep(kWindowKind, *this);
+// The window's design. Rows with a Chinese text are captions that follow the language; the value labels
+// carry only their design text, which the display replaces.
+const forms::DesignerControl MountSlew::kLayout[] = {
+    Row<&MountSlew::groupBoxChooseType_>(kChooseTypeGroup, 20, 20, 230, 100, "Choose Type", "选择类型"),
+    Row<&MountSlew::radioButtonStarCatalog_>("radioButtonStarCatalog", 10, 30, 112, 25, "Star Catalog", "星表", kChooseTypeGroup),
+    Row<&MountSlew::radioButtonCustom_>("radioButtonCustom", 10, 60, 170, 25, "Custom Coordinates", "自定义坐标",
+                            kChooseTypeGroup),
+    Row<&MountSlew::groupBoxCustomCoordinates_>(kCustomGroup, 20, 140, 230, 100, "Custom Coordinates (as-is)", "自定义坐标 (无转换)"),
+    Row<forms::Label>("labelTargetRA", 20, 28, 90, 21, "Target RA", "目标赤经", kCustomGroup),
+    Row<&MountSlew::maskedTextBoxTargetRA_>("maskedTextBoxTargetRA", 120, 24, 91, 29, nullptr, nullptr, kCustomGroup),
+    Row<forms::Label>("labelTargetDec", 20, 62, 90, 21, "Target Dec", "目标赤纬", kCustomGroup),
+    Row<&MountSlew::maskedTextBoxTargetDec_>("maskedTextBoxTargetDec", 120, 58, 91, 29, nullptr, nullptr, kCustomGroup),
+    Row<&MountSlew::groupBoxPointing_>(kPointingGroup, 20, 260, 230, 100, "Pointing State", "选择姿态"),
+    Row<&MountSlew::radioButtonNormalPointing_>("radioButtonNormalPointing", 10, 30, 142, 25, "Normal Pointing", "正常姿态",
+                            kPointingGroup),
+    Row<&MountSlew::radioButtonCounterWeightUp_>("radioButtonCounterWeightUp", 10, 60, 216, 25, "Counterweight Up Pointing", "重锤朝上",
+                            kPointingGroup),
+    Row<&MountSlew::buttonSlew_>("buttonSlew", 30, 390, 200, 32, "Confirm Slew", "确认寻星"),
+    Row<&MountSlew::groupBoxStarCatalog_>(kStarCatalogGroup, 270, 20, 380, 410, "Star Catalog", "星表"),
+    Row<forms::Label>("labelCatalogName", 20, 40, 109, 21, "Catalog Name", "星表名称", kStarCatalogGroup),
+    Row<&MountSlew::comboBoxCatalogName_>("comboBoxCatalogName", 150, 37, 210, 29, nullptr, nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelCatalogNumber", 20, 90, 125, 21, "Catalog Number", "编号", kStarCatalogGroup),
+    Row<&MountSlew::textBoxCatalogNumber_>("textBoxCatalogNumber", 150, 88, 82, 29, "1", nullptr, kStarCatalogGroup),
+    Row<&MountSlew::buttonCatalogNumberPlus_>("buttonCatalogNumberPlus", 270, 80, 40, 40, "+", nullptr, kStarCatalogGroup),
+    Row<&MountSlew::buttonCatalogNumberMinus_>("buttonCatalogNumberMinus", 320, 80, 40, 40, "-", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelObjectName", 20, 130, 101, 21, "Object Name", "星体名称", kStarCatalogGroup),
+    Row<&MountSlew::labelObjectNameValue_>("labelObjectNameValue", 180, 130, 190, 21, "No Name", nullptr, kStarCatalogGroup),
+    Row<&MountSlew::labelMagnitude_>("labelMagnitude", 20, 170, 155, 21, "Magnitude", "星等", kStarCatalogGroup),
+    Row<&MountSlew::labelMagnitudeValue_>("labelMagnitudeValue", 180, 170, 190, 21, "99.99", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelRightAscension", 20, 210, 155, 21, "Right Ascension", "赤经", kStarCatalogGroup),
+    Row<&MountSlew::labelRightAscensionValue_>("labelRightAscensionValue", 180, 210, 190, 21, "00h00m00.0s", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelDeclination", 20, 250, 155, 21, "Declination", "赤纬", kStarCatalogGroup),
+    Row<&MountSlew::labelDeclinationValue_>("labelDeclinationValue", 180, 250, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelAltitude", 20, 290, 155, 21, "Altitude", "高度", kStarCatalogGroup),
+    Row<&MountSlew::labelAltitudeValue_>("labelAltitudeValue", 180, 290, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
+    Row<forms::Label>("labelAzimuth", 20, 330, 155, 21, "Azimuth", "方位", kStarCatalogGroup),
+    Row<&MountSlew::labelAzimuthValue_>("labelAzimuthValue", 180, 330, 190, 21, "000°00’00”", nullptr, kStarCatalogGroup),
+    Row<&MountSlew::labelMultiFunction_>("labelMultiFunction", 20, 370, 155, 21, "Distance", "距离", kStarCatalogGroup),
+    Row<&MountSlew::labelMultiFunctionValue_>("labelMultiFunctionValue", 180, 370, 190, 21, "000000.00 ly", nullptr, kStarCatalogGroup),
+};
+
+MountSlew::MountSlew(std::optional<std::string> catalogPath)
+    : forms::SingleWindow(kWindowKind, "FormMountSlewX", "FormMountSlewY"), catalogPath_(std::move(catalogPath)) {
   // 1. Controls from the design, the list of catalogues, size and title.
-  forms::BuildDesignerLayout(*this, kLayout);
-  groupBoxChooseType_ = &forms::FindControl<forms::GroupBox>(*this, kChooseTypeGroup);
-  radioButtonStarCatalog_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonStarCatalog");
-  radioButtonCustom_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonCustom");
-  groupBoxStarCatalog_ = &forms::FindControl<forms::GroupBox>(*this, kStarCatalogGroup);
-  comboBoxCatalogName_ = &forms::FindControl<forms::ComboBox>(*this, "comboBoxCatalogName");
-  textBoxCatalogNumber_ = &forms::FindControl<forms::TextBox>(*this, "textBoxCatalogNumber");
-  buttonCatalogNumberMinus_ = &forms::FindControl<forms::Button>(*this, "buttonCatalogNumberMinus");
-  buttonCatalogNumberPlus_ = &forms::FindControl<forms::Button>(*this, "buttonCatalogNumberPlus");
-  labelObjectNameValue_ = &forms::FindControl<forms::Label>(*this, "labelObjectNameValue");
-  labelMagnitude_ = &forms::FindControl<forms::Label>(*this, "labelMagnitude");
-  labelMagnitudeValue_ = &forms::FindControl<forms::Label>(*this, "labelMagnitudeValue");
-  labelMultiFunction_ = &forms::FindControl<forms::Label>(*this, "labelMultiFunction");
-  labelMultiFunctionValue_ = &forms::FindControl<forms::Label>(*this, "labelMultiFunctionValue");
-  labelRightAscensionValue_ = &forms::FindControl<forms::Label>(*this, "labelRightAscensionValue");
-  labelDeclinationValue_ = &forms::FindControl<forms::Label>(*this, "labelDeclinationValue");
-  labelAltitudeValue_ = &forms::FindControl<forms::Label>(*this, "labelAltitudeValue");
-  labelAzimuthValue_ = &forms::FindControl<forms::Label>(*this, "labelAzimuthValue");
-  groupBoxCustomCoordinates_ = &forms::FindControl<forms::GroupBox>(*this, kCustomGroup);
-  maskedTextBoxTargetRA_ = &forms::FindControl<forms::MaskedTextBox>(*this, "maskedTextBoxTargetRA");
-  maskedTextBoxTargetDec_ = &forms::FindControl<forms::MaskedTextBox>(*this, "maskedTextBoxTargetDec");
-  groupBoxPointing_ = &forms::FindControl<forms::GroupBox>(*this, kPointingGroup);
-  radioButtonNormalPointing_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonNormalPointing");
-  radioButtonCounterWeightUp_ = &forms::FindControl<forms::RadioButton>(*this, "radioButtonCounterWeightUp");
-  buttonSlew_ = &forms::FindControl<forms::Button>(*this, "buttonSlew");
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
 
   radioButtonStarCatalog_->SetChecked(true);
   radioButtonNormalPointing_->SetChecked(true);
@@ -155,8 +132,8 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
   if (!OpenCatalog()) ReportCatalogFileFailure();
 
   // 8. The refresh timer: one shot, re-armed after each tick.
-  forms::StartRefreshTimer(
-      refreshTimer_, *this, kRefreshMs,
+  StartRefreshTick(
+      kRefreshMs,
       [this] {
         try {
           RefreshWindow();
@@ -169,7 +146,7 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath) : catalogPath_(std:
       [this] { return refreshEnabled_; });
 }
 
-MountSlew::~MountSlew() { refreshTimer_.stop(); }
+MountSlew::~MountSlew() = default;
 
 MountSlew& MountSlew::Open() { return forms::ShowOrActivate<MountSlew>(Qt::WindowMinimized); }
 
@@ -186,9 +163,7 @@ void MountSlew::WireHandlers() {
   radioButtonCustom_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnCustomChecked();
   });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) {
-    Fundamentals::RestoreFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
-  });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
   AddFormClosing([this](forms::Form&, forms::FormClosingEventArgs& e) {
     if (!e.Cancel) CloseWindow();
   });
@@ -420,12 +395,12 @@ void MountSlew::CloseWindow() {
   refreshEnabled_ = false;
   try {
     StoreCatalogSelection();
-    Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
+    SavePosition();
   } catch (...) {
     Fundamentals::LogFailure("Slew window position save");
   }
   try {
-    refreshTimer_.stop();
+    StopRefreshTick();
     if (catalog_.CatalogLoaded) catalog_.Close();
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue close");

@@ -9,6 +9,7 @@
 
 #include "astronomy/Astronomy.h"
 #include "forms/Form.h"
+#include "forms/SingleWindow.h"
 #include "mount/catalog/CatalogDisplay.h"
 #include "mount/catalog/CatalogFile.h"
 #include "mount/MountWindowSupport.h"
@@ -27,7 +28,7 @@ namespace astrovane {
 
 // The "Slew" window: points the mount at an object of one of the sky catalogues, or at coordinates
 // typed as they are. Modeless, one at a time; the Mount tab opens it with MountSlew::Open.
-class MountSlew : public forms::Form {
+class MountSlew : public forms::SingleWindow {
  public:
   // catalogPath: a fixed catalogue file instead of the folder search (the gallery's sample windows).
   explicit MountSlew(std::optional<std::string> catalogPath = std::nullopt);
@@ -72,6 +73,8 @@ class MountSlew : public forms::Form {
   void QueueTargetCommands();
   void CloseWindow();
 
+  static const forms::DesignerControl kLayout[];
+
   forms::GroupBox* groupBoxChooseType_ = nullptr;
   forms::RadioButton* radioButtonStarCatalog_ = nullptr;
   forms::RadioButton* radioButtonCustom_ = nullptr;
@@ -107,7 +110,6 @@ class MountSlew : public forms::Form {
   int languageMarker_ = 99;
   bool refreshEnabled_ = false;
   bool closed_ = false;
-  QTimer refreshTimer_;
 
 };
 

@@ -1,7 +1,10 @@
 #include "mount/MountWindowOpeners.h"
 
+#include <exception>
 #include <optional>
+#include <stdexcept>
 
+#include "core/FailureLog.h"
 #include "forms/ModelessWindows.h"
 #include "mount/MountMechanicalZeroPositionCorrection.h"
 #include "mount/MountPark.h"
@@ -16,70 +19,76 @@
 namespace astrovane::mount {
 namespace {
 
-constexpr MountWindowKind kAllKinds[] = {
-    MountWindowKind::Slew,     MountWindowKind::ZeroPosition,          MountWindowKind::Park,
-    MountWindowKind::PoleStar, MountWindowKind::PointingModel,         MountWindowKind::PeriodicErrorCorrection,
-    MountWindowKind::ProFeatures, MountWindowKind::Settings,           MountWindowKind::CameraOptics,
-    MountWindowKind::Preferences, MountWindowKind::MechanicalZero};
+// One row per kind: the name the window registry keeps it under, the window of this folder that
+// makes it (none for the camera and optics window and the preferences, which come as factories), and
+// the states the open window is brought back from (the others come back to normal). The rows are in
+// the order the windows close with the Mount tab.
+struct KindRow {
+  MountWindowKind kind;
+  const char* name;
+  forms::Form* (*make)();
+  std::optional<Qt::WindowStates> restoreFrom;
+};
 
-// The windows of this folder; the camera and optics window and the preferences come as factories.
-MountWindowFactory BuiltIn(MountWindowKind kind) {
-  switch (kind) {
-    case MountWindowKind::Slew: return [] { return new MountSlew(); };
-    case MountWindowKind::ZeroPosition: return [] { return new MountZeroPosition(); };
-    case MountWindowKind::Park: return &MountPark::Make;
-    case MountWindowKind::Settings: return &MountSettings::Make;
-    case MountWindowKind::PoleStar: return &MountPoleStarPosition::Make;
-    case MountWindowKind::PointingModel: return &MountPointingModelMenu::Make;
-    case MountWindowKind::PeriodicErrorCorrection: return &MountPeriodicErrorCorrection::Make;
-    case MountWindowKind::ProFeatures: return &MountProFeatures::Make;
-    case MountWindowKind::MechanicalZero: return &MountMechanicalZeroPositionCorrection::Make;
-    case MountWindowKind::CameraOptics:
-    case MountWindowKind::Preferences: break;
-  }
-  return {};
+template <typename W>
+forms::Form* Make() {
+  return new W();
 }
 
-// The slew and zero-position windows come back only out of these states; the others to normal.
-std::optional<Qt::WindowStates> RestoreFrom(MountWindowKind kind) {
-  if (kind == MountWindowKind::Slew) return Qt::WindowMinimized;
-  if (kind == MountWindowKind::ZeroPosition) return Qt::WindowMinimized | Qt::WindowMaximized;
-  return std::nullopt;
+const KindRow kKinds[] = {
+    {MountWindowKind::Slew, MountSlew::kWindowKind, &Make<MountSlew>, Qt::WindowMinimized},
+    {MountWindowKind::Park, MountPark::kWindowKind, &MountPark::Make, std::nullopt},
+    {MountWindowKind::ZeroPosition, MountZeroPosition::kWindowKind, &Make<MountZeroPosition>,
+     Qt::WindowMinimized | Qt::WindowMaximized},
+    {MountWindowKind::PoleStar, MountPoleStarPosition::kWindowKind, &MountPoleStarPosition::Make, std::nullopt},
+    {MountWindowKind::PointingModel, MountPointingModelMenu::kWindowKind, &MountPointingModelMenu::Make, std::nullopt},
+    {MountWindowKind::CameraOptics, "CameraOpticsSettings", nullptr, std::nullopt},
+    {MountWindowKind::Preferences, "Preferences", nullptr, std::nullopt},
+    {MountWindowKind::Settings, MountSettings::kWindowKind, &MountSettings::Make, std::nullopt},
+    {MountWindowKind::PeriodicErrorCorrection, MountPeriodicErrorCorrection::kWindowKind,
+     &MountPeriodicErrorCorrection::Make, std::nullopt},
+    {MountWindowKind::ProFeatures, MountProFeatures::kWindowKind, &MountProFeatures::Make, std::nullopt},
+    {MountWindowKind::MechanicalZero, MountMechanicalZeroPositionCorrection::kWindowKind,
+     &MountMechanicalZeroPositionCorrection::Make, std::nullopt},
+};
+
+const KindRow& RowOf(MountWindowKind kind) {
+  for (const KindRow& row : kKinds) {
+    if (row.kind == kind) return row;
+  }
+  throw std::logic_error("a mount window kind without its row");
 }
 
 }  // namespace
 
-const char* KindName(MountWindowKind kind) {
-  switch (kind) {
-    case MountWindowKind::Slew: return MountSlew::kWindowKind;
-    case MountWindowKind::ZeroPosition: return MountZeroPosition::kWindowKind;
-    case MountWindowKind::Park: return MountPark::kWindowKind;
-    case MountWindowKind::PoleStar: return MountPoleStarPosition::kWindowKind;
-    case MountWindowKind::PointingModel: return MountPointingModelMenu::kWindowKind;
-    case MountWindowKind::PeriodicErrorCorrection: return MountPeriodicErrorCorrection::kWindowKind;
-    case MountWindowKind::ProFeatures: return MountProFeatures::kWindowKind;
-    case MountWindowKind::Settings: return MountSettings::kWindowKind;
-    case MountWindowKind::CameraOptics: return "CameraOpticsSettings";
-    case MountWindowKind::Preferences: return "Preferences";
-    case MountWindowKind::MechanicalZero: return MountMechanicalZeroPositionCorrection::kWindowKind;
-  }
-  return "";
-}
+const char* KindName(MountWindowKind kind) { return RowOf(kind).name; }
 
 void SetMountWindowFactory(MountWindowKind kind, MountWindowFactory factory) {
   forms::OpenWindows::SetFactory(KindName(kind), std::move(factory));
 }
 
 void ResetMountWindowFactories() {
-  for (MountWindowKind kind : kAllKinds) forms::OpenWindows::SetFactory(KindName(kind), {});
+  for (const KindRow& row : kKinds) forms::OpenWindows::SetFactory(row.name, {});
 }
 
 forms::Form* ShowMountWindow(MountWindowKind kind) {
-  MountWindowFactory make = forms::OpenWindows::FactoryOf(KindName(kind));
-  if (!make) make = BuiltIn(kind);
-  return forms::OpenWindows::ShowOrActivate(KindName(kind), make, RestoreFrom(kind));
+  const KindRow& row = RowOf(kind);
+  MountWindowFactory make = forms::OpenWindows::FactoryOf(row.name);
+  if (!make && row.make) make = row.make;
+  return forms::OpenWindows::ShowOrActivate(row.name, make, row.restoreFrom);
 }
 
 forms::Form* OpenMountWindow(MountWindowKind kind) { return forms::OpenWindows::Find(KindName(kind)); }
+
+void CloseMountWindows() {
+  for (const KindRow& row : kKinds) {
+    try {
+      if (forms::Form* window = forms::OpenWindows::Find(row.name)) window->Close();
+    } catch (const std::exception&) {
+      // One window that fails to close does not keep the others open.
+      Fundamentals::LogFailure("Mount window close");
+    }
+  }
+}
 
 }  // namespace astrovane::mount

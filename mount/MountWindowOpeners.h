@@ -7,7 +7,9 @@ class Form;
 
 // The windows the Mount tab opens and how each is made. Whether one is open is the window registry's
 // (forms/ModelessWindows.h), under the kind's name; windows of other folders (the camera and optics
-// window, the preferences) and tests' stand-ins come in as factories set for that name.
+// window, the preferences) and tests' stand-ins come in as factories set for that name. Each kind has
+// one row in the table of MountWindowOpeners.cpp: its name, its window, the states it comes back from
+// and, by the row's place, when it closes with the tab.
 namespace astrovane::mount {
 
 enum class MountWindowKind {
@@ -39,5 +41,7 @@ void ResetMountWindowFactories();
 forms::Form* ShowMountWindow(MountWindowKind kind);
 // The kind's open window, else null.
 forms::Form* OpenMountWindow(MountWindowKind kind);
+// Closes every open window of the kinds, in the table's order (the Mount tab's closing).
+void CloseMountWindows();
 
 }  // namespace astrovane::mount

@@ -41,33 +41,29 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 }
 
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage)
-    : layout_(layout), name_(name), captionLanguage_(captionLanguage) {
-  forms::OpenWindows::Keep(name_, *this);
+    : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y"),
+      layout_(layout),
+      captionLanguage_(captionLanguage) {
   forms::BuildDesignerLayout(*this, layout_);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) {
-    Fundamentals::RestoreFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
-  });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
 
-MountWindow::~MountWindow() { RefreshTimer.stop(); }
+MountWindow::~MountWindow() = default;
 
 void MountWindow::StartRefresh() {
   captionLanguage_ = 99;
-  forms::StartRefreshTimer(
-      RefreshTimer, *this, QueryTimeouts().refreshMs.load(),
-      [this] {
-        try {
-          RefreshWindow();
-          Fundamentals::ClearFailure("Mount window refresh");
-        } catch (...) {
-          Fundamentals::LogFailure("Mount window refresh");
-          // A failed tick changes nothing; the next one tries again.
-        }
-      },
-      [this] { return !IsClosed(); });
+  StartRefreshTick(QueryTimeouts().refreshMs.load(), [this] {
+    try {
+      RefreshWindow();
+      Fundamentals::ClearFailure("Mount window refresh");
+    } catch (...) {
+      Fundamentals::LogFailure("Mount window refresh");
+      // A failed tick changes nothing; the next one tries again.
+    }
+  });
 }
 
 void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
@@ -87,7 +83,7 @@ void MountWindow::WriteLanguageTexts(bool chinese) {
 
 void MountWindow::WindowClosed() {
   try {
-    Fundamentals::SaveFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
+    SavePosition();
   } catch (...) {
     Fundamentals::LogFailure("Mount window position save");
   }
@@ -96,7 +92,7 @@ void MountWindow::WindowClosed() {
   } catch (...) {
     Fundamentals::LogFailure("Mount window close");
   }
-  RefreshTimer.stop();
+  StopRefreshTick();
 }
 
 }  // namespace astrovane::mount

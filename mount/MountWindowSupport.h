@@ -11,6 +11,7 @@
 #include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/ModelessWindows.h"
+#include "forms/SingleWindow.h"
 
 // What the mount windows opened from the Mount tab share: the query with wait on the shared mount
 // status, the texts of the current language, and the frame of a window (layout, refresh tick, position
@@ -41,11 +42,11 @@ bool QueryWithWait(const std::string& command, int replyLength, const std::funct
 int AskOkCancel(const std::string& caption, const std::string& text);
 
 
-// The frame of a mount window: built from its design table, themed, a single-shot refresh timer re-armed
-// after each tick while the window is open, the position restored on Load and saved when it closes.
-// The window counts as its kind's open window (its name) from construction until it closes;
-// captionLanguage is the static of the concrete class.
-class MountWindow : public forms::Form {
+// The frame of a mount window: a single window (its kind is its name, its position kept under
+// "Form<name>X"/"Form<name>Y") built from its design table and themed, whose refresh tick writes the
+// language texts when the language changed and then the live texts. The position is restored on Load
+// and saved when it closes; captionLanguage is the static of the concrete class.
+class MountWindow : public forms::SingleWindow {
  public:
   MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage);
   ~MountWindow() override;
@@ -77,9 +78,7 @@ class MountWindow : public forms::Form {
  private:
   void WindowClosed();
 
-  std::string name_;
   int& captionLanguage_;
-  QTimer RefreshTimer;
 };
 
 }  // namespace astrovane::mount

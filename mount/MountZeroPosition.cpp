@@ -31,8 +31,8 @@ const forms::DesignerControl kLayout[] = {
 
 }  // namespace
 
-MountZeroPosition::MountZeroPosition() {
-  forms::OpenWindows::Keep(kWindowKind, *this);
+MountZeroPosition::MountZeroPosition()
+    : forms::SingleWindow(kWindowKind, "FormMountZeroPositionX", "FormMountZeroPositionY") {
   forms::BuildDesignerLayout(*this, kLayout);
   buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
   buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
@@ -50,20 +50,17 @@ MountZeroPosition::MountZeroPosition() {
     Close();
   });
   FormClosed.Add([this](forms::Form&, const forms::FormClosedEventArgs&) { OnFormClosed(); });
-  Load.Add([this](forms::Form&, const forms::EventArgs&) {
-    Fundamentals::RestoreFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
-  });
+  Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 
   forms::ApplyFormTheme(*this);
   appliedLanguage_ = 99;
   // Decided once: a mount identified later does not change this window.
   buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
 
-  forms::StartRefreshTimer(
-      refreshTimer_, *this, kRefreshMs, [this] { RefreshTexts(); }, [this] { return !IsClosed(); });
+  StartRefreshTick(kRefreshMs, [this] { RefreshTexts(); });
 }
 
-MountZeroPosition::~MountZeroPosition() { refreshTimer_.stop(); }
+MountZeroPosition::~MountZeroPosition() = default;
 
 MountZeroPosition& MountZeroPosition::Open() {
   return forms::ShowOrActivate<MountZeroPosition>(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -94,8 +91,8 @@ void MountZeroPosition::QueueAndClose(const std::string& command) {
 
 void MountZeroPosition::OnFormClosed() {
   try {
-    Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
-    refreshTimer_.stop();
+    SavePosition();
+    StopRefreshTick();
   } catch (...) {
     Fundamentals::LogFailure("Zero position window close");
   }

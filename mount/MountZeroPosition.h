@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "forms/Form.h"
+#include "forms/SingleWindow.h"
 #include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
@@ -17,7 +18,7 @@ namespace astrovane {
 // The "Zero Position" window: slew to the mount's zero position, take the current position as zero, or
 // let the mount search it. Each button queues one command and closes the window. Modeless, one at a
 // time; the Mount tab opens it with MountZeroPosition::Open.
-class MountZeroPosition : public forms::Form {
+class MountZeroPosition : public forms::SingleWindow {
  public:
   MountZeroPosition();
   ~MountZeroPosition() override;
@@ -43,7 +44,6 @@ class MountZeroPosition : public forms::Form {
   forms::Button* buttonSetCurrent_ = nullptr;
   forms::Button* buttonSearchZero_ = nullptr;
   int appliedLanguage_ = 99;
-  QTimer refreshTimer_;
 };
 
 }  // namespace astrovane

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "accessories/DomeAutoClose.h"
+#include "accessories/DomeNames.h"
 #include "accessories/DomePanel.h"
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
@@ -63,9 +64,9 @@ std::unique_ptr<QWidget> MakeDome(int type, int language) {
 // A dome of two parts whose parts the user named: the captions carry the names.
 std::unique_ptr<QWidget> MakeNamedDome(int type, int language) {
   auto panel = MakeDome(type, language);
-  DomePanel::DomeName1 = QStringLiteral("East");
-  DomePanel::DomeName2 = QStringLiteral("West");
-  DomePanel::DomeNamesChanged = true;
+  DomeNames::Name1 = QStringLiteral("East");
+  DomeNames::Name2 = QStringLiteral("West");
+  DomeNames::Changed = true;
   static_cast<DomePanel&>(*panel).RefreshPanel();
   return panel;
 }
@@ -82,7 +83,7 @@ std::unique_ptr<QWidget> MakeDomeAlarmFailed(int language) {
 
 std::unique_ptr<QWidget> MakeDomeSlew(int type, int mode) {
   Fundamentals::DomeType = type;
-  DomePanel::DomeSlewMode = mode;
+  DomeSlew::Mode = mode;
   auto dialog = std::make_unique<DomeSlew>();
   dialog->RefreshTexts();
   return dialog;
@@ -90,10 +91,10 @@ std::unique_ptr<QWidget> MakeDomeSlew(int type, int mode) {
 
 const bool reset = RegisterReset([] {
   DomePanel::AutoCloseEntry = QString();
-  DomePanel::DomeSlewMode = 1;
-  DomePanel::DomeName1 = QStringLiteral("1");
-  DomePanel::DomeName2 = QStringLiteral("2");
-  DomePanel::DomeNamesChanged = false;
+  DomeSlew::Mode = 1;
+  DomeNames::Name1 = QStringLiteral("1");
+  DomeNames::Name2 = QStringLiteral("2");
+  DomeNames::Changed = false;
 });
 
 const bool registered = [] {

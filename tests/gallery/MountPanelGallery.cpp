@@ -51,7 +51,6 @@ std::unique_ptr<QWidget> MakeMountPanel(int language, int model, bool countdown)
 }
 
 const bool reset = RegisterReset([] {
-  mount::MountPanel::EditingBasicInformation = false;
   platform::SetUtcTicksSourceForTesting({});
 });
 

@@ -299,7 +299,7 @@ TEST_F(DomePanelTest, TwoPartSlewTitlesFollowTheMode) {
   // A mode-1 request while the mode-2 window is open only brings it forward.
   Click(Find<Button>(panel, "buttonDomeSlew"));
   EXPECT_EQ(DomePanel::OpenDomeSlew(), dialog);
-  EXPECT_EQ(DomePanel::DomeSlewMode, 2);
+  EXPECT_EQ(DomeSlew::Mode, 2);
   Fundamentals::LanguageIndex = 1;
   EXPECT_TRUE(Until([&] { return dialog->Text() == "移动叶瓣2"; }));
   EXPECT_EQ(Find<Label>(*dialog, "labelTargetRA").GetText(), "目标高度");

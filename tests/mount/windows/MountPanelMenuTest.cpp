@@ -12,19 +12,18 @@ using mount::MountWindowKind;
 struct MenuCase {
   const char* button;
   MountWindowKind kind;
-  bool (*guard)();
 };
 
 TEST_F(MountPanelTest, EachMenuButtonOpensOneWindowAndBringsItForwardAfterwards) {
   OpenPanel(27);  // pro features
   const MenuCase cases[] = {
-      {"buttonMenuSlew", MountWindowKind::Slew, &MountPanel::SlewWindowOpen},
-      {"buttonZeroPosition", MountWindowKind::ZeroPosition, &MountPanel::ZeroPositionWindowOpen},
-      {"buttonPoleStar", MountWindowKind::PoleStar, &MountPanel::PoleStarWindowOpen},
-      {"buttonAdvancedModel", MountWindowKind::PointingModel, &MountPanel::PointingModelWindowOpen},
-      {"buttonPeriodicErrorCorrectionOrProFeatures", MountWindowKind::ProFeatures, &MountPanel::PecOrProFeaturesWindowOpen},
-      {"buttonCameraOpticsSettings", MountWindowKind::CameraOptics, &MountPanel::CameraOpticsWindowOpen},
-      {"buttonPreferences", MountWindowKind::Preferences, &MountPanel::PreferencesWindowOpen},
+      {"buttonMenuSlew", MountWindowKind::Slew},
+      {"buttonZeroPosition", MountWindowKind::ZeroPosition},
+      {"buttonPoleStar", MountWindowKind::PoleStar},
+      {"buttonAdvancedModel", MountWindowKind::PointingModel},
+      {"buttonPeriodicErrorCorrectionOrProFeatures", MountWindowKind::ProFeatures},
+      {"buttonCameraOpticsSettings", MountWindowKind::CameraOptics},
+      {"buttonPreferences", MountWindowKind::Preferences},
   };
   for (const auto& c : cases) {
     int made = 0;
@@ -32,17 +31,17 @@ TEST_F(MountPanelTest, EachMenuButtonOpensOneWindowAndBringsItForwardAfterwards)
     Control<Button>(c.button).click();
     Control<Button>(c.button).click();
     EXPECT_EQ(made, 1) << c.button;
-    EXPECT_TRUE(c.guard()) << c.button;
-    forms::Form* window = MountPanel::OpenWindow(c.kind);
+    EXPECT_TRUE(WindowOpen(c.kind)) << c.button;
+    forms::Form* window = mount::OpenMountWindow(c.kind);
     ASSERT_NE(window, nullptr) << c.button;
     EXPECT_TRUE(window->HostWindow() && window->HostWindow()->isVisible()) << c.button;
     // Closed by the user: the guard clears and the next click opens a new one.
     window->Close();
     ProcessPendingEvents();
-    EXPECT_FALSE(c.guard()) << c.button;
+    EXPECT_FALSE(WindowOpen(c.kind)) << c.button;
     Control<Button>(c.button).click();
     EXPECT_EQ(made, 2) << c.button;
-    MountPanel::OpenWindow(c.kind)->Close();
+    mount::OpenMountWindow(c.kind)->Close();
     ProcessPendingEvents();
   }
 }
@@ -61,14 +60,14 @@ TEST_F(MountPanelTest, AKindWithoutAWindowOpensNothingAndLeavesItsGuardClear) {
   OpenPanel(12);
   mount::SetMountWindowFactory(MountWindowKind::PoleStar, [] { return nullptr; });
   Control<Button>("buttonPoleStar").click();
-  EXPECT_FALSE(MountPanel::PoleStarWindowOpen());
-  EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::PoleStar), nullptr);
+  EXPECT_FALSE(WindowOpen(MountWindowKind::PoleStar));
+  EXPECT_EQ(mount::OpenMountWindow(MountWindowKind::PoleStar), nullptr);
   // A model with neither PEC nor pro features: the hidden button does nothing even when clicked.
   int made = 0;
   mount::SetMountWindowFactory(MountWindowKind::ProFeatures, [&made] { return new StandInWindow(&made); });
   Control<Button>("buttonPeriodicErrorCorrectionOrProFeatures").click();
   EXPECT_EQ(made, 0);
-  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen());
+  EXPECT_FALSE(PecOrProFeaturesWindowOpen());
 }
 
 TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
@@ -79,8 +78,8 @@ TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
     MountWindowKind kind;
     int (*state)();
   };
-  const Case cases[] = {{"buttonPark", MountWindowKind::Park, &MountPanel::ParkWindowState},
-                        {"buttonMountSettings", MountWindowKind::Settings, &MountPanel::SettingsWindowState}};
+  const Case cases[] = {{"buttonPark", MountWindowKind::Park, &mount::MountPanelWindowMenu::ParkWindowState},
+                        {"buttonMountSettings", MountWindowKind::Settings, &mount::MountPanelWindowMenu::SettingsWindowState}};
   for (const auto& c : cases) {
     int made = 0;
     mount::SetMountWindowFactory(c.kind, [&made] { return new StandInWindow(&made); });
@@ -92,7 +91,7 @@ TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
     EXPECT_TRUE(button.isEnabled());
     button.click();  // acknowledged: brought forward, not made again
     EXPECT_EQ(made, 1) << c.button;
-    MountPanel::OpenWindow(c.kind)->Close();
+    mount::OpenMountWindow(c.kind)->Close();
     ProcessPendingEvents();
     EXPECT_EQ(c.state(), 0) << c.button;
     button.click();
@@ -112,22 +111,49 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
   for (const auto& [button, kind] : opened) {
     mount::SetMountWindowFactory(kind, [] { return new StandInWindow(); });
     Control<Button>(button).click();
-    windows.emplace_back(MountPanel::OpenWindow(kind));
+    windows.emplace_back(mount::OpenMountWindow(kind));
     ASSERT_TRUE(windows.back()) << button;
   }
   int closed = 0;
   for (auto& window : windows) window->FormClosed.Add([&closed](forms::Form&, const forms::FormClosedEventArgs&) { ++closed; });
   ClosePanel();
   EXPECT_EQ(closed, 4);
-  EXPECT_FALSE(MountPanel::SlewWindowOpen());
-  EXPECT_FALSE(MountPanel::PreferencesWindowOpen());
-  EXPECT_FALSE(MountPanel::PecOrProFeaturesWindowOpen());
-  EXPECT_EQ(MountPanel::SettingsWindowState(), 0);
+  EXPECT_FALSE(WindowOpen(MountWindowKind::Slew));
+  EXPECT_FALSE(WindowOpen(MountWindowKind::Preferences));
+  EXPECT_FALSE(PecOrProFeaturesWindowOpen());
+  EXPECT_EQ(mount::MountPanelWindowMenu::SettingsWindowState(), 0);
   EXPECT_FALSE(MountPanel::IsOpen.load());
   // The windows are released once closed.
   EXPECT_TRUE(ProcessEventsUntil([&] {
     return std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w.isNull(); });
   }));
+}
+
+TEST_F(MountPanelTest, TheTabClosesItsWindowsInTheirFixedOrder) {
+  OpenPanel(27);
+  // The order the windows go with the tab, whatever order they were opened in.
+  const MountWindowKind closeOrder[] = {MountWindowKind::Slew,
+                                        MountWindowKind::Park,
+                                        MountWindowKind::ZeroPosition,
+                                        MountWindowKind::PoleStar,
+                                        MountWindowKind::PointingModel,
+                                        MountWindowKind::CameraOptics,
+                                        MountWindowKind::Preferences,
+                                        MountWindowKind::Settings,
+                                        MountWindowKind::PeriodicErrorCorrection,
+                                        MountWindowKind::ProFeatures,
+                                        MountWindowKind::MechanicalZero};
+  std::vector<MountWindowKind> closed;
+  for (auto it = std::rbegin(closeOrder); it != std::rend(closeOrder); ++it) {
+    const MountWindowKind kind = *it;
+    mount::SetMountWindowFactory(kind, [] { return new StandInWindow(); });
+    forms::Form* window = mount::ShowMountWindow(kind);
+    ASSERT_NE(window, nullptr);
+    window->FormClosed.Add([&closed, kind](forms::Form&, const forms::FormClosedEventArgs&) { closed.push_back(kind); });
+  }
+  ClosePanel();
+  EXPECT_EQ(closed, std::vector<MountWindowKind>(std::begin(closeOrder), std::end(closeOrder)));
+  for (MountWindowKind kind : closeOrder) EXPECT_FALSE(WindowOpen(kind));
 }
 
 TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheTab) {
@@ -137,24 +163,24 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
     s.slewDurationMs = 0;
   });
   Control<Button>("buttonMenuSlew").click();
-  forms::Form* slew = MountPanel::OpenWindow(MountWindowKind::Slew);
+  forms::Form* slew = mount::OpenMountWindow(MountWindowKind::Slew);
   ASSERT_NE(slew, nullptr);
   Control<Button>("buttonMenuSlew").click();
-  EXPECT_EQ(MountPanel::OpenWindow(MountWindowKind::Slew), slew);
-  EXPECT_TRUE(MountPanel::SlewWindowOpen());
+  EXPECT_EQ(mount::OpenMountWindow(MountWindowKind::Slew), slew);
+  EXPECT_TRUE(WindowOpen(MountWindowKind::Slew));
   ProcessPendingEvents();
   boxes_->ClearShown();  // the slew window's own report of a missing sky catalogue
 
   // The zero search from its window: the tab offers the correction 2011 ms later.
   FreezeClock();
   Control<Button>("buttonZeroPosition").click();
-  forms::Form* zero = MountPanel::OpenWindow(MountWindowKind::ZeroPosition);
+  forms::Form* zero = mount::OpenMountWindow(MountWindowKind::ZeroPosition);
   ASSERT_NE(zero, nullptr);
-  EXPECT_TRUE(MountPanel::ZeroPositionWindowOpen());
+  EXPECT_TRUE(WindowOpen(MountWindowKind::ZeroPosition));
   boxes_->AnswerWith(ui::kAnswerCancel);
   forms::FindControl<Button>(*zero, "buttonSearchZero").click();
   ProcessPendingEvents();
-  EXPECT_FALSE(MountPanel::ZeroPositionWindowOpen());
+  EXPECT_FALSE(WindowOpen(MountWindowKind::ZeroPosition));
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":MSH#"}));
   // The relay's polls run on the program clock: nudge it until the mount reports its zero position.
   ASSERT_TRUE(ProcessEventsUntil([this] {
@@ -168,7 +194,7 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
 
   QPointer<forms::Form> watched(slew);
   ClosePanel();
-  EXPECT_FALSE(MountPanel::SlewWindowOpen());
+  EXPECT_FALSE(WindowOpen(MountWindowKind::Slew));
   EXPECT_TRUE(ProcessEventsUntil([&] { return watched.isNull(); }));
 }
 
@@ -236,7 +262,7 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
 
   boxes_->AnswerWith(ui::kAnswerCancel);
   FreezeClock();
-  MountPanel::ZeroSearchStart = CurrentJulianMilliseconds();
+  mount::MountPanelWindowMenu::ZeroSearchStart = CurrentJulianMilliseconds();
   SharedMountStatus().ZeroSearchPending = true;
   Refreshes();
   EXPECT_TRUE(boxes_->Shown().empty());  // 2011 ms have not passed
@@ -254,7 +280,7 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
     Refreshes();
   }
   EXPECT_EQ(made, 1);
-  EXPECT_TRUE(MountPanel::MechanicalZeroWindowOpen());
+  EXPECT_TRUE(WindowOpen(MountWindowKind::MechanicalZero));
 }
 
 }  // namespace
@@ -268,19 +294,19 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
   Fundamentals::SetSetting("MountParked", "0");
   auto& park = Control<forms::Button>("buttonPark");
   park.click();
-  forms::Form* parkWindow = MountPanel::OpenWindow(mount::MountWindowKind::Park);
+  forms::Form* parkWindow = mount::OpenMountWindow(mount::MountWindowKind::Park);
   ASSERT_NE(parkWindow, nullptr);
-  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::ParkWindowState() == 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([] { return mount::MountPanelWindowMenu::ParkWindowState() == 2; }));
   EXPECT_TRUE(park.isEnabled());
 
   // The correction window, offered after a zero search, moves the mount with the tab's handlers.
   ASSERT_TRUE(ProcessEventsUntil([] { return SharedMountStatus().MountState.load() == 7; }));
   boxes_->AnswerWith(ui::kAnswerOk);
   FreezeClock();
-  MountPanel::ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
+  mount::MountPanelWindowMenu::ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
   SharedMountStatus().ZeroSearchPending = true;
-  ASSERT_TRUE(ProcessEventsUntil([] { return MountPanel::MechanicalZeroWindowOpen(); }));
-  forms::Form* correction = MountPanel::OpenWindow(mount::MountWindowKind::MechanicalZero);
+  ASSERT_TRUE(ProcessEventsUntil([] { return WindowOpen(MountWindowKind::MechanicalZero); }));
+  forms::Form* correction = mount::OpenMountWindow(mount::MountWindowKind::MechanicalZero);
   ASSERT_NE(correction, nullptr);
   // Opening the window sends the mount's rate once; let it through before watching the arrows.
   FlushQueue();
@@ -292,8 +318,8 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
 
   QPointer<forms::Form> watchedPark(parkWindow), watchedCorrection(correction);
   ClosePanel();
-  EXPECT_EQ(MountPanel::ParkWindowState(), 0);
-  EXPECT_FALSE(MountPanel::MechanicalZeroWindowOpen());
+  EXPECT_EQ(mount::MountPanelWindowMenu::ParkWindowState(), 0);
+  EXPECT_FALSE(WindowOpen(MountWindowKind::MechanicalZero));
   EXPECT_TRUE(ProcessEventsUntil([&] { return watchedPark.isNull() && watchedCorrection.isNull(); }));
 }
 

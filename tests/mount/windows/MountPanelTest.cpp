@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MountPanelTest, KeepMovingLeavesTheMountMovingAndStopsOnlyTheWrongAxis) {
   OpenPanel(26);
-  MountPanel::KeepMovingOnRelease = true;
+  mount::MountManualMotion::KeepMovingOnRelease = true;
   // Press and release: the mount keeps moving north and west.
   QTest::mouseClick(&Control<Button>("buttonUpLeft"), Qt::LeftButton);
   ASSERT_TRUE(ProcessEventsUntil([] {

@@ -1,4 +1,5 @@
 #pragma once
+#include "mount/MountManualMotion.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
 #include "mount/MountZeroPosition.h"
@@ -15,6 +16,12 @@ class StandInWindow : public forms::Form {
   }
 };
 
+// Whether a window of the kind is open; the PEC and pro features windows share one button.
+inline bool WindowOpen(mount::MountWindowKind kind) { return mount::OpenMountWindow(kind) != nullptr; }
+inline bool PecOrProFeaturesWindowOpen() {
+  return WindowOpen(mount::MountWindowKind::PeriodicErrorCorrection) || WindowOpen(mount::MountWindowKind::ProFeatures);
+}
+
 // The Mount tab in a window of its own.
 class MountPanelTest : public MountUiTest {
  public:
@@ -30,7 +37,7 @@ class MountPanelTest : public MountUiTest {
     ProcessPendingEvents();
     mount::ResetMountWindowFactories();
     mount::MountPanel::RefreshIntervalMs = 100;
-    mount::MountPanel::KeepMovingOnRelease = false;
+    mount::MountManualMotion::KeepMovingOnRelease = false;
     SharedMountStatus().ZeroSearchPending = false;
     MountUiTest::TearDown();
   }

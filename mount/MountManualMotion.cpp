@@ -1,0 +1,90 @@
+#include "mount/MountManualMotion.h"
+
+#include "core/ProgramState.h"
+#include "core/Settings.h"
+#include "core/commands/MountCommands.h"
+#include "core/relay/MountDomeRelay.h"
+#include "core/relay/MountStatus.h"
+#include "forms/Button.h"
+#include "forms/DesignerLayout.h"
+#include "forms/WindowHelpers.h"
+#include "mount/MountPanelParts.h"
+
+namespace astrovane::mount {
+
+using forms::Button;
+using namespace panel;
+
+namespace {
+
+constexpr const char* kArrowPictures[8] = {"Dir1.png", "Dir2.png", "Dir3.png", "Dir4.png",
+                                           "Dir5.png", "Dir6.png", "Dir7.png", "Dir8.png"};
+
+}  // namespace
+
+void MountManualMotion::Reset(std::int64_t now) {
+  KeepMovingOnRelease = false;
+  RateDropDownTime = now;
+}
+
+void MountManualMotion::WireMotionButtons(QWidget& window) {
+  for (int i = 0; i < 8; ++i) {
+    auto& button = forms::FindControl<forms::ButtonBase>(window, kArrowNames[i]);
+    const auto arrow = static_cast<Arrow>(i);
+    button.AddMouseDown([arrow](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseDown(arrow); });
+    button.AddMouseUp([](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseUp(); });
+  }
+  auto& stop = forms::FindControl<forms::ButtonBase>(window, "buttonStop");
+  QObject::connect(&stop, &QAbstractButton::clicked, &stop, [] { buttonStop_Click(); });
+}
+
+void MountManualMotion::LoadMotionButtonImages(QWidget& window) {
+  auto load = [&window](const char* name, const char* picture) {
+    const QPixmap pixmap = Fundamentals::LoadBitmap(picture);
+    if (pixmap.isNull()) return;
+    forms::FindControl<Button>(window, name).SetImage(pixmap);
+  };
+  load("buttonStop", "STOP_34.png");
+  for (int i = 0; i < 8; ++i) load(kArrowNames[i], kArrowPictures[i]);
+}
+
+ManualMotionHandlers MountManualMotion::Handlers() {
+  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
+          [] { SendCenteringRate(); }, [](std::int64_t now) { comboBoxCenteringRate_DropDownClosed(now); }};
+}
+
+void MountManualMotion::buttonArrow_MouseDown(Arrow arrow) {
+  const MountStatus& s = SharedMountStatus();
+  MovingFlags moving;
+  moving.north = s.MovingNorth.load() != 0;
+  moving.east = s.MovingEast.load() != 0;
+  moving.south = s.MovingSouth.load() != 0;
+  moving.west = s.MovingWest.load() != 0;
+  for (const std::string& command : ArrowPressCommands(arrow, KeepMovingOnRelease, moving)) {
+    // The direction commands have no reply; the stops answer "1".
+    Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
+  }
+}
+
+void MountManualMotion::buttonArrow_MouseUp() {
+  if (!KeepMovingOnRelease) Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
+}
+
+void MountManualMotion::buttonStop_Click() {
+  const std::string slewing = Fundamentals::GetSetting("MountSlewing");
+  if (slewing == "01" || slewing == "10" || slewing == "11") {
+    Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
+  } else if (Fundamentals::GetSetting("MountTracking") == "1") {
+    Queue(mountcmd::SetTracking(false), mountcmd::kAcceptedReplyLength);
+  }
+}
+
+void MountManualMotion::SendCenteringRate() {
+  const int index = SharedMountStatus().CenteringRateIndex.load();
+  if (!RateSelectionLive || index < 0 || index > 8) return;
+  Queue(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
+}
+
+void MountManualMotion::comboBoxCenteringRate_DropDown() { StopFollowingMount(FollowMountRate, RateDropDownTime); }
+
+}  // namespace astrovane::mount
