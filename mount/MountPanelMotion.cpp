@@ -1,5 +1,6 @@
 #include "mount/MountPanelMotion.h"
 
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/link/LinkState.h"
 #include "forms/ComboBox.h"

@@ -1,6 +1,7 @@
 // The direct dome exchange and the dome status query by dome type.
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/commands/DomeCommands.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
@@ -40,7 +41,7 @@ const StateText kShutterTexts6[] = {{"Shutter Opened", "天窗已开启"},   {"S
 }  // namespace
 
 std::string MountDomeRelay::SendDomeCommand(const std::string& command, int replyLength) {
-  const bool identification = command == ":DeviceInfo#";
+  const bool identification = command == devicecmd::GetDeviceInfo();
   if (!Fundamentals::DomeConnected.load() && !identification) return "";
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, command, replyLength);
   if (identification) Fundamentals::ParseDeviceInfo(Device::Dome);

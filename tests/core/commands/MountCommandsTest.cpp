@@ -2,6 +2,7 @@
 
 #include "core/commands/AccessoryCommands.h"
 #include "core/commands/DomeCommands.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
 
@@ -289,6 +290,69 @@ TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
   ASSERT_TRUE(full);
   EXPECT_EQ(full->first, "210101");
   EXPECT_EQ(full->second, "220202");
+}
+
+TEST(MountReplies, StatusRepliesReadTheirFieldsOnlyFromTheExactLayout) {
+  // Longitude -120°, latitude +40° (stored from the south pole), GPS 2, slewing, solar rate, centering 7,
+  // northern hemisphere.
+  const auto status = ParseLocationAndStatus("-43200000468000002227x1#");
+  EXPECT_FALSE(status);  // a letter in the unused place is still not a digit
+  const auto read = ParseLocationAndStatus("-432000004680000022270" "1#");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->longitude, -43200000);
+  EXPECT_EQ(read->latitudeFromSouthPole, 46800000);
+  EXPECT_EQ(read->gps, 2);
+  EXPECT_EQ(read->state, 2);
+  EXPECT_EQ(read->trackingRate, 2);
+  EXPECT_EQ(read->centeringRate, 7);
+  EXPECT_EQ(read->hemisphere, 1);
+
+  const auto clock = ParseTime("-0601" "0800000000000#");
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->utcOffsetText, "-060");
+  EXPECT_EQ(clock->utcOffsetMinutes, -60);
+  EXPECT_EQ(clock->daylightSaving, 1);
+  EXPECT_EQ(clock->millisecondsSinceJ2000, 800000000000.0);
+
+  const auto equatorial = ParseEquatorial("+01940760" "030107880" "21#");
+  ASSERT_TRUE(equatorial);
+  EXPECT_EQ(equatorial->declination, 1940760);
+  EXPECT_EQ(equatorial->rightAscension, 30107880);
+  EXPECT_EQ(equatorial->pierSide, 2);
+  EXPECT_EQ(equatorial->pointing, 1);
+
+  const auto horizontal = ParseHorizontal("-00360000" "129599999#");
+  ASSERT_TRUE(horizontal);
+  EXPECT_EQ(horizontal->altitude, -360000);
+  EXPECT_EQ(horizontal->azimuth, 129599999);
+  EXPECT_TRUE(horizontal->AltitudeInRange());
+  EXPECT_TRUE(horizontal->AzimuthInRange());
+  const auto outside = ParseHorizontal("+32400001" "129600000#");
+  ASSERT_TRUE(outside);  // well formed: the caller says which field it refuses
+  EXPECT_FALSE(outside->AltitudeInRange());
+  EXPECT_FALSE(outside->AzimuthInRange());
+  EXPECT_TRUE(ParseHorizontal("-32400000" "000000000#")->AltitudeInRange());
+
+  const std::pair<const char*, const char*> malformed[] = {
+      {"GLS", "-43200000468000002227" "1#"},   // one character short
+      {"GLS", "-4320000046800000222701" "1"},  // no "#"
+      {"GUT", "06010800000000000#"},           // no sign
+      {"GUT", "-0601" "0800000000000#x"},
+      {"GEP", "+01940760" "030107880" "21 "},
+      {"GEP", "+0194076 " "030107880" "21#"},
+      {"GAC", "00360000" "129599999#"},
+      {"GAC", "-00360000" "1295999 9#"},
+      {"GAC", ""},
+      {"GAC", "                   "},  // what the exchange leaves of a refused reply
+  };
+  for (const auto& [query, reply] : malformed) {
+    const std::string q = query;
+    const bool read = q == "GLS"   ? ParseLocationAndStatus(reply).has_value()
+                      : q == "GUT" ? ParseTime(reply).has_value()
+                      : q == "GEP" ? ParseEquatorial(reply).has_value()
+                                   : ParseHorizontal(reply).has_value();
+    EXPECT_FALSE(read) << query << " " << reply;
+  }
 }
 
 }  // namespace
