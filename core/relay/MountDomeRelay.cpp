@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
+#include "core/commands/DomeReplies.h"
 #include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
@@ -573,10 +574,10 @@ void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::s
 void MountDomeRelay::CheckDomeFirmwareFromQueue(const std::string& reply) {
   MountStatus& s = SharedMountStatus();
   bool disconnect = true;
-  if (reply.size() == 7) {
-    Fundamentals::DomeFirmwareDate.Set(reply.substr(0, 6));
-    if (const auto date = num::ParseInt32(reply.substr(0, 6))) {
-      disconnect = relay::DomeFirmwareOutdated(*date);
+  if (const auto firmware = domecmd::ParseFirmware(reply)) {
+    Fundamentals::DomeFirmwareDate.Set(firmware->dateText);
+    if (firmware->date) {
+      disconnect = relay::DomeFirmwareOutdated(*firmware->date);
       if (disconnect) s.DomeFirmwareOutdated.store(true);
     }
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/AccessoryCommands.h"
+#include "core/commands/AccessoryReplies.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/commands/DomeCommands.h"
+#include "core/commands/DomeReplies.h"
 #include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
@@ -408,6 +411,31 @@ TEST(DomeCommands, DomeCommandsAreRoutedByTheirThirdCharacter) {
   for (const auto& [command, dome] : cases) EXPECT_EQ(IsDomeCommand(command), dome) << command;
 }
 
+TEST(DomeReplies, StatusShutterAndFirmwareReadOnlyFromTheirLayout) {
+  const auto status = ParseStatus("-003600" "0442800" "31#");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->altitude, -3600);
+  EXPECT_EQ(status->azimuth, 442800);
+  EXPECT_EQ(status->state, 3);
+  EXPECT_EQ(status->slaved, 1);
+  for (const char* bad : {"0003600" "0442800" "31#", "-003600" "0442800" "31", "-003600" "04428x0" "31#", ""})
+    EXPECT_FALSE(ParseStatus(bad)) << bad;
+
+  EXPECT_EQ(ParseShutterState("4#"), 4);
+  EXPECT_EQ(ParseShutterState("9#"), 9);  // in the layout; the relay judges the value
+  for (const char* bad : {"4", "44#", "a#", "4 ", "  "}) EXPECT_FALSE(ParseShutterState(bad)) << bad;
+
+  const auto firmware = ParseFirmware("230101#");
+  ASSERT_TRUE(firmware);
+  EXPECT_EQ(firmware->dateText, "230101");
+  EXPECT_EQ(firmware->date, 230101);
+  const auto unreadable = ParseFirmware("23O101#");
+  ASSERT_TRUE(unreadable);  // the text is kept even when it is no number
+  EXPECT_EQ(unreadable->dateText, "23O101");
+  EXPECT_FALSE(unreadable->date);
+  EXPECT_FALSE(ParseFirmware("2301011#"));
+}
+
 }  // namespace
 }  // namespace astrovane::domecmd
 
@@ -442,6 +470,46 @@ TEST(AccessoryCommands, FocuserRotatorAndFilterWheel) {
   EXPECT_FALSE(focusercmd::IsRotatorMove(":RY000012345#"));
   EXPECT_TRUE(filterwheelcmd::IsMove(":WM03#"));
   EXPECT_FALSE(filterwheelcmd::IsMove(":WP#"));
+}
+
+TEST(AccessoryReplies, FirmwareStatusAndPositionReadOnlyFromTheirLayout) {
+  const auto both = accessorycmd::ParseFirmware("230101240202#");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->first, "230101");
+  EXPECT_EQ(both->second, "240202");
+  const auto focuserOnly = accessorycmd::ParseFirmware("230101      #");
+  ASSERT_TRUE(focuserOnly);
+  EXPECT_EQ(focuserOnly->first, "230101");
+  EXPECT_FALSE(focuserOnly->second);
+  EXPECT_FALSE(accessorycmd::ParseFirmware("230101#"));
+
+  const auto focuser = focusercmd::ParseFocuserStatus("-001234" "1" "29315" "0#");
+  ASSERT_TRUE(focuser);
+  EXPECT_EQ(focuser->position, -1234);
+  EXPECT_EQ(focuser->inMotion, 1);
+  EXPECT_EQ(focuser->centiKelvin, 29315);
+  EXPECT_TRUE(focuser->reversed);
+  EXPECT_FALSE(focusercmd::ParseFocuserStatus("-001234" "1" "29315" "0"));
+
+  const auto rotator = focusercmd::ParseRotatorStatus("-000000100" "0" "064800000" "1" "20#");
+  ASSERT_TRUE(rotator);
+  EXPECT_EQ(rotator->deltaPosition, -100);
+  EXPECT_EQ(rotator->inMotion, 0);
+  EXPECT_EQ(rotator->position, 64800000);
+  EXPECT_FALSE(rotator->reversed);
+  EXPECT_EQ(rotator->size, 20);
+  EXPECT_FALSE(focusercmd::ParseRotatorStatus("+000000100" "0" "06480000x" "1" "20#"));
+
+  const std::pair<const char*, std::optional<std::int32_t>> positions[] = {
+      {"00#", 0}, {"07#", 7}, {"-1#", -1}, {"-2#", std::nullopt}, {"7#", std::nullopt}, {"07", std::nullopt},
+      {"0a#", std::nullopt}, {"   ", std::nullopt},
+  };
+  for (const auto& [reply, slot] : positions) EXPECT_EQ(filterwheelcmd::ParsePosition(reply), slot) << reply;
+}
+
+TEST(DeviceCommands, IdentificationIsOneCommandForEveryDevice) {
+  EXPECT_EQ(devicecmd::GetDeviceInfo(), ":DeviceInfo#");
+  EXPECT_EQ(devicecmd::kDeviceInfoReplyLength, 13);
 }
 
 }  // namespace
