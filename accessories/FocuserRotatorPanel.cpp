@@ -309,11 +309,11 @@ void FocuserRotatorPanel::textBoxNudgeStepsValue_TextChanged() {
 }
 
 void FocuserRotatorPanel::buttonNudgePlus_Click() {
-  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, +1), 1);
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, +1), focusercmd::kAcceptedReplyLength);
 }
 
 void FocuserRotatorPanel::buttonNudgeMinus_Click() {
-  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, -1), 1);
+  SendFocuserPanelCommand(NudgeCommand(relay_->FocuserPosition(), nudgeSteps_, -1), focusercmd::kAcceptedReplyLength);
 }
 
 }  // namespace astrovane::accessories

@@ -2,6 +2,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"

@@ -180,11 +180,11 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
   if (!date.rewritten.isEmpty()) maskedTextBoxDate->SetText(date.rewritten);
   if (!date.valid) invalid.push_back(1);
   if (time.valid && date.valid) {
-    Queue(MountClockCommand(date, time, s.UtcOffsetMinutes.load(), s.DaylightSaving.load()), 1);
+    Queue(MountClockCommand(date, time, s.UtcOffsetMinutes.load(), s.DaylightSaving.load()), mountcmd::kAcceptedReplyLength);
   }
   const CommandField zone = CheckTimeZoneField(maskedTextBoxTimeZone->GetText());
   if (zone.valid) {
-    Queue(zone.command, 1);
+    Queue(zone.command, mountcmd::kAcceptedReplyLength);
     maskedTextBoxTimeZone->SetText(zone.rewritten);
   } else {
     invalid.push_back(2);
@@ -192,14 +192,14 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
   const CommandField longitude = CheckLongitudeField(maskedTextBoxLongitude->GetText());
   if (!longitude.rewritten.isEmpty()) maskedTextBoxLongitude->SetText(longitude.rewritten);
   if (longitude.valid) {
-    Queue(longitude.command, 1);
+    Queue(longitude.command, mountcmd::kAcceptedReplyLength);
   } else {
     invalid.push_back(3);
   }
   const CommandField latitude = CheckLatitudeField(maskedTextBoxLatitude->GetText());
   if (!latitude.rewritten.isEmpty()) maskedTextBoxLatitude->SetText(latitude.rewritten);
   if (latitude.valid) {
-    Queue(latitude.command, 1);
+    Queue(latitude.command, mountcmd::kAcceptedReplyLength);
   } else {
     invalid.push_back(4);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Language.h"
+#include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/ui/UiBridge.h"
 #include "forms/GroupBox.h"
@@ -80,7 +81,7 @@ void MountPanelSync::buttonMountSync_Click() {
   auto question = Fundamentals::AskQuestion(captionsChinese ? "确认同步" : "Confirm Sync", text.toStdString());
   // A tab withdrawn while the box was open (its mount lost) syncs nothing.
   if (!alive || question->TryGet() != ui::kAnswerOk) return;
-  for (const std::string& command : SyncCommands(ra, dec)) Queue(command, 1);
+  for (const std::string& command : SyncCommands(ra, dec)) Queue(command, mountcmd::kAcceptedReplyLength);
 }
 
 }  // namespace astrovane::mount

@@ -325,8 +325,8 @@ bool MountSlew::BuildCustomCommands() {
 }
 
 void MountSlew::QueueTargetCommands() {
-  MountDomeRelay::QueueMountCommand(rightAscensionCommand_, 1);
-  MountDomeRelay::QueueMountCommand(declinationCommand_, 1);
+  MountDomeRelay::QueueMountCommand(rightAscensionCommand_, mountcmd::kAcceptedReplyLength);
+  MountDomeRelay::QueueMountCommand(declinationCommand_, mountcmd::kAcceptedReplyLength);
 }
 
 void MountSlew::SlewToTarget() {

@@ -2,6 +2,7 @@
 
 #include "core/FailureLog.h"
 #include "core/commands/AccessoryCommands.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/link/Links.h"
 #include "platform/Clock.h"
 
@@ -149,7 +150,7 @@ bool AccessoryRelay::RunPass() {
   const std::string reply =
       command.empty() ? std::string() : Fundamentals::SendCommandAndReceive(link_.device, command, replyLength);
   bool firmwareAccepted = true;
-  if (command == ":DeviceInfo#") {
+  if (command == devicecmd::GetDeviceInfo()) {
     Fundamentals::ParseDeviceInfo(link_.device);
     if (DeviceConnected() && queue_->Enqueue(accessorycmd::GetFirmware(), accessorycmd::kFirmwareReplyLength)) queue_->Signal();
   } else if (command == accessorycmd::GetFirmware()) {

@@ -14,14 +14,6 @@
 
 namespace astrovane::accessories {
 
-// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
-inline bool IsFirmwareDate(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char ch : text)
-    if (ch < '0' || ch > '9') return false;
-  return true;
-}
-
 // Firmware dated from the first known date (2014-01-02) up to lastOutdated (yymmdd) needs an update
 // first; a date before the first known one counts as current.
 inline bool IsOutdatedFirmware(std::int32_t date, std::int32_t lastOutdated) {

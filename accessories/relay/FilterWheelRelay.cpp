@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
+#include "core/commands/AccessoryReplies.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/ui/UiBridge.h"
@@ -78,8 +79,9 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
   bool passed = true;
   // Only six digits are stored as a date; anything else fails the check like a reply of the wrong
   // length, and the date of an earlier reply stays.
-  if (reply.size() == 13 && IsFirmwareDate(std::string_view(reply).substr(0, 6)))
-    Fundamentals::FilterWheelFirmwareDate.Set(reply.substr(0, 6));
+  const auto dates = accessorycmd::ParseFirmware(reply);
+  if (dates && dates->first)
+    Fundamentals::FilterWheelFirmwareDate.Set(*dates->first);
   else
     passed = false;
   const auto date = num::ParseInt32(Fundamentals::FilterWheelFirmwareDate.Get());
@@ -94,10 +96,9 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
 bool FilterWheelRelay::PollFilterWheelPosition() {
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::FilterWheel, filterwheelcmd::GetPosition(),
                                                                  filterwheelcmd::kPositionReplyLength);
-  const bool digits = reply.size() == 3 && reply[0] >= '0' && reply[0] <= '9' && reply[1] >= '0' && reply[1] <= '9' &&
-                      reply[2] == '#';
-  if (!digits && reply != "-1#") return true;
-  const std::int32_t slot = digits ? (reply[0] - '0') * 10 + (reply[1] - '0') : -1;
+  const auto position = filterwheelcmd::ParsePosition(reply);
+  if (!position) return true;
+  const std::int32_t slot = *position;
   if (slot != -1) {
     currentPosition_.store(slot);
     SetFilterWheelSetting("FilterWheelPosition", num::FormatInt(slot));

@@ -4,6 +4,7 @@
 
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
+#include "core/commands/AccessoryReplies.h"
 #include "core/link/Links.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "platform/Clock.h"
@@ -26,15 +27,6 @@ bool ExpiryPassed(const std::string& key, std::int64_t passTime) {
 }
 
 }  // namespace
-
-bool IsWellFormedStatusReply(const std::string& reply, std::size_t length) {
-  if (reply.size() != length || length < 2) return false;
-  if (reply.front() != '+' && reply.front() != '-') return false;
-  if (reply.back() != '#') return false;
-  for (std::size_t i = 1; i + 1 < reply.size(); ++i)
-    if (reply[i] < '0' || reply[i] > '9') return false;
-  return true;
-}
 
 FocuserRotatorRelay::FocuserRotatorRelay(FocuserRotatorRelayHooks hooks)
     : AccessoryRelay({Device::Focuser, kFocuserCommandQueueName, "focuser/rotator relay",
@@ -73,13 +65,13 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
   // the date of an earlier reply in place.
   bool accepted = true;
   bool rotatorUsable = true;
-  if (reply.size() == 13) {
-    if (IsFirmwareDate(std::string_view(reply).substr(0, 6)))
-      Fundamentals::FocuserFirmwareDate.Set(reply.substr(0, 6));
+  if (const auto dates = accessorycmd::ParseFirmware(reply)) {
+    if (dates->first)
+      Fundamentals::FocuserFirmwareDate.Set(*dates->first);
     else
       accepted = false;
-    if (IsFirmwareDate(std::string_view(reply).substr(6, 6)))
-      Fundamentals::RotatorFirmwareDate.Set(reply.substr(6, 6));
+    if (dates->second)
+      Fundamentals::RotatorFirmwareDate.Set(*dates->second);
     else
       rotatorUsable = false;
   } else {
@@ -98,40 +90,32 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
 bool FocuserRotatorRelay::PollFocuserInfo() {
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, focusercmd::GetFocuserStatus(),
                                                                  focusercmd::kFocuserStatusReplyLength);
-  if (!IsWellFormedStatusReply(reply, focusercmd::kFocuserStatusReplyLength)) return true;
-  const auto position = num::ParseInt32(std::string_view(reply).substr(0, 7));
-  if (!position) return true;
-  focuserPosition_.store(*position);
-  SetFocuserSetting("FocuserPosition", num::FormatInt(*position));
+  const auto status = focusercmd::ParseFocuserStatus(reply);
+  if (!status) return true;
+  focuserPosition_.store(status->position);
+  SetFocuserSetting("FocuserPosition", num::FormatInt(status->position));
   if (ExpiryPassed("FocuserInMotionCommandExpireTime", PassTime()))
-    SetFocuserSetting("FocuserInMotion", reply.substr(7, 1));
-  const auto centiKelvin = num::ParseInt32(std::string_view(reply).substr(8, 5));
-  if (!centiKelvin) return true;
-  const double temperature = *centiKelvin / 100.0 - 273.15;
+    SetFocuserSetting("FocuserInMotion", num::FormatInt(status->inMotion));
+  const double temperature = status->centiKelvin / 100.0 - 273.15;
   focuserTemperature_.store(temperature);
   SetFocuserSetting("FocuserTemperature", num::FormatDouble(temperature));
-  focuserReversed_.store(reply[13] == '0');
+  focuserReversed_.store(status->reversed);
   return CallHook(hooks_.refreshFocuserDisplay);
 }
 
 bool FocuserRotatorRelay::PollRotatorInfo() {
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::Focuser, focusercmd::GetRotatorStatus(),
                                                                  focusercmd::kRotatorStatusReplyLength);
-  if (!IsWellFormedStatusReply(reply, focusercmd::kRotatorStatusReplyLength)) return true;
-  const auto delta = num::ParseInt32(std::string_view(reply).substr(0, 10));
-  if (!delta) return true;
-  rotatorDeltaPosition_.store(*delta);
-  SetFocuserSetting("RotatorDeltaPosition", num::FormatInt(*delta));
+  const auto status = focusercmd::ParseRotatorStatus(reply);
+  if (!status) return true;
+  rotatorDeltaPosition_.store(status->deltaPosition);
+  SetFocuserSetting("RotatorDeltaPosition", num::FormatInt(status->deltaPosition));
   if (ExpiryPassed("RotatorInMotionCommandExpireTime", PassTime()))
-    SetFocuserSetting("RotatorInMotion", reply.substr(10, 1));
-  const auto position = num::ParseInt32(std::string_view(reply).substr(11, 9));
-  if (!position) return true;
-  rotatorPosition_.store(*position);
-  SetFocuserSetting("RotatorPosition", num::FormatInt(*position));
-  if (ExpiryPassed("RotatorReversedCommandExpireTime", PassTime())) rotatorReversed_.store(reply[20] == '0');
-  const auto size = num::ParseInt32(std::string_view(reply).substr(21, 2));
-  if (!size) return true;
-  rotatorSize_.store(*size);
+    SetFocuserSetting("RotatorInMotion", num::FormatInt(status->inMotion));
+  rotatorPosition_.store(status->position);
+  SetFocuserSetting("RotatorPosition", num::FormatInt(status->position));
+  if (ExpiryPassed("RotatorReversedCommandExpireTime", PassTime())) rotatorReversed_.store(status->reversed);
+  rotatorSize_.store(status->size);
   return CallHook(hooks_.refreshRotatorDisplay);
 }
 

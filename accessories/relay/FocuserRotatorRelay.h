@@ -68,7 +68,4 @@ class FocuserRotatorRelay : public AccessoryRelay {
   std::atomic<bool> rotatorReversed_{false};
 };
 
-// A status reply of exactly length characters: a sign, digits, and "#" at the end.
-bool IsWellFormedStatusReply(const std::string& reply, std::size_t length);
-
 }  // namespace astrovane::accessories

@@ -14,6 +14,10 @@
 namespace astrovane::alpaca {
 namespace {
 
+// A client's raw command: a blind one waits for no reply; the others read one character.
+constexpr std::int32_t kBlindReplyLength = 0;
+constexpr std::int32_t kRawReplyLength = 1;
+
 constexpr const char* kProgramFolderName = "Velsant Astrovane Nex";
 constexpr const char* kMountName =
     "Velsant Torvel110,64,36,22, Quarlo, Ostrel, Dravin, Ketril series and Nocturo Mount";
@@ -198,15 +202,15 @@ std::string AlpacaDeviceCommon::RawCommandText(std::string_view member, const st
 }
 
 void AlpacaDeviceCommon::CommandBlind(const std::string& command, bool raw) {
-  SendCommand(RawCommandText("CommandBlind", command, raw), 0);
+  SendCommand(RawCommandText("CommandBlind", command, raw), kBlindReplyLength);
 }
 
 bool AlpacaDeviceCommon::CommandBool(const std::string& command, bool raw) {
-  return SendCommand(RawCommandText("CommandBool", command, raw), 1) == "1";
+  return SendCommand(RawCommandText("CommandBool", command, raw), kRawReplyLength) == "1";
 }
 
 std::string AlpacaDeviceCommon::CommandString(const std::string& command, bool raw) {
-  return SendCommand(RawCommandText("CommandString", command, raw), 1);
+  return SendCommand(RawCommandText("CommandString", command, raw), kRawReplyLength);
 }
 
 void ThrowActionNotSupported(const std::string& actionName, std::string_view suffix) {

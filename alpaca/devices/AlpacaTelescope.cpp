@@ -8,7 +8,9 @@
 #include "alpaca/server/AlpacaDeviceState.h"
 #include "alpaca/server/AlpacaErrors.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
+#include "core/commands/MountReplies.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -76,42 +78,18 @@ std::string AlpacaTelescope::SendCommand(const std::string& command, std::int32_
 void AlpacaTelescope::EnsureServerReady(const std::string& member) { common_.EnsureServerReady(member); }
 
 void AlpacaTelescope::OnCommandQueued(const std::string& command) {
-  struct Prediction {
-    std::string command;
-    bool clearsWatch;
-    int primary;
-    int secondary;
-  };
-  using mountcmd::Direction;
-  static const Prediction kSlewing[] = {
-      {mountcmd::Stop(), true, 0, 0},
-      {mountcmd::StopRightAscension(), true, 0, kKeep},
-      {mountcmd::StopDeclination(), true, kKeep, 0},
-      {mountcmd::Move(Direction::East), true, 1, kKeep},
-      {mountcmd::Move(Direction::West), true, 1, kKeep},
-      {mountcmd::Move(Direction::North), true, kKeep, 1},
-      {mountcmd::Move(Direction::South), true, kKeep, 1},
-      {mountcmd::SlewToTarget(true), true, 1, 1},
-      {mountcmd::SlewToTarget(false), true, 1, 1},
-      {mountcmd::SearchZeroPosition(), true, 1, 1},
-      {mountcmd::Park(), true, 1, 1},
-      {mountcmd::GotoZeroPosition(), true, 1, 1},
-      {mountcmd::CalibrateRightAscensionEncoder(), true, 1, kKeep},
-      {mountcmd::CalibrateDeclinationEncoder(), true, kKeep, 1},
-      {mountcmd::SlewToHorizontalTarget(), false, 1, 1},
-  };
-  for (const auto& p : kSlewing) {
-    if (command == p.command) {
-      if (p.clearsWatch) ClearAltAzSlewWatch();
-      SetSlewing(p.primary, p.secondary);
-      return;
-    }
-  }
-  if (command == mountcmd::SetTracking(true)) {
-    SetTracking(true);
-  } else if (command == mountcmd::SetTracking(false)) {
-    SetTracking(false);
-  } else if (command == mountcmd::Unpark()) {
+  const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
+  if (!meaning) return;
+  if (meaning->ChangesMotion()) {
+    // The alt-az slew watches its own arrival; any other motion command ends that watch.
+    if (meaning->target != mountcmd::TargetUse::HorizontalSlew) ClearAltAzSlewWatch();
+    auto predicted = [](mountcmd::AxisMotion motion) {
+      return motion == mountcmd::AxisMotion::Unchanged ? kKeep : motion == mountcmd::AxisMotion::Starts ? 1 : 0;
+    };
+    SetSlewing(predicted(meaning->rightAscension), predicted(meaning->declination));
+  } else if (meaning->tracking) {
+    SetTracking(*meaning->tracking);
+  } else if (meaning->unparks) {
     SetUnparked();
   }
 }
@@ -136,14 +114,10 @@ void AlpacaTelescope::ReadThrottle::Pass() {
 
 bool AlpacaTelescope::RefreshAltAz(double& altitude, double& azimuth) {
   const std::string reply = SendCommand(mountcmd::GetHorizontal(), mountcmd::kHorizontalReplyLength);
-  if (reply.size() == 19 && (reply[0] == '+' || reply[0] == '-') && reply[18] == '#') {
-    const auto alt = num::ParseInt32(reply.substr(0, 9));
-    const auto az = num::ParseInt32(reply.substr(9, 9));
-    bool digits = true;
-    for (std::size_t i = 1; i < 18; ++i) digits = digits && reply[i] >= '0' && reply[i] <= '9';
-    if (digits && alt && az && *alt >= -32400000 && *alt <= 32400000 && *az >= 0 && *az <= 129599999) {
-      altitude = *alt / 360000.0;
-      azimuth = *az / 360000.0;
+  if (const auto read = mountcmd::ParseHorizontal(reply)) {
+    if (read->AltitudeInRange() && read->AzimuthInRange()) {
+      altitude = read->altitude / 360000.0;
+      azimuth = read->azimuth / 360000.0;
       SetSettingConfirmed(false, "MountAltitude", num::FormatDouble(altitude));
       SetSettingConfirmed(false, "MountAzimuth", num::FormatDouble(azimuth));
       return true;

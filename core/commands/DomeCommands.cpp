@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/commands/DeviceCommands.h"
+
 namespace astrovane::domecmd {
 namespace {
 
@@ -36,8 +38,8 @@ std::string GetShutterState() { return ":DX#"; }
 std::string GetFirmware() { return ":FW3#"; }
 
 bool IsDomeCommand(std::string_view command) {
-  if (command.empty() || command == ":DeviceInfo#") return false;
-  if (command == ":FW3#") return true;
+  if (command.empty() || command == devicecmd::GetDeviceInfo()) return false;
+  if (command == GetFirmware()) return true;
   return command.size() > 2 && command[0] == ':' && command[1] == 'D' &&
          std::string_view("ODCQYWESBX").find(command[2]) != std::string_view::npos;
 }

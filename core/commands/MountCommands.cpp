@@ -66,9 +66,6 @@ std::string Move(Direction direction) {
 std::string Stop() { return ":Q#"; }
 std::string StopRightAscension() { return ":qR#"; }
 std::string StopDeclination() { return ":qD#"; }
-bool IsMove(std::string_view command) {
-  return command == ":mn#" || command == ":ms#" || command == ":me#" || command == ":mw#";
-}
 std::string SetCenteringRate(int rate) { return ":SR" + Digits(rate, 1) + "#"; }
 
 std::string SetTargetRightAscension(std::int64_t centiArcseconds) {
@@ -83,9 +80,6 @@ std::string SlewToTarget(bool normalPointing) { return normalPointing ? ":MS1#" 
 std::string SlewToHorizontalTarget() { return ":MSS#"; }
 std::string SyncToTarget() { return ":CM#"; }
 std::string CheckTargetPointing() { return ":QAP#"; }
-bool IsSlewOrSync(std::string_view command) {
-  return command == ":MS1#" || command == ":MS2#" || command == ":MSS#" || command == ":CM#";
-}
 
 std::string Park() { return ":MP1#"; }
 std::string Unpark() { return ":MP0#"; }

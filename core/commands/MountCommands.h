@@ -63,9 +63,7 @@ std::string Move(Direction direction);  // ":mn#", ":ms#", ":me#", ":mw#"
 std::string Stop();                     // ":Q#", both axes
 std::string StopRightAscension();       // ":qR#"
 std::string StopDeclination();          // ":qD#"
-// The four direction commands; the mount sends no reply to them.
-bool IsMove(std::string_view command);
-inline constexpr int kMoveReplyLength = 0;
+inline constexpr int kMoveReplyLength = 0;  // the direction commands have no reply
 // ":SR" + the centering rate 1..9 + "#".
 std::string SetCenteringRate(int rate);
 
@@ -82,8 +80,6 @@ std::string SlewToTarget(bool normalPointing);  // ":MS1#" normal, ":MS2#" count
 std::string SlewToHorizontalTarget();           // ":MSS#"
 std::string SyncToTarget();                     // ":CM#"
 std::string CheckTargetPointing();              // ":QAP#"
-// Whether a command starts a slew or a sync to the target set before it.
-bool IsSlewOrSync(std::string_view command);
 
 // ---- park and zero position ----
 std::string Park();                       // ":MP1#"

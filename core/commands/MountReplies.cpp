@@ -106,6 +106,47 @@ std::optional<TargetCommand> ParseTargetCommand(std::string_view command) {
   return TargetCommand{ra, value / 3600.0 / 100.0};
 }
 
+std::optional<LocationAndStatusReply> ParseLocationAndStatus(std::string_view reply) {
+  if (!IsValidReply(reply, 23, true)) return std::nullopt;
+  LocationAndStatusReply r;
+  r.longitude = *Number(reply, 0, 9);
+  r.latitudeFromSouthPole = *Number(reply, 9, 8);
+  r.gps = reply[17] - '0';
+  r.state = reply[18] - '0';
+  r.trackingRate = reply[19] - '0';
+  r.centeringRate = reply[20] - '0';
+  r.hemisphere = reply[22] - '0';
+  return r;
+}
+
+std::optional<TimeReply> ParseTime(std::string_view reply) {
+  if (!IsValidReply(reply, 18, true)) return std::nullopt;
+  TimeReply r;
+  r.utcOffsetText = std::string(reply.substr(0, 4));
+  r.utcOffsetMinutes = *Number(reply, 0, 4);
+  r.daylightSaving = reply[4] - '0';
+  r.millisecondsSinceJ2000 = *num::ParseFiniteDouble(std::string(reply.substr(5, 13)));
+  return r;
+}
+
+std::optional<EquatorialReply> ParseEquatorial(std::string_view reply) {
+  if (!IsValidReply(reply, 20, true)) return std::nullopt;
+  EquatorialReply r;
+  r.declination = *Number(reply, 0, 9);
+  r.rightAscension = *Number(reply, 9, 9);
+  r.pierSide = reply[18] - '0';
+  r.pointing = reply[19] - '0';
+  return r;
+}
+
+std::optional<HorizontalReply> ParseHorizontal(std::string_view reply) {
+  if (!IsValidReply(reply, 18, true)) return std::nullopt;
+  HorizontalReply r;
+  r.altitude = *Number(reply, 0, 9);
+  r.azimuth = *Number(reply, 9, 9);
+  return r;
+}
+
 std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply) {
   if (reply.size() != 13) return std::nullopt;
   return FirmwareDates{std::string(reply.substr(0, 6)), std::string(reply.substr(6, 6))};

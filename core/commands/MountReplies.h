@@ -55,6 +55,54 @@ struct TargetCommand {
 };
 std::optional<TargetCommand> ParseTargetCommand(std::string_view command);
 
+// ---- the status replies: each decoder checks the layout and reads the fields as the mount sent them;
+// the caller judges the values and says which one it refuses ----
+
+// ":GLS#", 24 characters: longitude (sign + 8 digits, 0.01", east positive), latitude + 90° (8 digits,
+// 0.01"), GPS state, system state, tracking rate code, centering rate, one unused digit, hemisphere
+// (1 north), "#".
+struct LocationAndStatusReply {
+  std::int32_t longitude = 0;
+  std::int32_t latitudeFromSouthPole = 0;
+  int gps = 0;
+  int state = 0;
+  int trackingRate = 0;
+  int centeringRate = 0;
+  int hemisphere = 0;
+};
+std::optional<LocationAndStatusReply> ParseLocationAndStatus(std::string_view reply);
+
+// ":GUT#", 19 characters: the offset from UTC in minutes (sign + 3 digits), daylight saving (1 digit),
+// the milliseconds since J2000.0 (13 digits), "#".
+struct TimeReply {
+  std::string utcOffsetText;  // the four characters as sent, shown as they are
+  std::int32_t utcOffsetMinutes = 0;
+  int daylightSaving = 0;
+  double millisecondsSinceJ2000 = 0.0;
+};
+std::optional<TimeReply> ParseTime(std::string_view reply);
+
+// ":GEP#", 21 characters: declination (sign + 8 digits, 0.01"), right ascension (9 digits, 0.01"), pier
+// side (0 east, 1 west, 2 neither), pointing (1 normal), "#".
+struct EquatorialReply {
+  std::int32_t declination = 0;
+  std::int32_t rightAscension = 0;
+  int pierSide = 0;
+  int pointing = 0;
+};
+std::optional<EquatorialReply> ParseEquatorial(std::string_view reply);
+
+// ":GAC#", 19 characters: altitude (sign + 8 digits, 0.01") and azimuth (9 digits, 0.01"), "#".
+struct HorizontalReply {
+  std::int32_t altitude = 0;
+  std::int32_t azimuth = 0;
+  bool AltitudeInRange() const { return altitude >= -kMaxAltitude && altitude <= kMaxAltitude; }
+  bool AzimuthInRange() const { return azimuth >= 0 && azimuth < kCircle; }
+  static constexpr std::int32_t kMaxAltitude = 32400000;  // 90°
+  static constexpr std::int32_t kCircle = 129600000;      // 360°
+};
+std::optional<HorizontalReply> ParseHorizontal(std::string_view reply);
+
 // The two six-digit dates of a ":FW1#" / ":FW2#" reply (13 characters).
 struct FirmwareDates {
   std::string first;

@@ -4,12 +4,13 @@
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/link/Links.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::Fundamentals {
 namespace {
-constexpr std::size_t kInfoLength = 13;
+constexpr std::size_t kInfoLength = devicecmd::kDeviceInfoReplyLength;
 
 std::optional<int> Field(const std::string& reply, std::size_t pos, std::size_t len) {
   return num::ParseInt32(std::string_view(reply).substr(pos, len));
@@ -68,8 +69,8 @@ bool IsAcceptedMountModel(int code) {
 }
 
 void IdentifyDevice(CommunicationDevice device) {
-  SendCommand(device, ":DeviceInfo#");
-  ReceiveReply(device, static_cast<int>(kInfoLength));
+  SendCommand(device, devicecmd::GetDeviceInfo());
+  ReceiveReply(device, devicecmd::kDeviceInfoReplyLength);
   ParseDeviceInfo(device);
 }
 

@@ -1,7 +1,9 @@
 // The direct dome exchange and the dome status query by dome type.
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/commands/DomeCommands.h"
+#include "core/commands/DomeReplies.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/RelayText.h"
@@ -40,18 +42,17 @@ const StateText kShutterTexts6[] = {{"Shutter Opened", "天窗已开启"},   {"S
 }  // namespace
 
 std::string MountDomeRelay::SendDomeCommand(const std::string& command, int replyLength) {
-  const bool identification = command == ":DeviceInfo#";
+  const bool identification = command == devicecmd::GetDeviceInfo();
   if (!Fundamentals::DomeConnected.load() && !identification) return "";
   const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, command, replyLength);
   if (identification) Fundamentals::ParseDeviceInfo(Device::Dome);
   if (command == domecmd::GetFirmware()) {
-    std::optional<std::int32_t> date;
-    if (reply.size() == 7) date = num::ParseInt32(reply.substr(0, 6));
-    if (!date) {
+    const auto firmware = domecmd::ParseFirmware(reply);
+    if (!firmware || !firmware->date) {
       DisconnectDome();
     } else {
-      Fundamentals::DomeFirmwareDate.Set(reply.substr(0, 6));
-      if (relay::DomeFirmwareOutdated(*date)) {
+      Fundamentals::DomeFirmwareDate.Set(firmware->dateText);
+      if (relay::DomeFirmwareOutdated(*firmware->date)) {
         SharedMountStatus().DomeFirmwareOutdated.store(true);
         DisconnectDome();
       }
@@ -72,60 +73,58 @@ void MountDomeRelay::PollDomeStatus(int part) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, domecmd::kStatusReplyLength);
     // A reply the receive judged invalid has been counted there already: count it once.
     if (relay::IsBlankReply(reply)) return;
-    if (!relay::IsValidReply(reply, 16, true)) return Refuse();
-    const auto altitude = num::ParseInt32(reply.substr(0, 7));
-    if (!altitude) return Refuse();
-    s.DomeAltitudes[part].store(*altitude);
-    const auto azimuth = num::ParseInt32(reply.substr(7, 7));
-    if (!azimuth) return Refuse();
-    s.DomeAzimuths[part].store(*azimuth);
-    auto state = num::ParseInt32(reply.substr(14, 1));
-    if (!state) return Refuse();
-    s.DomeStates[part].store(*state);
-    Fundamentals::SetSetting("DomeAltitude" + suffix, num::FormatInt(*altitude));
-    Fundamentals::SetSetting("DomeAzimuth" + suffix, num::FormatInt(*azimuth));
+    const auto status = domecmd::ParseStatus(reply);
+    if (!status) return Refuse();
+    s.DomeAltitudes[part].store(status->altitude);
+    s.DomeAzimuths[part].store(status->azimuth);
+    int state = status->state;
+    s.DomeStates[part].store(state);
+    Fundamentals::SetSetting("DomeAltitude" + suffix, num::FormatInt(status->altitude));
+    Fundamentals::SetSetting("DomeAzimuth" + suffix, num::FormatInt(status->azimuth));
     // A two-part dome whose shutter stands above the closing altitude counts as at its zero position.
-    if (type == 2 && *altitude > s.DomeCloseAltitude.load() * 3600.0) {
+    if (type == 2 && status->altitude > s.DomeCloseAltitude.load() * 3600.0) {
       state = 0;
       s.DomeStates[part].store(0);
     }
-    if (*state > 3) return Refuse();
+    if (state > 3) return Refuse();
     s.DomeStatusTexts.Set(textIndex,
-                          ByLanguage(IsChinese(), kMotionTexts[*state].english, kMotionTexts[*state].chinese));
-    Fundamentals::SetSetting("DomeSlewing" + suffix, *state == 2 ? "1" : "0");
-    Fundamentals::SetSetting("DomeParked" + suffix, *state == 3 ? "1" : "0");
-    Fundamentals::SetSetting("DomeHome" + suffix, *state == 0 ? "1" : "0");
-    Fundamentals::SetSetting("DomeSlaved" + suffix, reply.substr(15, 1));
-    s.DomeSlaved[part].store(reply[15] == '1');
+                          ByLanguage(IsChinese(), kMotionTexts[state].english, kMotionTexts[state].chinese));
+    Fundamentals::SetSetting("DomeSlewing" + suffix, state == 2 ? "1" : "0");
+    Fundamentals::SetSetting("DomeParked" + suffix, state == 3 ? "1" : "0");
+    Fundamentals::SetSetting("DomeHome" + suffix, state == 0 ? "1" : "0");
+    Fundamentals::SetSetting("DomeSlaved" + suffix, num::FormatInt(status->slaved));
+    s.DomeSlaved[part].store(status->slaved == 1);
   } else if (type == 3) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, domecmd::GetShutterState(), domecmd::kShutterStateReplyLength);
     if (relay::IsBlankReply(reply)) return;
-    if (reply.size() != 2 || reply[1] != '#' || reply[0] < '0' || reply[0] > '9') return Refuse();
-    const int state = reply[0] - '0';
+    const auto shutter = domecmd::ParseShutterState(reply);
+    if (!shutter) return Refuse();
+    const int state = *shutter;
     s.DomeStates[0].store(state);
-    Fundamentals::SetSetting("DomeShutterStatus", reply.substr(0, 1));
+    Fundamentals::SetSetting("DomeShutterStatus", num::FormatInt(state));
     s.DomeStatusTexts.Set(1, state <= 4
                                  ? ByLanguage(IsChinese(), kShutterTexts3[state].english, kShutterTexts3[state].chinese)
                                  : ByLanguage(IsChinese(), "Shutter Error", "天窗异常"));
   } else if (type == 4) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, domecmd::GetStatus(0), domecmd::kStatusReplyLength);
     if (relay::IsBlankReply(reply)) return;
-    if (!relay::IsValidReply(reply, 16, true)) return Refuse();
-    const auto state = num::ParseInt32(reply.substr(14, 1));
-    if (!state) return Refuse();
-    s.DomeStates[0].store(*state);
-    if (*state > 1) return Refuse();
-    s.DomeStatusTexts.Set(1, ByLanguage(IsChinese(), kShutterTexts3[*state].english, kShutterTexts3[*state].chinese));
-    Fundamentals::SetSetting("DomeShutterStatus", num::FormatInt(*state));
+    const auto status = domecmd::ParseStatus(reply);
+    if (!status) return Refuse();
+    const int state = status->state;
+    s.DomeStates[0].store(state);
+    if (state > 1) return Refuse();
+    s.DomeStatusTexts.Set(1, ByLanguage(IsChinese(), kShutterTexts3[state].english, kShutterTexts3[state].chinese));
+    Fundamentals::SetSetting("DomeShutterStatus", num::FormatInt(state));
   } else if (type == 6) {
     const std::string reply = Fundamentals::SendCommandAndReceive(Device::Dome, query, domecmd::kShutterPartStateReplyLength);
     if (relay::IsBlankReply(reply)) return;
-    if (reply.size() != 2 || reply[1] != '#' || reply[0] < '0' || reply[0] > '5') return Refuse();
-    const int state = reply[0] - '0';
+    const auto shutter = domecmd::ParseShutterState(reply);
+    if (!shutter || *shutter > 5) return Refuse();
+    const int state = *shutter;
     s.DomeStates[part].store(state);
     s.DomeStatusTexts.Set(textIndex,
                           ByLanguage(IsChinese(), kShutterTexts6[state].english, kShutterTexts6[state].chinese));
-    Fundamentals::SetSetting("DomeShutterStatus" + suffix, reply.substr(0, 1));
+    Fundamentals::SetSetting("DomeShutterStatus" + suffix, num::FormatInt(state));
   }
 }
 

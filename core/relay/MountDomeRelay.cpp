@@ -10,6 +10,8 @@
 #include "core/Language.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
+#include "core/commands/DomeReplies.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
 #include "core/Settings.h"
@@ -52,11 +54,14 @@ void ReadTarget(double& ra, double& dec) {
   dec = num::ParseDouble(Fundamentals::GetSetting("MountTargetDeclination")).value_or(0.0);
 }
 
-std::optional<mountcmd::Direction> MoveDirection(const std::string& command) {
-  using mountcmd::Direction;
-  for (const Direction d : {Direction::North, Direction::East, Direction::South, Direction::West})
-    if (command == mountcmd::Move(d)) return d;
-  return std::nullopt;
+// An axis of Fundamentals::SetMountSlewing: 0 stopped, 1 moving, 9 kept as it is.
+int SlewingCode(mountcmd::AxisMotion motion) {
+  switch (motion) {
+    case mountcmd::AxisMotion::Stops: return 0;
+    case mountcmd::AxisMotion::Starts: return 1;
+    case mountcmd::AxisMotion::Unchanged: break;
+  }
+  return 9;
 }
 
 void ShowErrorBox(const char* english, const char* chinese) {
@@ -452,6 +457,8 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
   MountStatus& s = SharedMountStatus();
   // A reply the exchange judged invalid changes nothing below (it is all blanks).
   const bool judgedInvalid = relay::IsBlankReply(reply);
+  const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
+  using mountcmd::AxisMotion;
 
   if (const auto index = mountcmd::PointingModelTermIndex(command)) {
     if (*index >= 0 && *index < static_cast<int>(s.PointingModelTerms.size())) {
@@ -486,11 +493,11 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
     if (const auto result = mountcmd::ParsePointingCheck(reply)) s.PointingQueryResult.store(*result);
   } else if (command == mountcmd::GetAltitudeLimit()) {
     if (const auto limit = mountcmd::ParseAltitudeLimit(reply)) s.AltitudeLimit.store(*limit);
-  } else if (mountcmd::IsSlewOrSync(command)) {
+  } else if (meaning && meaning->target != mountcmd::TargetUse::None) {
     if (reply == "1") {
       TrackingRateFollowUp();
     } else if (reply == "0") {
-      if (command == mountcmd::SyncToTarget()) {
+      if (meaning->target == mountcmd::TargetUse::Sync) {
         Fundamentals::WriteLog("ERROR: Mount sync failed. Target exceeds the limit!");
         ShowErrorBox("Sync failed. Target exceeds the limit!", "无法同步到指定位置, 目标已超出限位！");
       } else {
@@ -498,29 +505,23 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
         ShowErrorBox("Slew failed. Target exceeds the limit!", "无法运动到指定位置, 目标已超出限位！");
       }
     }
-  } else if (const auto direction = MoveDirection(command)) {
+  } else if (meaning && meaning->move) {
     reply.assign(1, '1');  // the mount answers nothing; the sender counts this as accepted
-    auto& flag = *direction == mountcmd::Direction::North   ? s.MovingNorth
-                 : *direction == mountcmd::Direction::East  ? s.MovingEast
-                 : *direction == mountcmd::Direction::South ? s.MovingSouth
-                                                            : s.MovingWest;
+    auto& flag = *meaning->move == mountcmd::Direction::North   ? s.MovingNorth
+                 : *meaning->move == mountcmd::Direction::East  ? s.MovingEast
+                 : *meaning->move == mountcmd::Direction::South ? s.MovingSouth
+                                                                : s.MovingWest;
     flag.exchange(1);
-  } else if (command == mountcmd::StopDeclination()) {
+  } else if (meaning && (meaning->rightAscension == AxisMotion::Stops || meaning->declination == AxisMotion::Stops)) {
     if (reply == "1") {
-      s.MovingNorth.exchange(0);
-      s.MovingSouth.exchange(0);
-    }
-  } else if (command == mountcmd::StopRightAscension()) {
-    if (reply == "1") {
-      s.MovingEast.exchange(0);
-      s.MovingWest.exchange(0);
-    }
-  } else if (command == mountcmd::Stop()) {
-    if (reply == "1") {
-      s.MovingNorth.exchange(0);
-      s.MovingEast.exchange(0);
-      s.MovingSouth.exchange(0);
-      s.MovingWest.exchange(0);
+      if (meaning->declination == AxisMotion::Stops) {
+        s.MovingNorth.exchange(0);
+        s.MovingSouth.exchange(0);
+      }
+      if (meaning->rightAscension == AxisMotion::Stops) {
+        s.MovingEast.exchange(0);
+        s.MovingWest.exchange(0);
+      }
     }
   } else if (command == mountcmd::GetGuidingRates()) {
     if (judgedInvalid) return;
@@ -528,7 +529,7 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
     s.RaGuidingRate.store(rates.rightAscension);
     s.DecGuidingRate.store(rates.declination);
     Fundamentals::SetSetting("MountGuidingRate", fmt::format("{:02}{:02}", rates.rightAscension, rates.declination));
-  } else if (command == ":DeviceInfo#") {
+  } else if (meaning && meaning->identifies) {
     IdentificationFollowUp();
   }
 }
@@ -573,10 +574,10 @@ void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::s
 void MountDomeRelay::CheckDomeFirmwareFromQueue(const std::string& reply) {
   MountStatus& s = SharedMountStatus();
   bool disconnect = true;
-  if (reply.size() == 7) {
-    Fundamentals::DomeFirmwareDate.Set(reply.substr(0, 6));
-    if (const auto date = num::ParseInt32(reply.substr(0, 6))) {
-      disconnect = relay::DomeFirmwareOutdated(*date);
+  if (const auto firmware = domecmd::ParseFirmware(reply)) {
+    Fundamentals::DomeFirmwareDate.Set(firmware->dateText);
+    if (firmware->date) {
+      disconnect = relay::DomeFirmwareOutdated(*firmware->date);
       if (disconnect) s.DomeFirmwareOutdated.store(true);
     }
   }
@@ -611,28 +612,16 @@ void MountDomeRelay::QueueMountCommand(const std::string& command, int replyLeng
   auto queue = CurrentQueue();
   if (!queue) return;
   if (!queue->Enqueue(command, replyLength)) return;
-  using namespace mountcmd;
-  if (command == Stop()) {
-    Fundamentals::SetMountSlewing(0, 0);
-  } else if (command == StopDeclination()) {
-    Fundamentals::SetMountSlewing(9, 0);
-  } else if (command == StopRightAscension()) {
-    Fundamentals::SetMountSlewing(0, 9);
-  } else if (command == Move(Direction::East) || command == Move(Direction::West) ||
-             command == CalibrateRightAscensionEncoder()) {
-    Fundamentals::SetMountSlewing(1, 9);
-  } else if (command == Move(Direction::North) || command == Move(Direction::South) ||
-             command == CalibrateDeclinationEncoder()) {
-    Fundamentals::SetMountSlewing(9, 1);
-  } else if (command == GotoZeroPosition() || command == SlewToTarget(true) || command == SlewToTarget(false) ||
-             command == Park() || command == SearchZeroPosition() || command == SlewToHorizontalTarget()) {
-    Fundamentals::SetMountSlewing(1, 1);
-  } else if (command == SetTracking(true)) {
-    Fundamentals::SetMountTracking(true);
-  } else if (command == SetTracking(false)) {
-    Fundamentals::SetMountTracking(false);
-  } else if (command == Unpark()) {
-    Fundamentals::ClearMountParked();
+  // What the status will show once the mount acts, written at once so that readers see it before the
+  // next poll.
+  if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command)) {
+    if (meaning->ChangesMotion()) {
+      Fundamentals::SetMountSlewing(SlewingCode(meaning->rightAscension), SlewingCode(meaning->declination));
+    } else if (meaning->tracking) {
+      Fundamentals::SetMountTracking(*meaning->tracking);
+    } else if (meaning->unparks) {
+      Fundamentals::ClearMountParked();
+    }
   }
   queue->Signal();
 }

@@ -7,6 +7,7 @@
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
+#include "core/commands/MountReplies.h"
 #include "core/link/Links.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountAstronomy.h"
@@ -28,10 +29,6 @@ bool Query(const std::string& command, int length, std::string& reply) {
 }
 
 void Refuse(const char* text) { Fundamentals::RecordReceiveError(Device::Mount, text); }
-
-std::optional<std::int32_t> Field(const std::string& reply, std::size_t start, std::size_t count) {
-  return num::ParseInt32(reply.substr(start, count));
-}
 
 // Writes a live-status key unless a command claimed it within the last two seconds: only when its
 // companion holds a time that has passed.
@@ -64,20 +61,20 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   MountStatus& s = SharedMountStatus();
   std::string reply;
   if (!Query(mountcmd::GetLocationAndStatus(), mountcmd::kLocationAndStatusReplyLength, reply)) return false;
-  if (!relay::IsValidReply(reply, 23, true)) {
+  const auto status = mountcmd::ParseLocationAndStatus(reply);
+  if (!status) {
     Refuse("ERROR: Mount status is illegal!");
     return false;
   }
   if (s.RefreshBasicInformation.load()) {
-    const auto longitude = Field(reply, 0, 9);
-    if (!longitude || *longitude < -64800000 || *longitude > 64800000) return false;
-    s.SiteLongitude.store(*longitude / 360000.0);
-    Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(*longitude / 360000.0));
-    s.DisplayStrings.Set(MountText::SiteLongitude, relay::FormatLongitude(*longitude));
+    const std::int32_t longitude = status->longitude;
+    if (longitude < -64800000 || longitude > 64800000) return false;
+    s.SiteLongitude.store(longitude / 360000.0);
+    Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(longitude / 360000.0));
+    s.DisplayStrings.Set(MountText::SiteLongitude, relay::FormatLongitude(longitude));
 
-    const auto latitudeField = Field(reply, 9, 8);
-    if (!latitudeField || *latitudeField > 64800000) return false;
-    const std::int32_t latitude = *latitudeField - 32400000;
+    if (status->latitudeFromSouthPole > 64800000) return false;
+    const std::int32_t latitude = status->latitudeFromSouthPole - 32400000;
     const double latitudeDegrees = latitude / 360000.0;
     s.SiteLatitude.store(latitudeDegrees);
     // The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
@@ -88,7 +85,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
     s.DisplayStrings.Set(MountText::SiteLatitude, relay::FormatSignedDegrees(latitude));
   }
 
-  const int gps = reply[17] - '0';
+  const int gps = status->gps;
   s.GpsState.store(gps);
   if (gps > 2) {
     Refuse("ERROR: Mount GPS status is invalid!");
@@ -98,7 +95,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
   s.DisplayStrings.Set(MountText::Gps, ByLanguage(IsChinese(), kGpsEnglish[gps], kGpsChinese[gps]));
 
-  const int state = reply[18] - '0';
+  const int state = status->state;
   s.MountState.store(state);
   if (state > 7) {
     Refuse("ERROR: Mount system status is invalid!");
@@ -106,22 +103,22 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   }
   WriteStateKeys(state);
 
-  const char rate = reply[19];
-  if (rate > '5') {
+  const int rate = status->trackingRate;
+  if (rate > 5) {
     Refuse("ERROR: Mount tracking rate is invalid!");
     return false;
   }
-  if (rate == '4') {
+  if (rate == 4) {
     s.PresetTrackingRate.store(false);
     s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), "Tracking Rate: Custom", "跟踪速率:自定义"));
-  } else if (rate == '5') {
+  } else if (rate == 5) {
     s.PresetTrackingRate.store(false);
     const int model = Fundamentals::MountModelCode.load();
     if (model == 10 || model == 11)
       s.DisplayStrings.Set(MountText::TrackingRate,
                            ByLanguage(IsChinese(), "Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
   } else {
-    const int code = rate - '0';
+    const int code = rate;
     s.PresetTrackingRate.store(true);
     s.TrackingRateCode.store(code);
     s.LastTrackingRateCode.store(code);
@@ -131,20 +128,19 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
       s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), kRateEnglish[code], kRateChinese[code]));
   }
 
-  const char centering = reply[20];
-  if (centering < '1') {
+  const int centering = status->centeringRate;
+  if (centering < 1) {
     Refuse("ERROR: Mount centering rate is invalid!");
     return false;
   }
-  s.CenteringRateIndex.store(centering - '1');
-  s.DisplayStrings.Set(MountText::CenteringRate, num::FormatInt(centering - '1'));
+  s.CenteringRateIndex.store(centering - 1);
+  s.DisplayStrings.Set(MountText::CenteringRate, num::FormatInt(centering - 1));
 
-  const char hemisphere = reply[22];
-  if (hemisphere != '0' && hemisphere != '1') {
+  if (status->hemisphere != 0 && status->hemisphere != 1) {
     Refuse("ERROR: Mount Hemisphere is invalid!");
     return false;
   }
-  const bool north = hemisphere == '1';
+  const bool north = status->hemisphere == 1;
   s.NorthernHemisphere.store(north);
   const bool chinese = IsChinese();
   const std::string name = north ? (chinese ? "北极星" : "Polaris") : (chinese ? "南极星" : "Sigma Octantis");
@@ -157,29 +153,25 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
   MountStatus& s = SharedMountStatus();
   std::string reply;
   if (!Query(mountcmd::GetTime(), mountcmd::kTimeReplyLength, reply)) return false;
-  if (!relay::IsValidReply(reply, 18, true)) {
+  const auto clock = mountcmd::ParseTime(reply);
+  if (!clock) {
     Refuse("ERROR: Mount Time is illegal!");
     return false;
   }
-  const auto offset = Field(reply, 0, 4);
-  if (!offset || *offset < -720 || *offset > 780) {
+  const std::int32_t offset = clock->utcOffsetMinutes;
+  if (offset < -720 || offset > 780) {
     Refuse("ERROR: Mount TimeZone is invalid!");
     return false;
   }
-  s.UtcOffsetMinutes.store(*offset);
-  s.DisplayStrings.Set(MountText::UtcOffset, reply.substr(0, 4) + "min");
-  if (reply[4] > '1') {
+  s.UtcOffsetMinutes.store(offset);
+  s.DisplayStrings.Set(MountText::UtcOffset, clock->utcOffsetText + "min");
+  if (clock->daylightSaving > 1) {
     Refuse("ERROR: Mount DST is invalid!");
     return false;
   }
-  s.DaylightSaving.store(reply[4] == '1');
-  s.DisplayStrings.Set(MountText::DaylightSaving, reply.substr(4, 1));
-  const auto mountMs = num::ParseFiniteDouble(reply.substr(5, 13));
-  if (!mountMs) {
-    Refuse("ERROR: Mount Time is invalid!");
-    return false;
-  }
-  const double jdMount = *mountMs / 86400000.0 + 2451545.0;
+  s.DaylightSaving.store(clock->daylightSaving == 1);
+  s.DisplayStrings.Set(MountText::DaylightSaving, num::FormatInt(clock->daylightSaving));
+  const double jdMount = clock->millisecondsSinceJ2000 / 86400000.0 + 2451545.0;
   // A mount whose clock was never set reports a date before 2021-09-01.
   if (requireSetClock && 86400000.0 * jdMount < 212497214400000.0) return false;
 
@@ -216,35 +208,36 @@ void MountDomeRelay::ReadMountPosition() {
   MountStatus& s = SharedMountStatus();
   std::string reply;
   if (!Query(mountcmd::GetEquatorial(), mountcmd::kEquatorialReplyLength, reply)) return;
-  if (!relay::IsValidReply(reply, 20, true)) return Refuse("ERROR: Mount equatorial coordinates are illegal!");
-  const auto dec = Field(reply, 0, 9);
-  if (!dec || *dec < -32400000 || *dec > 32400000) return Refuse("ERROR: Mount declination is invalid!");
-  s.MountDeclination.store(*dec / 360000.0);
-  Fundamentals::SetSetting("MountDeclination", num::FormatDouble(*dec / 360000.0));
-  s.DisplayStrings.Set(MountText::Declination, relay::FormatSignedDegrees(*dec));
-  const auto ra = Field(reply, 9, 9);
-  if (!ra || *ra >= 129600000) return Refuse("ERROR: Mount right ascension is invalid!");
-  s.MountRightAscension.store(*ra / 360000.0);
-  Fundamentals::SetSetting("MountRightAscension", num::FormatDouble(*ra / 360000.0));
-  s.DisplayStrings.Set(MountText::RightAscension, relay::FormatRightAscension(*ra));
-  switch (reply[18]) {
-    case '0':
+  const auto position = mountcmd::ParseEquatorial(reply);
+  if (!position) return Refuse("ERROR: Mount equatorial coordinates are illegal!");
+  const std::int32_t dec = position->declination;
+  if (dec < -32400000 || dec > 32400000) return Refuse("ERROR: Mount declination is invalid!");
+  s.MountDeclination.store(dec / 360000.0);
+  Fundamentals::SetSetting("MountDeclination", num::FormatDouble(dec / 360000.0));
+  s.DisplayStrings.Set(MountText::Declination, relay::FormatSignedDegrees(dec));
+  const std::int32_t ra = position->rightAscension;
+  if (ra >= 129600000) return Refuse("ERROR: Mount right ascension is invalid!");
+  s.MountRightAscension.store(ra / 360000.0);
+  Fundamentals::SetSetting("MountRightAscension", num::FormatDouble(ra / 360000.0));
+  s.DisplayStrings.Set(MountText::RightAscension, relay::FormatRightAscension(ra));
+  switch (position->pierSide) {
+    case 0:
       s.DisplayStrings.Set(MountText::PierSide, "East");
       Fundamentals::SetSetting("MountPier", "0");
       break;
-    case '1':
+    case 1:
       s.DisplayStrings.Set(MountText::PierSide, "West");
       Fundamentals::SetSetting("MountPier", "1");
       break;
-    case '2':
+    case 2:
       s.DisplayStrings.Set(MountText::PierSide, "Neither");
       Fundamentals::SetSetting("MountPier", "-1");
       break;
     default:
       return Refuse("ERROR: Mount pier is invalid!");
   }
-  if (reply[19] != '0' && reply[19] != '1') return Refuse("ERROR: Mount pointing is invalid!");
-  Fundamentals::SetSetting("MountPointingNormal", reply.substr(19, 1));
+  if (position->pointing != 0 && position->pointing != 1) return Refuse("ERROR: Mount pointing is invalid!");
+  Fundamentals::SetSetting("MountPointingNormal", num::FormatInt(position->pointing));
 
   const int state = s.MountState.load();
   if (!s.AltAzimuthMount.load() && state != 0 && state != 6 && state != 7) {
@@ -252,17 +245,18 @@ void MountDomeRelay::ReadMountPosition() {
     return;
   }
   if (!Query(mountcmd::GetHorizontal(), mountcmd::kHorizontalReplyLength, reply)) return;
-  if (!relay::IsValidReply(reply, 18, true)) return Refuse("ERROR: Mount alt-azi coordinates are illegal!");
-  const auto alt = Field(reply, 0, 9);
-  if (!alt || *alt < -32400000 || *alt > 32400000) return Refuse("ERROR: Mount altitude is invalid!");
-  s.MountAltitude.store(*alt / 360000.0);
-  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(*alt / 360000.0));
-  s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(*alt));
-  const auto az = Field(reply, 9, 9);
-  if (!az || *az >= 129600000) return Refuse("ERROR: Mount azimuth is invalid!");
-  s.MountAzimuth.store(*az / 360000.0);
-  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(*az / 360000.0));
-  s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(*az));
+  const auto horizontal = mountcmd::ParseHorizontal(reply);
+  if (!horizontal) return Refuse("ERROR: Mount alt-azi coordinates are illegal!");
+  if (!horizontal->AltitudeInRange()) return Refuse("ERROR: Mount altitude is invalid!");
+  const std::int32_t alt = horizontal->altitude;
+  s.MountAltitude.store(alt / 360000.0);
+  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(alt / 360000.0));
+  s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(alt));
+  if (!horizontal->AzimuthInRange()) return Refuse("ERROR: Mount azimuth is invalid!");
+  const std::int32_t az = horizontal->azimuth;
+  s.MountAzimuth.store(az / 360000.0);
+  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(az / 360000.0));
+  s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(az));
 }
 
 void MountDomeRelay::UpdateHorizontalCoordinates() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accessories/relay/FocuserRotatorRelay.h"
+#include "core/commands/AccessoryReplies.h"
 #include "platform/Clock.h"
 #include "tests/accessories/relay/RelayTestSupport.h"
 
@@ -203,7 +204,7 @@ TEST_F(FocuserRotatorRelayTest, StatusRepliesMustBeWellFormed) {
       {"+012345029315a#", 15, false}, {"+0123450293151 ", 15, false}, {"+012345029315#", 15, false},
       {"               ", 15, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(accessories::IsWellFormedStatusReply(c.reply, c.length), c.accepted) << c.reply;
+  for (const auto& c : cases) EXPECT_EQ(focusercmd::IsWellFormedStatusReply(c.reply, c.length), c.accepted) << c.reply;
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/AccessoryCommands.h"
+#include "core/commands/AccessoryReplies.h"
+#include "core/commands/DeviceCommands.h"
 #include "core/commands/DomeCommands.h"
+#include "core/commands/DomeReplies.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
 
@@ -291,6 +295,69 @@ TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
   EXPECT_EQ(full->second, "220202");
 }
 
+TEST(MountReplies, StatusRepliesReadTheirFieldsOnlyFromTheExactLayout) {
+  // Longitude -120°, latitude +40° (stored from the south pole), GPS 2, slewing, solar rate, centering 7,
+  // northern hemisphere.
+  const auto status = ParseLocationAndStatus("-43200000468000002227x1#");
+  EXPECT_FALSE(status);  // a letter in the unused place is still not a digit
+  const auto read = ParseLocationAndStatus("-432000004680000022270" "1#");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->longitude, -43200000);
+  EXPECT_EQ(read->latitudeFromSouthPole, 46800000);
+  EXPECT_EQ(read->gps, 2);
+  EXPECT_EQ(read->state, 2);
+  EXPECT_EQ(read->trackingRate, 2);
+  EXPECT_EQ(read->centeringRate, 7);
+  EXPECT_EQ(read->hemisphere, 1);
+
+  const auto clock = ParseTime("-0601" "0800000000000#");
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->utcOffsetText, "-060");
+  EXPECT_EQ(clock->utcOffsetMinutes, -60);
+  EXPECT_EQ(clock->daylightSaving, 1);
+  EXPECT_EQ(clock->millisecondsSinceJ2000, 800000000000.0);
+
+  const auto equatorial = ParseEquatorial("+01940760" "030107880" "21#");
+  ASSERT_TRUE(equatorial);
+  EXPECT_EQ(equatorial->declination, 1940760);
+  EXPECT_EQ(equatorial->rightAscension, 30107880);
+  EXPECT_EQ(equatorial->pierSide, 2);
+  EXPECT_EQ(equatorial->pointing, 1);
+
+  const auto horizontal = ParseHorizontal("-00360000" "129599999#");
+  ASSERT_TRUE(horizontal);
+  EXPECT_EQ(horizontal->altitude, -360000);
+  EXPECT_EQ(horizontal->azimuth, 129599999);
+  EXPECT_TRUE(horizontal->AltitudeInRange());
+  EXPECT_TRUE(horizontal->AzimuthInRange());
+  const auto outside = ParseHorizontal("+32400001" "129600000#");
+  ASSERT_TRUE(outside);  // well formed: the caller says which field it refuses
+  EXPECT_FALSE(outside->AltitudeInRange());
+  EXPECT_FALSE(outside->AzimuthInRange());
+  EXPECT_TRUE(ParseHorizontal("-32400000" "000000000#")->AltitudeInRange());
+
+  const std::pair<const char*, const char*> malformed[] = {
+      {"GLS", "-43200000468000002227" "1#"},   // one character short
+      {"GLS", "-4320000046800000222701" "1"},  // no "#"
+      {"GUT", "06010800000000000#"},           // no sign
+      {"GUT", "-0601" "0800000000000#x"},
+      {"GEP", "+01940760" "030107880" "21 "},
+      {"GEP", "+0194076 " "030107880" "21#"},
+      {"GAC", "00360000" "129599999#"},
+      {"GAC", "-00360000" "1295999 9#"},
+      {"GAC", ""},
+      {"GAC", "                   "},  // what the exchange leaves of a refused reply
+  };
+  for (const auto& [query, reply] : malformed) {
+    const std::string q = query;
+    const bool read = q == "GLS"   ? ParseLocationAndStatus(reply).has_value()
+                      : q == "GUT" ? ParseTime(reply).has_value()
+                      : q == "GEP" ? ParseEquatorial(reply).has_value()
+                                   : ParseHorizontal(reply).has_value();
+    EXPECT_FALSE(read) << query << " " << reply;
+  }
+}
+
 }  // namespace
 }  // namespace astrovane::mountcmd
 
@@ -344,6 +411,31 @@ TEST(DomeCommands, DomeCommandsAreRoutedByTheirThirdCharacter) {
   for (const auto& [command, dome] : cases) EXPECT_EQ(IsDomeCommand(command), dome) << command;
 }
 
+TEST(DomeReplies, StatusShutterAndFirmwareReadOnlyFromTheirLayout) {
+  const auto status = ParseStatus("-003600" "0442800" "31#");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->altitude, -3600);
+  EXPECT_EQ(status->azimuth, 442800);
+  EXPECT_EQ(status->state, 3);
+  EXPECT_EQ(status->slaved, 1);
+  for (const char* bad : {"0003600" "0442800" "31#", "-003600" "0442800" "31", "-003600" "04428x0" "31#", ""})
+    EXPECT_FALSE(ParseStatus(bad)) << bad;
+
+  EXPECT_EQ(ParseShutterState("4#"), 4);
+  EXPECT_EQ(ParseShutterState("9#"), 9);  // in the layout; the relay judges the value
+  for (const char* bad : {"4", "44#", "a#", "4 ", "  "}) EXPECT_FALSE(ParseShutterState(bad)) << bad;
+
+  const auto firmware = ParseFirmware("230101#");
+  ASSERT_TRUE(firmware);
+  EXPECT_EQ(firmware->dateText, "230101");
+  EXPECT_EQ(firmware->date, 230101);
+  const auto unreadable = ParseFirmware("23O101#");
+  ASSERT_TRUE(unreadable);  // the text is kept even when it is no number
+  EXPECT_EQ(unreadable->dateText, "23O101");
+  EXPECT_FALSE(unreadable->date);
+  EXPECT_FALSE(ParseFirmware("2301011#"));
+}
+
 }  // namespace
 }  // namespace astrovane::domecmd
 
@@ -378,6 +470,46 @@ TEST(AccessoryCommands, FocuserRotatorAndFilterWheel) {
   EXPECT_FALSE(focusercmd::IsRotatorMove(":RY000012345#"));
   EXPECT_TRUE(filterwheelcmd::IsMove(":WM03#"));
   EXPECT_FALSE(filterwheelcmd::IsMove(":WP#"));
+}
+
+TEST(AccessoryReplies, FirmwareStatusAndPositionReadOnlyFromTheirLayout) {
+  const auto both = accessorycmd::ParseFirmware("230101240202#");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->first, "230101");
+  EXPECT_EQ(both->second, "240202");
+  const auto focuserOnly = accessorycmd::ParseFirmware("230101      #");
+  ASSERT_TRUE(focuserOnly);
+  EXPECT_EQ(focuserOnly->first, "230101");
+  EXPECT_FALSE(focuserOnly->second);
+  EXPECT_FALSE(accessorycmd::ParseFirmware("230101#"));
+
+  const auto focuser = focusercmd::ParseFocuserStatus("-001234" "1" "29315" "0#");
+  ASSERT_TRUE(focuser);
+  EXPECT_EQ(focuser->position, -1234);
+  EXPECT_EQ(focuser->inMotion, 1);
+  EXPECT_EQ(focuser->centiKelvin, 29315);
+  EXPECT_TRUE(focuser->reversed);
+  EXPECT_FALSE(focusercmd::ParseFocuserStatus("-001234" "1" "29315" "0"));
+
+  const auto rotator = focusercmd::ParseRotatorStatus("-000000100" "0" "064800000" "1" "20#");
+  ASSERT_TRUE(rotator);
+  EXPECT_EQ(rotator->deltaPosition, -100);
+  EXPECT_EQ(rotator->inMotion, 0);
+  EXPECT_EQ(rotator->position, 64800000);
+  EXPECT_FALSE(rotator->reversed);
+  EXPECT_EQ(rotator->size, 20);
+  EXPECT_FALSE(focusercmd::ParseRotatorStatus("+000000100" "0" "06480000x" "1" "20#"));
+
+  const std::pair<const char*, std::optional<std::int32_t>> positions[] = {
+      {"00#", 0}, {"07#", 7}, {"-1#", -1}, {"-2#", std::nullopt}, {"7#", std::nullopt}, {"07", std::nullopt},
+      {"0a#", std::nullopt}, {"   ", std::nullopt},
+  };
+  for (const auto& [reply, slot] : positions) EXPECT_EQ(filterwheelcmd::ParsePosition(reply), slot) << reply;
+}
+
+TEST(DeviceCommands, IdentificationIsOneCommandForEveryDevice) {
+  EXPECT_EQ(devicecmd::GetDeviceInfo(), ":DeviceInfo#");
+  EXPECT_EQ(devicecmd::kDeviceInfoReplyLength, 13);
 }
 
 }  // namespace

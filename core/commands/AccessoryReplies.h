@@ -1,0 +1,58 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The focuser's, the rotator's and the filter wheel's replies read into values. Each decoder checks the
+// layout only; the relays decide what the values mean for the device.
+namespace astrovane::accessorycmd {
+
+// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
+bool IsFirmwareDate(std::string_view text);
+
+// ":FW1#", 13 characters: two six-character fields (the focuser's and the rotator's date; the filter
+// wheel uses the first), each given only when it is a date.
+struct FirmwareReply {
+  std::optional<std::string> first;
+  std::optional<std::string> second;
+};
+std::optional<FirmwareReply> ParseFirmware(std::string_view reply);
+
+}  // namespace astrovane::accessorycmd
+
+namespace astrovane::focusercmd {
+
+// A status reply of exactly length characters: a sign, digits, and "#" at the end.
+bool IsWellFormedStatusReply(std::string_view reply, std::size_t length);
+
+// ":FI#", 15 characters: position (sign + 6 digits, steps), moving digit, temperature (5 digits, 0.01 K),
+// direction digit (0 reversed), "#".
+struct FocuserStatusReply {
+  std::int32_t position = 0;
+  int inMotion = 0;
+  std::int32_t centiKelvin = 0;
+  bool reversed = false;
+};
+std::optional<FocuserStatusReply> ParseFocuserStatus(std::string_view reply);
+
+// ":RI#", 24 characters: offset from the mechanical position (sign + 9 digits), moving digit, position
+// (9 digits), direction digit (0 reversed), size (2 digits, tenths), "#".
+struct RotatorStatusReply {
+  std::int32_t deltaPosition = 0;
+  int inMotion = 0;
+  std::int32_t position = 0;
+  bool reversed = false;
+  std::int32_t size = 0;
+};
+std::optional<RotatorStatusReply> ParseRotatorStatus(std::string_view reply);
+
+}  // namespace astrovane::focusercmd
+
+namespace astrovane::filterwheelcmd {
+
+// ":WP#": the slot in two digits and "#", or "-1#" while the wheel turns (-1).
+std::optional<std::int32_t> ParsePosition(std::string_view reply);
+
+}  // namespace astrovane::filterwheelcmd
