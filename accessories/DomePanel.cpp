@@ -409,6 +409,7 @@ void DomePanel::DomePanel_FormClosed() {
   for (const char* kind : {DomeSlew::kWindowKind, DomeSettings::kWindowKind}) {
     try {
       forms::OpenWindows::Close(kind);
+      Fundamentals::ClearFailure("Dome dialog close");
     } catch (...) {
       Fundamentals::LogFailure("Dome dialog close");
     }

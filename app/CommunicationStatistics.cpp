@@ -135,6 +135,7 @@ void CommunicationStatistics::UpdateRows() {
                                        CommunicationDevice::Focuser, CommunicationDevice::FilterWheel}) {
       AddDeviceRow(Fundamentals::GetStatistics(device));
     }
+    Fundamentals::ClearFailure("Communication statistics refill");
   } catch (...) {
     Fundamentals::LogFailure("Communication statistics refill");
     // A refill that failed half way shows what it got; the next tick tries again.

@@ -67,12 +67,14 @@ class SingleWindowForm : public forms::Form {
     if (ownWork) {
       try {
         ownWork();
+        Fundamentals::ClearFailure("Window close");
       } catch (...) {
         Fundamentals::LogFailure("Window close");
       }
     }
     try {
       refreshTimer_.stop();
+      Fundamentals::ClearFailure("Window refresh timer stop");
     } catch (...) {
       Fundamentals::LogFailure("Window refresh timer stop");
     }

@@ -185,6 +185,7 @@ void MountPanel::MountPanel_FormClosed() {
   motion_.ReleaseHeldArrows();
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountPanelX", "FormMountPanelY");
+    Fundamentals::ClearFailure("Mount tab position save");
   } catch (const std::exception&) {
     Fundamentals::LogFailure("Mount tab position save");
   }

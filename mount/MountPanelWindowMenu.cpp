@@ -167,6 +167,7 @@ void MountPanelWindowMenu::CloseOpenWindows() {
   for (MountWindowKind kind : order) {
     try {
       if (forms::Form* window = OpenMountWindow(kind)) window->Close();
+      Fundamentals::ClearFailure("Mount window close");
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
       Fundamentals::LogFailure("Mount window close");

@@ -251,6 +251,7 @@ void MountSlew::RefreshWindow() {
     if (!number) return;
     if (typed && *typed != *number) textBoxCatalogNumber_->SetText(QString::number(*number));
     ShowCatalogObject();
+    Fundamentals::ClearFailure("Slew window catalogue display");
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue display");
     // Dropped: the display keeps what it showed.
@@ -421,12 +422,14 @@ void MountSlew::CloseWindow() {
   try {
     StoreCatalogSelection();
     Fundamentals::SaveFormPosition(*this, "FormMountSlewX", "FormMountSlewY");
+    Fundamentals::ClearFailure("Slew window position save");
   } catch (...) {
     Fundamentals::LogFailure("Slew window position save");
   }
   try {
     refreshTimer_.stop();
     if (catalog_.CatalogLoaded) catalog_.Close();
+    Fundamentals::ClearFailure("Slew window catalogue close");
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue close");
   }

@@ -88,11 +88,13 @@ void MountWindow::WriteLanguageTexts(bool chinese) {
 void MountWindow::WindowClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "Form" + name_ + "X", "Form" + name_ + "Y");
+    Fundamentals::ClearFailure("Mount window position save");
   } catch (...) {
     Fundamentals::LogFailure("Mount window position save");
   }
   try {
     OnWindowClosed();
+    Fundamentals::ClearFailure("Mount window close");
   } catch (...) {
     Fundamentals::LogFailure("Mount window close");
   }

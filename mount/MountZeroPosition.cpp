@@ -81,6 +81,7 @@ void MountZeroPosition::RefreshTexts() {
         row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
       }
     }
+    Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window texts");
     // Texts stay as they were; the next language change tries again.
@@ -96,6 +97,7 @@ void MountZeroPosition::OnFormClosed() {
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountZeroPositionX", "FormMountZeroPositionY");
     refreshTimer_.stop();
+    Fundamentals::ClearFailure("Zero position window close");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window close");
   }

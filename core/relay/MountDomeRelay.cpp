@@ -281,6 +281,7 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
       if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) {
         const auto close = hooks_.closeApplicationWindow;  // a copy: the owner may end the relay in it
         close();
+        Fundamentals::ClearFailure("Mount/dome relay restart check");
       }
       return false;
     }
