@@ -11,6 +11,9 @@
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
+using num::PadDecimal;
+using num::SignedPadDecimal;
+
 namespace {
 
 struct ModelCaption {
@@ -100,16 +103,6 @@ QString ParkCountdownText(std::int64_t remainingMs) {
   const std::int64_t minutes = (remainingMs - hours * 3600000) / 60000;
   const std::int64_t seconds = (remainingMs - hours * 3600000 - minutes * 60000) / 1000;
   return FromUtf8(fmt::format("{}h{}m{}.0s", PadDecimal(hours, 2), PadDecimal(minutes, 2), PadDecimal(seconds, 2)));
-}
-
-std::string PadDecimal(std::int64_t value, int width) {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return fmt::format("{}{:0{}}", value < 0 ? "-" : "", magnitude, width);
-}
-
-std::string SignedPadDecimal(std::int64_t value, int width) {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return fmt::format("{}{:0{}}", value < 0 ? "-" : "+", magnitude, width);
 }
 
 TimeField CheckTimeField(const QString& text) {
@@ -258,6 +251,12 @@ std::vector<std::string> ArrowPressCommands(Arrow arrow, bool keepMoving, const 
   if (east && !moving.east) commands.push_back(mountcmd::Move(mountcmd::Direction::East));
   if (west && !moving.west) commands.push_back(mountcmd::Move(mountcmd::Direction::West));
   return commands;
+}
+
+PecOrProFeatures PecOrProFeaturesChoice(bool hasPeriodicErrorCorrection, bool hasProFeatures) {
+  if (hasPeriodicErrorCorrection) return PecOrProFeatures::PeriodicErrorCorrection;
+  if (hasProFeatures) return PecOrProFeatures::ProFeatures;
+  return PecOrProFeatures::None;
 }
 
 }  // namespace astrovane::mount

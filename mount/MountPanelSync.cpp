@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "astronomy/Astronomy.h"
 #include "core/Language.h"
 #include "core/relay/MountAstronomy.h"
 #include "core/ui/UiBridge.h"
@@ -40,13 +41,14 @@ void MountPanelSync::buttonMountSync_Click() {
   auto [ra, dec] = *target;
   Fundamentals::AstronomyState state;
   Fundamentals::UpdateLocalSiderealTime(state);
-  constexpr double kDegree = 57.29577951308232;
+  using Fundamentals::DegreesPerRadian;
   int near = -1;
   for (int body = 0; body <= 8; ++body) {
     double bodyRa = 0.0, bodyDec = 0.0;
     Fundamentals::GetSolarSystemBodyPosition(state, body, bodyRa, bodyDec);
-    const double c = std::cos(bodyDec / kDegree) * std::cos(dec / kDegree) * std::cos((bodyRa - ra) / kDegree) +
-                     std::sin(bodyDec / kDegree) * std::sin(dec / kDegree);
+    const double c = std::cos(bodyDec / DegreesPerRadian) * std::cos(dec / DegreesPerRadian) *
+                         std::cos((bodyRa - ra) / DegreesPerRadian) +
+                     std::sin(bodyDec / DegreesPerRadian) * std::sin(dec / DegreesPerRadian);
     if (c > 0.9999984769132877) near = body;
   }
   QString name;

@@ -11,6 +11,7 @@
 #include "forms/GroupBox.h"
 #include "forms/WindowLife.h"
 #include "mount/MountPanelParts.h"
+#include "mount/MountPanelRules.h"
 #include "mount/MountZeroPosition.h"
 
 namespace astrovane::mount {
@@ -94,21 +95,32 @@ void MountPanelWindowMenu::Refresh(std::int64_t now) {
   CheckMechanicalZeroPrompt(now);
 }
 
-void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
+namespace {
+// The encoder calibration is what the pro features window offers.
+PecOrProFeatures PecOrProFeaturesWindow() {
   const MountStatus& s = SharedMountStatus();
+  return PecOrProFeaturesChoice(s.HasPeriodicErrorCorrection.load(), s.HasRaEncoder.load());
+}
+}  // namespace
+
+void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
   Button& button = *buttonPeriodicErrorCorrectionOrProFeatures;
   const bool chinese = IsChinese();
-  if (s.HasRaEncoder.load()) {
-    button.setEnabled(true);
-    button.setVisible(true);
-    SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
-  } else if (s.HasPeriodicErrorCorrection.load()) {
-    button.setEnabled(true);
-    button.setVisible(true);
-    SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
-  } else {
-    button.setEnabled(false);
-    button.setVisible(false);
+  switch (PecOrProFeaturesWindow()) {
+    case PecOrProFeatures::PeriodicErrorCorrection:
+      button.setEnabled(true);
+      button.setVisible(true);
+      SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
+      break;
+    case PecOrProFeatures::ProFeatures:
+      button.setEnabled(true);
+      button.setVisible(true);
+      SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
+      break;
+    case PecOrProFeatures::None:
+      button.setEnabled(false);
+      button.setVisible(false);
+      break;
   }
 }
 
@@ -183,11 +195,10 @@ void MountPanelWindowMenu::buttonCameraOpticsSettings_Click() { tab_.OpenOrActiv
 void MountPanelWindowMenu::buttonPreferences_Click() { tab_.OpenOrActivate(MountWindowKind::Preferences); }
 
 void MountPanelWindowMenu::buttonPeriodicErrorCorrectionOrProFeatures_Click() {
-  const MountStatus& s = SharedMountStatus();
-  if (s.HasPeriodicErrorCorrection.load()) {
-    tab_.OpenOrActivate(MountWindowKind::PeriodicErrorCorrection);
-  } else if (s.HasRaEncoder.load()) {
-    tab_.OpenOrActivate(MountWindowKind::ProFeatures);
+  switch (PecOrProFeaturesWindow()) {
+    case PecOrProFeatures::PeriodicErrorCorrection: tab_.OpenOrActivate(MountWindowKind::PeriodicErrorCorrection); break;
+    case PecOrProFeatures::ProFeatures: tab_.OpenOrActivate(MountWindowKind::ProFeatures); break;
+    case PecOrProFeatures::None: break;
   }
 }
 
