@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramInfo.h"
 #include "forms/DesignerLayout.h"
 #include "forms/UiDispatcher.h"
@@ -136,7 +137,7 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
     for (const forms::DesignerControl& row : table) {
       if (!row.english || !row.chinese) continue;
       if (QWidget* control = findChild<QWidget*>(Utf8(row.name))) {
-        row.setText(*control, Utf8(chinese ? row.chinese : row.english));
+        row.setText(*control, Utf8(ByLanguage(chinese, row.english, row.chinese)));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "astronomy/Astronomy.h"
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
@@ -172,11 +173,10 @@ QString InvalidFieldsMessage(const std::vector<int>& invalidFieldIndexes, bool c
   for (std::size_t i = 0; i < invalidFieldIndexes.size(); ++i) {
     const int index = invalidFieldIndexes[i];
     if (index < 0 || index > 4) continue;
-    if (!names.isEmpty()) names += QString::fromUtf8(chinese ? " 、" : ", ");
-    names += QString::fromUtf8(chinese ? kChinese[index] : kEnglish[index]);
+    if (!names.isEmpty()) names += QString::fromUtf8(ByLanguage(chinese, ", ", " 、"));
+    names += QString::fromUtf8(ByLanguage(chinese, kEnglish[index], kChinese[index]));
   }
-  return chinese ? QString::fromUtf8("非法的") + names + QString::fromUtf8("！")
-                 : QStringLiteral("Invalid ") + names + QStringLiteral("!");
+  return QString::fromUtf8(ByLanguage(chinese, "Invalid ", "非法的")) + names + QString::fromUtf8(ByLanguage(chinese, "!", "！"));
 }
 
 std::optional<std::pair<double, double>> ParseSyncTarget(const std::string& rightAscension,

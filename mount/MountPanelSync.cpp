@@ -34,8 +34,8 @@ void MountPanelSync::buttonMountSync_Click() {
                                 Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {
     // Without a usable target a sync would move the mount's idea of the sky to a made-up place.
-    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message",
-                              chinese ? "没有有效的目标坐标，未同步。" : "No valid target coordinates: nothing was synchronized.");
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
+                              ByLanguage(chinese, "No valid target coordinates: nothing was synchronized.", "没有有效的目标坐标，未同步。"));
     return;
   }
   auto [ra, dec] = *target;
@@ -56,16 +56,15 @@ void MountPanelSync::buttonMountSync_Click() {
     Fundamentals::GetSolarSystemBodyPosition(state, near, ra, dec);
     static const char* const kEnglish[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Moon", "Sun"};
     static const char* const kChinese[] = {"水星", "金星", "火星", "木星", "土星", "天王星", "海王星", "月球", "太阳"};
-    name = Utf8(chinese ? kChinese[near] : kEnglish[near]);
+    name = Utf8(ByLanguage(chinese, kEnglish[near], kChinese[near]));
   }
   const bool captionsChinese = MountPanel::CaptionLanguage == 1;
-  const QString text = (captionsChinese ? Utf8("确认将当前位置同步到以下目标? ") + name + Utf8(" 赤经:")
-                                        : QStringLiteral("Confirm synchronize current position to the following target? ") +
-                                              name + QStringLiteral(" RA:")) +
-                       SyncRightAscensionText(ra) + (captionsChinese ? Utf8(", 赤纬:") : QStringLiteral(", Dec:")) +
-                       SyncDeclinationText(dec);
+  const QString text = Utf8(ByLanguage(captionsChinese, "Confirm synchronize current position to the following target? ",
+                                       "确认将当前位置同步到以下目标? ")) +
+                       name + Utf8(ByLanguage(captionsChinese, " RA:", " 赤经:")) + SyncRightAscensionText(ra) +
+                       Utf8(ByLanguage(captionsChinese, ", Dec:", ", 赤纬:")) + SyncDeclinationText(dec);
   const forms::FormAlive alive(tab_);
-  auto question = Fundamentals::AskQuestion(captionsChinese ? "确认同步" : "Confirm Sync", text.toStdString());
+  auto question = Fundamentals::AskQuestion(ByLanguage(captionsChinese, "Confirm Sync", "确认同步"), text.toStdString());
   // A tab withdrawn while the box was open (its mount lost) syncs nothing.
   if (!alive || question->TryGet() != ui::kAnswerOk) return;
   for (const std::string& command : SyncCommands(ra, dec)) Queue(command, 1);

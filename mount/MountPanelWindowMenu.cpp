@@ -76,7 +76,7 @@ void MountPanelWindowMenu::ShowModel() {
 
 void MountPanelWindowMenu::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  SetButtonText(*buttonMountSettings, chinese ? Utf8(altAz ? "经纬仪设置" : "赤道仪设置") : QStringLiteral("Mount Settings"));
+  SetButtonText(*buttonMountSettings, Utf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
   for (Button* button : {buttonMenuSlew, buttonZeroPosition, buttonAdvancedModel, buttonCameraOpticsSettings,
                          buttonPreferences}) {
     button->UpdateContent();
@@ -137,8 +137,8 @@ void MountPanelWindowMenu::CheckMechanicalZeroPrompt(std::int64_t now) {
       [self] {
         const bool chinese = IsChinese();
         auto question = Fundamentals::AskQuestion(
-            chinese ? "确认" : "Confirm",
-            chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
+            ByLanguage(chinese, "Confirm", "确认"),
+            ByLanguage(chinese, "Do you want to perform mechanical zero position correction?", "是否要进行机械零位校正?"));
         if (self && !self->IsClosed() && question->TryGet() == ui::kAnswerOk)
           self->OpenOrActivate(MountWindowKind::MechanicalZero);
       },

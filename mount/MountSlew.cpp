@@ -89,7 +89,7 @@ const forms::DesignerControl kLayout[] = {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Message", "错误信息"); }
+std::string ErrorCaption(bool chinese) { return ErrorMessageCaption(chinese); }
 
 }  // namespace
 
@@ -261,11 +261,11 @@ void MountSlew::RefreshWindow() {
 void MountSlew::ApplyCaptions() {
   const int language = languageMarker_;
   const bool chinese = language == 1;
-  SetText(chinese ? QStringLiteral("自动寻星") : QStringLiteral("Slew"));
+  SetText(QString::fromUtf8(ByLanguage(chinese, "Slew", "自动寻星")));
   for (const forms::DesignerControl& row : kLayout) {
     if (!row.chinese) continue;
     if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-      row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
+      row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
     }
   }
   const catalog::CatalogCaptions captions = catalog::CatalogCaptionsFor(comboBoxCatalogName_->SelectedIndex(), language);

@@ -60,7 +60,7 @@ std::optional<mountcmd::Direction> MoveDirection(const std::string& command) {
 }
 
 void ShowErrorBox(const char* english, const char* chinese) {
-  Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+  Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                             ByLanguage(IsChinese(), english, chinese), RelayDurations().errorBoxCountdownMs.load());
 }
 
@@ -257,14 +257,14 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
     RelayMountCommand();
     if (shared->destroyed.load()) return false;
     if (s.MountFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+      Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                                 ByLanguage(IsChinese(),
                                            "Supported Velsant mount detected, but the firmware is outdated. Please "
                                            "update to the latest firmware first.",
                                            "已检测到可支持的维岚(Velsant)赤道/经纬仪, 但是固件已过时。请先更新固件。"));
     }
     if (s.DomeFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+      Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                                 ByLanguage(IsChinese(),
                                            "Supported Velsant dome detected, but the firmware is outdated. Please "
                                            "update to the latest firmware first.",
