@@ -40,6 +40,7 @@ template <class DeviceRelay>
 void AccessoryPanel<DeviceRelay>::OnPanelClosed() {
   try {
     EndPanel();
+    Fundamentals::ClearFailure("Accessory panel close");
   } catch (...) {
     Fundamentals::LogFailure("Accessory panel close");
   }

@@ -71,7 +71,7 @@ bool RotatingDome(int type) { return type == 1 || type == 5; }
 bool TwoPartDome(int type) { return type == 2 || type == 6; }
 
 QString Named(const char* english, const char* chinese, const QString& name) {
-  return IsChinese() ? QString::fromUtf8(chinese) + name : QString::fromUtf8(english) + name;
+  return QString::fromUtf8(ByLanguage(IsChinese(), english, chinese)) + name;
 }
 
 }  // namespace
@@ -399,6 +399,7 @@ void DomePanel::DomePanel_FormClosed() {
   for (const char* kind : {DomeSlew::kWindowKind, DomeSettings::kWindowKind}) {
     try {
       forms::OpenWindows::Close(kind);
+      Fundamentals::ClearFailure("Dome dialog close");
     } catch (...) {
       Fundamentals::LogFailure("Dome dialog close");
     }
@@ -426,7 +427,7 @@ void DomePanel::buttonSetAlarm_Click() {
   const auto time = ParseAlarmTime(entry);
   if (!time) {
     const bool chinese = IsChinese();
-    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", chinese ? "非法时间!" : "Invalid time!");
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese), ByLanguage(chinese, "Invalid time!", "非法时间!"));
     return;
   }
   for (QWidget* w : std::initializer_list<QWidget*>{labelNextLocalTime_, maskedTextBoxAlarmTime_, buttonSetAlarm_})
@@ -450,10 +451,11 @@ void DomePanel::FailAutoClose() {
   ApplyAlarmCaption();
   forms::ApplyFormTheme(*this);
   const bool chinese = IsChinese();
-  const std::string caption = chinese ? "错误信息" : "Error Message";
-  const std::string text = chinese ? "自动关顶失败：关闭天窗的命令未能发送到圆顶，请检查圆顶并手动关闭天窗。"
-                                   : "Auto-close failed: the close command could not be sent to the dome. Please "
-                                     "check the dome and close the shutter.";
+  const std::string caption = ErrorMessageCaption(chinese);
+  const std::string text = ByLanguage(chinese,
+                                      "Auto-close failed: the close command could not be sent to the dome. Please "
+                                      "check the dome and close the shutter.",
+                                      "自动关顶失败：关闭天窗的命令未能发送到圆顶，请检查圆顶并手动关闭天窗。");
   // Shown after this refresh, so the refresh does not wait for the box.
   forms::Form::BeginInvoke([caption, text] { Fundamentals::ShowMessage(caption, text); });
 }

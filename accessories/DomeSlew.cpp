@@ -125,9 +125,9 @@ void DomeSlew::buttonDomeSlew_Click() {
   if (!command) {
     const bool chinese = IsChinese();
     const bool azimuth = AzimuthType(type);
-    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message",
-                              azimuth ? (chinese ? "非法的方位坐标！" : "Invalid azimuth coordinate!")
-                                      : (chinese ? "非法的高度坐标！" : "Invalid altitude coordinate!"));
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
+                              azimuth ? ByLanguage(chinese, "Invalid azimuth coordinate!", "非法的方位坐标！")
+                                      : ByLanguage(chinese, "Invalid altitude coordinate!", "非法的高度坐标！"));
     return;
   }
   MountDomeRelay::SendDomeCommand(*command, domecmd::kAcceptedReplyLength);

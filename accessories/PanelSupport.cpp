@@ -47,6 +47,7 @@ void RunOnUiThread(forms::Form& form, std::function<void()> work) {
   const auto guarded = [](const std::function<void()>& run) {
     try {
       run();
+      Fundamentals::ClearFailure("Accessory window UI work");
     } catch (...) {
       Fundamentals::LogFailure("Accessory window UI work");
     }
@@ -61,6 +62,7 @@ void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
   form.Load.Add([&form, keyX, keyY](forms::Form&, const forms::EventArgs&) {
     try {
       Fundamentals::RestoreFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position restore");
     } catch (...) {
       Fundamentals::LogFailure("Window position restore");
     }
@@ -68,6 +70,7 @@ void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
   form.AddFormClosed([&form, keyX, keyY](forms::Form&, const forms::FormClosedEventArgs&) {
     try {
       Fundamentals::SaveFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position save");
     } catch (...) {
       Fundamentals::LogFailure("Window position save");
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/host/AlpacaHostControl.h"
 #include "core/ui/UiBridge.h"
@@ -21,7 +22,7 @@ const forms::DesignerControl kLayout[] = {
 };
 
 QString Title(int language) {
-  return language == 1 ? QStringLiteral("Alpaca端口设置") : QStringLiteral("Alpaca Port Settings");
+  return QString::fromUtf8(ByLanguage(IsChinese(language), "Alpaca Port Settings", "Alpaca端口设置"));
 }
 
 }  // namespace
@@ -61,12 +62,12 @@ void AlpacaPortSettings::ApplyLanguage(int language) {
 }
 
 QString AlpacaPortSettings::ErrorCaption(int language) {
-  return language == 1 ? QStringLiteral("错误信息") : QStringLiteral("Error Message");
+  return QString::fromUtf8(ErrorMessageCaption(IsChinese(language)));
 }
 
 QString AlpacaPortSettings::ErrorText(int language) {
-  return language == 1 ? QStringLiteral("Alpaca端口必须介于1和65535之间！")
-                       : QStringLiteral("Alpaca port must be between 1 and 65535!");
+  return QString::fromUtf8(ByLanguage(IsChinese(language), "Alpaca port must be between 1 and 65535!",
+                                      "Alpaca端口必须介于1和65535之间！"));
 }
 
 void AlpacaPortSettings::buttonApply_Click() {

@@ -223,6 +223,7 @@ void CameraOpticsSettings::RefreshTexts() {
   try {
     ApplyTexts(language);
     LastAppliedLanguage = language;
+    Fundamentals::ClearFailure("Camera and optics texts");
   } catch (...) {
     Fundamentals::LogFailure("Camera and optics texts");
   }

@@ -118,7 +118,7 @@ void CommunicationStatistics::RefreshStatistics() {
 
 void CommunicationStatistics::ApplyLanguage() {
   const int language = LastAppliedLanguage.load();
-  SetText(language == 1 ? QStringLiteral("通讯统计") : QStringLiteral("Communication Statistics"));
+  SetText(QString::fromUtf8(ByLanguage(IsChinese(language), "Communication Statistics", "通讯统计")));
   auto& columns = listViewStatistics->Columns();
   for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
     columns[i].Text = ByLanguage(IsChinese(language), kColumns[i].english, kColumns[i].chinese);
@@ -135,6 +135,7 @@ void CommunicationStatistics::UpdateRows() {
                                        CommunicationDevice::Focuser, CommunicationDevice::FilterWheel}) {
       AddDeviceRow(Fundamentals::GetStatistics(device));
     }
+    Fundamentals::ClearFailure("Communication statistics refill");
   } catch (...) {
     Fundamentals::LogFailure("Communication statistics refill");
     // A refill that failed half way shows what it got; the next tick tries again.

@@ -86,6 +86,7 @@ void DevicePages::DisposeTabPanel(MainPage page) {
     host_.RemovePanel(page, *panel);
     // A panel has no window: its FormClosed clean-up runs directly.
     if (!panel->IsDisposed()) panel->Dispose();
+    Fundamentals::ClearFailure("Device page removal");
   } catch (...) {
     Fundamentals::LogFailure("Device page removal");
     // The slot is cleared all the same.

@@ -317,6 +317,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
   if (dialog) {
     try {
       if (!dialog->IsDisposed()) dialog->Dispose();
+      Fundamentals::ClearFailure("Main tab dialog disposal");
     } catch (...) {
       Fundamentals::LogFailure("Main tab dialog disposal");
     }
@@ -372,6 +373,7 @@ void MainPanel::ReloadAscomLogo() {
     const QPixmap logo = Fundamentals::LoadBitmap("ASCOM.png");
     if (logo.isNull()) return;
     pictureBoxASCOMLogo_->SetImage(logo);
+    Fundamentals::ClearFailure("ASCOM logo");
   } catch (...) {
     Fundamentals::LogFailure("ASCOM logo");
   }
@@ -427,6 +429,7 @@ void MainPanel::Shutdown() {
   if (closing_.exchange(1) != 0) return;
   try {
     if (openDialog_ && !openDialog_->IsDisposed()) openDialog_->Close();
+    Fundamentals::ClearFailure("Main tab dialog close");
   } catch (...) {
     Fundamentals::LogFailure("Main tab dialog close");
   }
@@ -439,6 +442,7 @@ void MainPanel::Shutdown() {
   try {
     CommunicationStatistics::CloseWindow();
     FirmwareInfo::CloseWindow();
+    Fundamentals::ClearFailure("Main tab window close");
   } catch (...) {
     Fundamentals::LogFailure("Main tab window close");
   }

@@ -63,12 +63,14 @@ class SingleWindowForm : public forms::SingleWindow {
     if (ownWork) {
       try {
         ownWork();
+        Fundamentals::ClearFailure("Window close");
       } catch (...) {
         Fundamentals::LogFailure("Window close");
       }
     }
     try {
       StopRefreshTick();
+      Fundamentals::ClearFailure("Window refresh timer stop");
     } catch (...) {
       Fundamentals::LogFailure("Window refresh timer stop");
     }

@@ -122,7 +122,7 @@ std::string PresetCaption(int index, int language) {
   }
   return ByLanguage(IsChinese(language), "Custom", "自定义");
 }
-std::string ErrorCaption(int language) { return ByLanguage(IsChinese(language), "Error Message", "错误信息"); }
+std::string ErrorCaption(int language) { return ErrorMessageCaption(IsChinese(language)); }
 std::string BluetoothNotSupported(int language) {
   return ByLanguage(IsChinese(language),
                     "Bluetooth COM ports are not supported. Select a USB/RS-232 port, alternatively Auto Detection.",

@@ -14,4 +14,11 @@ inline const char* ByLanguage(bool chinese, const char* english, const char* chi
   return chinese ? chineseText : english;
 }
 
+// The caption of the program's error boxes, written here once.
+inline constexpr const char* kErrorMessageEnglish = "Error Message";
+inline constexpr const char* kErrorMessageChinese = "错误信息";
+inline const char* ErrorMessageCaption(bool chinese) {
+  return ByLanguage(chinese, kErrorMessageEnglish, kErrorMessageChinese);
+}
+
 }  // namespace astrovane

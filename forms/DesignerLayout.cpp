@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/Language.h"
+
 namespace astrovane::forms {
 
 void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
@@ -34,7 +36,7 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
 
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language) {
   for (const DesignerControl& row : controls) {
-    const char* text = language == 1 && row.chinese ? row.chinese : row.english;
+    const char* text = ByLanguage(IsChinese(language) && row.chinese, row.english, row.chinese);
     if (!text) continue;
     QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(row.name));
     if (control) row.setText(*control, QString::fromUtf8(text));

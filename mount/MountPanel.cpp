@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramInfo.h"
 #include "forms/DesignerLayout.h"
 #include "forms/ModelessWindows.h"
@@ -122,7 +123,7 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
     for (const forms::DesignerControl& row : table) {
       if (!row.english || !row.chinese) continue;
       if (QWidget* control = findChild<QWidget*>(Utf8(row.name))) {
-        row.setText(*control, Utf8(chinese ? row.chinese : row.english));
+        row.setText(*control, Utf8(ByLanguage(chinese, row.english, row.chinese)));
       }
     }
   }
@@ -171,6 +172,7 @@ void MountPanel::MountPanel_FormClosed() {
   motion_.ReleaseHeldArrows();
   try {
     Fundamentals::SaveFormPosition(*this, "FormMountPanelX", "FormMountPanelY");
+    Fundamentals::ClearFailure("Mount tab position save");
   } catch (const std::exception&) {
     Fundamentals::LogFailure("Mount tab position save");
   }

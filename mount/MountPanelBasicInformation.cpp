@@ -206,7 +206,7 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
   if (!invalid.empty()) {
     const bool chinese = IsChinese();
     const forms::FormAlive alive(tab_);
-    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message", InvalidFieldsMessage(invalid, chinese).toStdString());
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese), InvalidFieldsMessage(invalid, chinese).toStdString());
     if (!alive) return;  // the tab went while the box was open
   }
   SetEditMode(false);

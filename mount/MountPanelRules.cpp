@@ -7,10 +7,14 @@
 #include <fmt/format.h>
 
 #include "astronomy/Astronomy.h"
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
+using num::PadDecimal;
+using num::SignedPadDecimal;
+
 namespace {
 
 struct ModelCaption {
@@ -102,16 +106,6 @@ QString ParkCountdownText(std::int64_t remainingMs) {
   return FromUtf8(fmt::format("{}h{}m{}.0s", PadDecimal(hours, 2), PadDecimal(minutes, 2), PadDecimal(seconds, 2)));
 }
 
-std::string PadDecimal(std::int64_t value, int width) {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return fmt::format("{}{:0{}}", value < 0 ? "-" : "", magnitude, width);
-}
-
-std::string SignedPadDecimal(std::int64_t value, int width) {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return fmt::format("{}{:0{}}", value < 0 ? "-" : "+", magnitude, width);
-}
-
 TimeField CheckTimeField(const QString& text) {
   TimeField result;
   if (text.size() != 8) return result;
@@ -179,11 +173,10 @@ QString InvalidFieldsMessage(const std::vector<int>& invalidFieldIndexes, bool c
   for (std::size_t i = 0; i < invalidFieldIndexes.size(); ++i) {
     const int index = invalidFieldIndexes[i];
     if (index < 0 || index > 4) continue;
-    if (!names.isEmpty()) names += QString::fromUtf8(chinese ? " 、" : ", ");
-    names += QString::fromUtf8(chinese ? kChinese[index] : kEnglish[index]);
+    if (!names.isEmpty()) names += QString::fromUtf8(ByLanguage(chinese, ", ", " 、"));
+    names += QString::fromUtf8(ByLanguage(chinese, kEnglish[index], kChinese[index]));
   }
-  return chinese ? QString::fromUtf8("非法的") + names + QString::fromUtf8("！")
-                 : QStringLiteral("Invalid ") + names + QStringLiteral("!");
+  return QString::fromUtf8(ByLanguage(chinese, "Invalid ", "非法的")) + names + QString::fromUtf8(ByLanguage(chinese, "!", "！"));
 }
 
 std::optional<std::pair<double, double>> ParseSyncTarget(const std::string& rightAscension,
@@ -258,6 +251,12 @@ std::vector<std::string> ArrowPressCommands(Arrow arrow, bool keepMoving, const 
   if (east && !moving.east) commands.push_back(mountcmd::Move(mountcmd::Direction::East));
   if (west && !moving.west) commands.push_back(mountcmd::Move(mountcmd::Direction::West));
   return commands;
+}
+
+PecOrProFeatures PecOrProFeaturesChoice(bool hasPeriodicErrorCorrection, bool hasProFeatures) {
+  if (hasPeriodicErrorCorrection) return PecOrProFeatures::PeriodicErrorCorrection;
+  if (hasProFeatures) return PecOrProFeatures::ProFeatures;
+  return PecOrProFeatures::None;
 }
 
 }  // namespace astrovane::mount

@@ -18,11 +18,6 @@ inline const char* const kDefaultModelCaption = "Nocturo EQ Mode";
 // The remaining time of a delayed park, "01h05m09.0s"; remainingMs must be at least 1.
 QString ParkCountdownText(std::int64_t remainingMs);
 
-// .NET-style "d<width>": a minus sign, then the magnitude padded with zeros to width digits.
-std::string PadDecimal(std::int64_t value, int width);
-// "+000;-000" and "+00000000;-00000000": a sign, then the magnitude padded to width digits.
-std::string SignedPadDecimal(std::int64_t value, int width);
-
 // ---- Basic information fields (Apply to Mount) ----
 // Each check gives whether the field is valid, the text the field is rewritten to (empty: keep it) and,
 // when valid, what it stands for.
@@ -61,6 +56,12 @@ QString SyncRightAscensionText(double degrees);  // 5h34m31.920s
 QString SyncDeclinationText(double degrees);     // -5°23’27.60”
 // ":SRA" + nine digits, ":Sd" + sign and eight digits, ":CM#".
 std::vector<std::string> SyncCommands(double rightAscension, double declination);
+
+// ---- Window menu ----
+// The window the Periodic Error Correction / Pro Features button stands for, for its caption and its
+// click alike. No model has both; were one to, periodic error correction would win.
+enum class PecOrProFeatures { None, PeriodicErrorCorrection, ProFeatures };
+PecOrProFeatures PecOrProFeaturesChoice(bool hasPeriodicErrorCorrection, bool hasProFeatures);
 
 // ---- Manual motion ----
 // The firmware rule of the "4x" centering rate; dates are six-digit yymmdd texts.

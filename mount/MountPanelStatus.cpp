@@ -57,7 +57,7 @@ void MountPanelStatus::ShowModel() {
 
 void MountPanelStatus::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  labelMountModel->SetText(chinese ? Utf8(altAz ? "经纬仪型号" : "赤道仪型号") : QStringLiteral("Mount Model"));
+  labelMountModel->SetText(Utf8(ByLanguage(chinese, "Mount Model", altAz ? "经纬仪型号" : "赤道仪型号")));
   groupBoxCoordinates->UpdateColors();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "astronomy/Astronomy.h"
 #include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
@@ -48,20 +49,21 @@ void MountPanelSync::buttonMountSync_Click() {
                                 Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {
     // Without a usable target a sync would move the mount's idea of the sky to a made-up place.
-    Fundamentals::ShowMessage(chinese ? "错误信息" : "Error Message",
-                              chinese ? "没有有效的目标坐标，未同步。" : "No valid target coordinates: nothing was synchronized.");
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
+                              ByLanguage(chinese, "No valid target coordinates: nothing was synchronized.", "没有有效的目标坐标，未同步。"));
     return;
   }
   auto [ra, dec] = *target;
   Fundamentals::AstronomyState state;
   Fundamentals::UpdateLocalSiderealTime(state);
-  constexpr double kDegree = 57.29577951308232;
+  using Fundamentals::DegreesPerRadian;
   int near = -1;
   for (int body = 0; body <= 8; ++body) {
     double bodyRa = 0.0, bodyDec = 0.0;
     Fundamentals::GetSolarSystemBodyPosition(state, body, bodyRa, bodyDec);
-    const double c = std::cos(bodyDec / kDegree) * std::cos(dec / kDegree) * std::cos((bodyRa - ra) / kDegree) +
-                     std::sin(bodyDec / kDegree) * std::sin(dec / kDegree);
+    const double c = std::cos(bodyDec / DegreesPerRadian) * std::cos(dec / DegreesPerRadian) *
+                         std::cos((bodyRa - ra) / DegreesPerRadian) +
+                     std::sin(bodyDec / DegreesPerRadian) * std::sin(dec / DegreesPerRadian);
     if (c > 0.9999984769132877) near = body;
   }
   QString name;
@@ -69,16 +71,15 @@ void MountPanelSync::buttonMountSync_Click() {
     Fundamentals::GetSolarSystemBodyPosition(state, near, ra, dec);
     static const char* const kEnglish[] = {"Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Moon", "Sun"};
     static const char* const kChinese[] = {"水星", "金星", "火星", "木星", "土星", "天王星", "海王星", "月球", "太阳"};
-    name = Utf8(chinese ? kChinese[near] : kEnglish[near]);
+    name = Utf8(ByLanguage(chinese, kEnglish[near], kChinese[near]));
   }
   const bool captionsChinese = captionsChinese_;
-  const QString text = (captionsChinese ? Utf8("确认将当前位置同步到以下目标? ") + name + Utf8(" 赤经:")
-                                        : QStringLiteral("Confirm synchronize current position to the following target? ") +
-                                              name + QStringLiteral(" RA:")) +
-                       SyncRightAscensionText(ra) + (captionsChinese ? Utf8(", 赤纬:") : QStringLiteral(", Dec:")) +
-                       SyncDeclinationText(dec);
+  const QString text = Utf8(ByLanguage(captionsChinese, "Confirm synchronize current position to the following target? ",
+                                       "确认将当前位置同步到以下目标? ")) +
+                       name + Utf8(ByLanguage(captionsChinese, " RA:", " 赤经:")) + SyncRightAscensionText(ra) +
+                       Utf8(ByLanguage(captionsChinese, ", Dec:", ", 赤纬:")) + SyncDeclinationText(dec);
   const forms::FormAlive alive(tab_);
-  auto question = Fundamentals::AskQuestion(captionsChinese ? "确认同步" : "Confirm Sync", text.toStdString());
+  auto question = Fundamentals::AskQuestion(ByLanguage(captionsChinese, "Confirm Sync", "确认同步"), text.toStdString());
   // A tab withdrawn while the box was open (its mount lost) syncs nothing.
   if (!alive || question->TryGet() != ui::kAnswerOk) return;
   for (const std::string& command : SyncCommands(ra, dec)) Queue(command, mountcmd::kAcceptedReplyLength);

@@ -9,6 +9,7 @@
 #include "forms/GroupBox.h"
 #include "forms/WindowLife.h"
 #include "mount/MountPanelParts.h"
+#include "mount/MountPanelRules.h"
 #include "mount/MountZeroPosition.h"
 
 namespace astrovane::mount {
@@ -68,7 +69,7 @@ void MountPanelWindowMenu::ShowModel() {
 
 void MountPanelWindowMenu::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  SetButtonText(*buttonMountSettings, chinese ? Utf8(altAz ? "经纬仪设置" : "赤道仪设置") : QStringLiteral("Mount Settings"));
+  SetButtonText(*buttonMountSettings, Utf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
   for (Button* button : {buttonAdvancedModel, buttonCameraOpticsSettings, buttonPreferences}) button->UpdateContent();
   for (forms::GroupBox* group : {groupBoxAdvanceFeatures, groupBoxMiscellaneous}) {
     group->UpdateColors();
@@ -84,21 +85,32 @@ void MountPanelWindowMenu::Refresh(std::int64_t now) {
   CheckMechanicalZeroPrompt(now);
 }
 
-void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
+namespace {
+// The encoder calibration is what the pro features window offers.
+PecOrProFeatures PecOrProFeaturesWindow() {
   const MountStatus& s = SharedMountStatus();
+  return PecOrProFeaturesChoice(s.HasPeriodicErrorCorrection.load(), s.HasRaEncoder.load());
+}
+}  // namespace
+
+void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
   Button& button = *buttonPeriodicErrorCorrectionOrProFeatures;
   const bool chinese = IsChinese();
-  if (s.HasRaEncoder.load()) {
-    button.setEnabled(true);
-    button.setVisible(true);
-    SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
-  } else if (s.HasPeriodicErrorCorrection.load()) {
-    button.setEnabled(true);
-    button.setVisible(true);
-    SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
-  } else {
-    button.setEnabled(false);
-    button.setVisible(false);
+  switch (PecOrProFeaturesWindow()) {
+    case PecOrProFeatures::PeriodicErrorCorrection:
+      button.setEnabled(true);
+      button.setVisible(true);
+      SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
+      break;
+    case PecOrProFeatures::ProFeatures:
+      button.setEnabled(true);
+      button.setVisible(true);
+      SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
+      break;
+    case PecOrProFeatures::None:
+      button.setEnabled(false);
+      button.setVisible(false);
+      break;
   }
 }
 
@@ -115,8 +127,8 @@ void MountPanelWindowMenu::CheckMechanicalZeroPrompt(std::int64_t now) {
       [self, this] {
         const bool chinese = IsChinese();
         auto question = Fundamentals::AskQuestion(
-            chinese ? "确认" : "Confirm",
-            chinese ? "是否要进行机械零位校正?" : "Do you want to perform mechanical zero position correction?");
+            ByLanguage(chinese, "Confirm", "确认"),
+            ByLanguage(chinese, "Do you want to perform mechanical zero position correction?", "是否要进行机械零位校正?"));
         if (self && !self->IsClosed() && question->TryGet() == ui::kAnswerOk)
           ShowFromTab(MountWindowKind::MechanicalZero);  // the tab lives, and with it this part
       },
@@ -153,11 +165,10 @@ void MountPanelWindowMenu::buttonCameraOpticsSettings_Click() { ShowFromTab(Moun
 void MountPanelWindowMenu::buttonPreferences_Click() { ShowFromTab(MountWindowKind::Preferences); }
 
 void MountPanelWindowMenu::buttonPeriodicErrorCorrectionOrProFeatures_Click() {
-  const MountStatus& s = SharedMountStatus();
-  if (s.HasPeriodicErrorCorrection.load()) {
-    ShowFromTab(MountWindowKind::PeriodicErrorCorrection);
-  } else if (s.HasRaEncoder.load()) {
-    ShowFromTab(MountWindowKind::ProFeatures);
+  switch (PecOrProFeaturesWindow()) {
+    case PecOrProFeatures::PeriodicErrorCorrection: ShowFromTab(MountWindowKind::PeriodicErrorCorrection); break;
+    case PecOrProFeatures::ProFeatures: ShowFromTab(MountWindowKind::ProFeatures); break;
+    case PecOrProFeatures::None: break;
   }
 }
 

@@ -238,7 +238,7 @@ void MountPark::WriteLanguageTexts(bool chinese) {
 
 void MountPark::ShowError(const char* english, const char* chinese) {
   const bool zh = IsChinese();
-  Fundamentals::ShowMessage(ByLanguage(zh, "Error Message", "错误信息"), ByLanguage(zh, english, chinese));
+  Fundamentals::ShowMessage(ErrorMessageCaption(zh), ByLanguage(zh, english, chinese));
 }
 
 bool MountPark::ValidateAndSaveParkPosition() {

@@ -131,7 +131,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
         labelElapsedValue->SetText(QString::number(elapsed) + ByLanguage(chinese, " s", " 秒"));
         CenterInRecordGroup(*labelElapsedValue);
         const forms::FormAlive alive(*this);
-        Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
+        Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
                                   ByLanguage(chinese, "Record periodic error data failed!", "录制周期误差数据失败!"));
         if (alive) ApplyTheme();
         return;

@@ -90,8 +90,7 @@ MountPointingModelMenu::MountPointingModelMenu()
 void MountPointingModelMenu::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  SetText(chinese ? (altAz ? QStringLiteral("经纬仪指向模型") : QStringLiteral("赤道仪指向模型"))
-                  : QStringLiteral("Mount Pointing Model"));
+  SetText(QString::fromUtf8(ByLanguage(chinese, "Mount Pointing Model", altAz ? "经纬仪指向模型" : "赤道仪指向模型")));
   ApplyToHost();
 }
 
@@ -110,7 +109,7 @@ bool MountPointingModelMenu::DisplayModel() {
       {}, 0, [&s] { return s.PointingModelTerms[12].load() != kPendingTerm; }, QueryTimeouts().pointingModelMs.load());
   if (!filled) {
     const bool chinese = IsChinese();
-    Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
+    Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
                               ByLanguage(chinese, "Error encountered!", "发生错误！"));
     return false;
   }

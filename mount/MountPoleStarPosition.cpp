@@ -76,6 +76,7 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
       ClockTenths = reading->second;
       ShowPoleStarPosition();
     }
+    Fundamentals::ClearFailure("Pole star position computation");
   } catch (...) {
     Fundamentals::LogFailure("Pole star position computation");
     // The next computation tries again.

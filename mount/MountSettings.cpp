@@ -73,12 +73,12 @@ std::optional<int> ParseInt(const QString& text) { return num::ParseInt32(text.t
 
 const char* FieldName(MountSettings::Field field, bool chinese) {
   switch (field) {
-    case MountSettings::GuidingRate: return chinese ? "导星速率" : "Guiding Rate";
-    case MountSettings::CustomRate: return chinese ? "自定义跟踪速率" : "Custom tracking rate";
-    case MountSettings::AltitudeLimit: return chinese ? "高度限位" : "Altitude limit";
-    case MountSettings::Meridian: return chinese ? "中天翻转限位" : "Meridian limit";
-    case MountSettings::MaximumRate: return chinese ? "最大速率" : "Maximum Rate";
-    case MountSettings::GuidingFilter: return chinese ? "赤经导星开关" : "Auto-Guiding Filter of RA axis";
+    case MountSettings::GuidingRate: return ByLanguage(chinese, "Guiding Rate", "导星速率");
+    case MountSettings::CustomRate: return ByLanguage(chinese, "Custom tracking rate", "自定义跟踪速率");
+    case MountSettings::AltitudeLimit: return ByLanguage(chinese, "Altitude limit", "高度限位");
+    case MountSettings::Meridian: return ByLanguage(chinese, "Meridian limit", "中天翻转限位");
+    case MountSettings::MaximumRate: return ByLanguage(chinese, "Maximum Rate", "最大速率");
+    case MountSettings::GuidingFilter: return ByLanguage(chinese, "Auto-Guiding Filter of RA axis", "赤经导星开关");
     case MountSettings::FieldCount: break;
   }
   return "";
@@ -279,7 +279,7 @@ std::string MountSettings::ReadSettings() {
   std::string failed;
   auto note = [&](Field field, bool asked) {
     if (!asked || read_[field]) return;
-    if (!failed.empty()) failed += chinese ? "、" : ", ";
+    if (!failed.empty()) failed += ByLanguage(chinese, ", ", "、");
     failed += FieldName(field, chinese);
   };
   note(GuidingRate, !altAz);
@@ -293,16 +293,18 @@ std::string MountSettings::ReadSettings() {
 
 void MountSettings::ReportFailedRead(const std::string& names) {
   const bool chinese = IsChinese();
-  Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
-                            chinese ? "无法从赤道仪读取以下设置: " + names + "。应用设置时只会发送已读取或已修改的值。"
-                                    : "Could not read these settings from the mount: " + names +
-                                          ". Apply Settings sends only the values that were read or that you changed.");
+  Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
+                            ByLanguage(chinese, "Could not read these settings from the mount: ", "无法从赤道仪读取以下设置: ") +
+                                names +
+                                ByLanguage(chinese,
+                                           ". Apply Settings sends only the values that were read or that you changed.",
+                                           "。应用设置时只会发送已读取或已修改的值。"));
 }
 
 void MountSettings::WriteLanguageTexts(bool chinese) {
   MountWindow::WriteLanguageTexts(chinese);
   const bool altAz = Status().AltAzimuthMount.load();
-  SetText(chinese ? (altAz ? QStringLiteral("经纬仪设置") : QStringLiteral("赤道仪设置")) : QStringLiteral("Mount Settings"));
+  SetText(QString::fromUtf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
   ApplyToHost();
   radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? ByLanguage(chinese, "1/2 Sidereal", "1/2恒星速")
                                                                    : ByLanguage(chinese, "Custom", "自定义"));
@@ -413,16 +415,16 @@ void MountSettings::buttonApply_Click() {
   std::string list;
   for (int i = 0; i < 4; ++i) {
     if (valid[i]) continue;
-    if (!list.empty()) list += chinese ? chineseSeparators[i] : ", ";
-    list += chinese ? chineseNames[i] : english[i];
+    if (!list.empty()) list += ByLanguage(chinese, ", ", chineseSeparators[i]);
+    list += ByLanguage(chinese, english[i], chineseNames[i]);
   }
   if (list.empty()) {
     Close();
     return;
   }
   const forms::FormAlive alive(*this);
-  Fundamentals::ShowMessage(ByLanguage(chinese, "Error Message", "错误信息"),
-                            chinese ? "非法的" + list + "！" : "Invalid " + list + "!");
+  Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
+                            ByLanguage(chinese, "Invalid ", "非法的") + list + ByLanguage(chinese, "!", "！"));
   if (!alive) return;
   const std::string failed = ReadSettings();
   if (!failed.empty()) ReportFailedRead(failed);

@@ -49,7 +49,7 @@ constexpr const char* kChooseTypeGroup = "groupBoxChooseType";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string ErrorCaption(bool chinese) { return ByLanguage(chinese, "Error Message", "错误信息"); }
+std::string ErrorCaption(bool chinese) { return ErrorMessageCaption(chinese); }
 
 }  // namespace
 
@@ -226,6 +226,7 @@ void MountSlew::RefreshWindow() {
     if (!number) return;
     if (typed && *typed != *number) textBoxCatalogNumber_->SetText(QString::number(*number));
     ShowCatalogObject();
+    Fundamentals::ClearFailure("Slew window catalogue display");
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue display");
     // Dropped: the display keeps what it showed.
@@ -235,11 +236,11 @@ void MountSlew::RefreshWindow() {
 void MountSlew::ApplyCaptions() {
   const int language = languageMarker_;
   const bool chinese = language == 1;
-  SetText(chinese ? QStringLiteral("自动寻星") : QStringLiteral("Slew"));
+  SetText(QString::fromUtf8(ByLanguage(chinese, "Slew", "自动寻星")));
   for (const forms::DesignerControl& row : kLayout) {
     if (!row.chinese) continue;
     if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-      row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
+      row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
     }
   }
   const catalog::CatalogCaptions captions = catalog::CatalogCaptionsFor(comboBoxCatalogName_->SelectedIndex(), language);
@@ -396,12 +397,14 @@ void MountSlew::CloseWindow() {
   try {
     StoreCatalogSelection();
     SavePosition();
+    Fundamentals::ClearFailure("Slew window position save");
   } catch (...) {
     Fundamentals::LogFailure("Slew window position save");
   }
   try {
     StopRefreshTick();
     if (catalog_.CatalogLoaded) catalog_.Close();
+    Fundamentals::ClearFailure("Slew window catalogue close");
   } catch (...) {
     Fundamentals::LogFailure("Slew window catalogue close");
   }

@@ -84,6 +84,7 @@ void CloseMountWindows() {
   for (const KindRow& row : kKinds) {
     try {
       if (forms::Form* window = forms::OpenWindows::Find(row.name)) window->Close();
+      Fundamentals::ClearFailure("Mount window close");
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
       Fundamentals::LogFailure("Mount window close");

@@ -84,11 +84,13 @@ void MountWindow::WriteLanguageTexts(bool chinese) {
 void MountWindow::WindowClosed() {
   try {
     SavePosition();
+    Fundamentals::ClearFailure("Mount window position save");
   } catch (...) {
     Fundamentals::LogFailure("Mount window position save");
   }
   try {
     OnWindowClosed();
+    Fundamentals::ClearFailure("Mount window close");
   } catch (...) {
     Fundamentals::LogFailure("Mount window close");
   }

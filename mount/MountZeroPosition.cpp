@@ -1,6 +1,7 @@
 #include "mount/MountZeroPosition.h"
 
 #include "core/FailureLog.h"
+#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
@@ -72,12 +73,13 @@ void MountZeroPosition::RefreshTexts() {
     if (language == appliedLanguage_) return;
     appliedLanguage_ = language;
     const bool chinese = language == 1;
-    SetText(chinese ? QStringLiteral("零位") : QStringLiteral("Zero Position"));
+    SetText(QString::fromUtf8(ByLanguage(chinese, "Zero Position", "零位")));
     for (const forms::DesignerControl& row : kLayout) {
       if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-        row.setText(*control, QString::fromUtf8(chinese ? row.chinese : row.english));
+        row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
       }
     }
+    Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window texts");
     // Texts stay as they were; the next language change tries again.
@@ -93,6 +95,7 @@ void MountZeroPosition::OnFormClosed() {
   try {
     SavePosition();
     StopRefreshTick();
+    Fundamentals::ClearFailure("Zero position window close");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window close");
   }

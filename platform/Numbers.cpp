@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace astrovane::num {
 namespace {
 
@@ -171,6 +173,22 @@ std::string FormatInt(std::int64_t value) {
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
   (void)ec;
   return std::string(buf, p);
+}
+
+namespace {
+std::uint64_t Magnitude(std::int64_t value) {
+  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+}
+}  // namespace
+
+std::string PadDecimal(std::int64_t value, int width) {
+  return fmt::format("{}{:0{}}", value < 0 ? "-" : "", Magnitude(value), width);
+}
+
+std::string SignedPadDecimal(std::int64_t value, int width) { return SignedPadDecimal(value < 0, Magnitude(value), width); }
+
+std::string SignedPadDecimal(bool negative, std::uint64_t magnitude, int width) {
+  return fmt::format("{}{:0{}}", negative ? '-' : '+', magnitude, width);
 }
 
 }  // namespace astrovane::num

@@ -29,4 +29,12 @@ std::string FormatFloat(float value);
 
 std::string FormatInt(std::int64_t value);
 
+// .NET's "d<width>": a minus sign for a negative value, then the magnitude padded with zeros to width
+// digits (never cut).
+std::string PadDecimal(std::int64_t value, int width);
+// "+000;-000": always a sign, then the magnitude padded with zeros to width digits. The flag form serves
+// values whose sign is kept apart from the magnitude (a negative zero).
+std::string SignedPadDecimal(std::int64_t value, int width);
+std::string SignedPadDecimal(bool negative, std::uint64_t magnitude, int width);
+
 }  // namespace astrovane::num

@@ -50,6 +50,7 @@ void AccessoryRelay::Close() {
   CloseWithoutJoin();
   try {
     loop_->Stop();
+    Fundamentals::ClearFailure(std::string(link_.relayName) + " stop");
   } catch (...) {
     Fundamentals::LogFailure(std::string(link_.relayName) + " stop");
   }
@@ -63,6 +64,7 @@ void AccessoryRelay::CloseWithoutJoin() {
   shared_->ready.store(false);
   try {
     link_.setSetting("ServerReady", "0");
+    Fundamentals::ClearFailure(std::string(link_.relayName) + " readiness reset");
   } catch (...) {
     Fundamentals::LogFailure(std::string(link_.relayName) + " readiness reset");
   }
@@ -70,6 +72,7 @@ void AccessoryRelay::CloseWithoutJoin() {
     loop_->RequestStop();
     // Requests still queued get no reply; their senders' time-outs apply.
     queue_->Dispose();
+    Fundamentals::ClearFailure(std::string(link_.relayName) + " close");
   } catch (...) {
     Fundamentals::LogFailure(std::string(link_.relayName) + " close");
   }
@@ -95,6 +98,7 @@ void AccessoryRelay::ClosePanel() {
       CallHook(closePanel_);
     else
       CloseWithoutJoin();
+    Fundamentals::ClearFailure(std::string(name) + " panel close");
   } catch (...) {
     Fundamentals::LogFailure(std::string(name) + " panel close");
   }
@@ -121,6 +125,7 @@ bool AccessoryRelay::OnRelayTimerElapsed(bool rearmTimer) {
   if (!alive || shared->destroyed.load()) return false;
   try {
     AfterPass();
+    Fundamentals::ClearFailure(std::string(name) + " after pass");
   } catch (...) {
     Fundamentals::LogFailure(std::string(name) + " after pass");
   }

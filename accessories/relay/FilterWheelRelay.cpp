@@ -27,10 +27,11 @@ bool Connected() { return Fundamentals::IsConnected(Device::FilterWheel); }
 void ShowOutdatedFirmware() {
   const bool chinese = IsChinese();
   Fundamentals::ShowMessage(
-      chinese ? "错误信息" : "Error Message",
-      chinese ? "已检测到可支持的维岚(Velsant)滤镜轮, 但是固件已过时。请先更新固件。"
-              : "Supported Velsant filter wheel detected, but the firmware is outdated. Please update to the latest "
-                "firmware first.");
+      ErrorMessageCaption(chinese),
+      ByLanguage(chinese,
+                 "Supported Velsant filter wheel detected, but the firmware is outdated. Please update to the latest "
+                 "firmware first.",
+                 "已检测到可支持的维岚(Velsant)滤镜轮, 但是固件已过时。请先更新固件。"));
 }
 
 }  // namespace

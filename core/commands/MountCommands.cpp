@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/Numbers.h"
+
 namespace astrovane::mountcmd {
 namespace {
 
@@ -12,16 +14,11 @@ std::uint64_t Magnitude(std::int64_t value) {
   return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
 }
 
-// "d<width>": the digits padded to width, a "-" before them for a negative value.
-std::string Digits(std::int64_t value, int width) {
-  return fmt::format("{}{:0{}}", value < 0 ? "-" : "", Magnitude(value), width);
-}
-
-// Always a sign, then the magnitude padded to width digits.
+std::string Digits(std::int64_t value, int width) { return num::PadDecimal(value, width); }
 std::string Signed(bool negative, std::uint64_t magnitude, int width) {
-  return fmt::format("{}{:0{}}", negative ? '-' : '+', magnitude, width);
+  return num::SignedPadDecimal(negative, magnitude, width);
 }
-std::string Signed(std::int64_t value, int width) { return Signed(value < 0, Magnitude(value), width); }
+std::string Signed(std::int64_t value, int width) { return num::SignedPadDecimal(value, width); }
 
 std::string Frame(std::string_view body) { return fmt::format(":{}#", body); }
 std::string OnOff(std::string_view prefix, bool on) { return fmt::format(":{}{}#", prefix, on ? '1' : '0'); }

@@ -153,6 +153,7 @@ void StartAlpacaHost(const std::vector<std::string>& arguments, int port, bool p
     } catch (...) {
       try {
         OnAlpacaHostFaulted(std::current_exception());
+        Fundamentals::ClearFailure("Alpaca host fault report");
       } catch (...) {
         Fundamentals::LogFailure("Alpaca host fault report");
       }

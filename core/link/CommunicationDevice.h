@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace astrovane {
 
@@ -19,6 +20,12 @@ inline const char* DeviceName(CommunicationDevice device) {
     case CommunicationDevice::FilterWheel: return "FilterWheel";
     default: return "Mount";
   }
+}
+
+// The failure-log place of one link's step, "Mount device connection": the four links share the code,
+// and one link's failure must not silence another's.
+inline std::string DevicePlace(CommunicationDevice device, const char* step) {
+  return std::string(DeviceName(device)) + " " + step;
 }
 
 inline int DeviceIndex(CommunicationDevice device) {

@@ -62,8 +62,9 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
             OpenSerialPort(device);
             ReidentifyDevice(device);
           }
+          Fundamentals::ClearFailure(DevicePlace(device, "serial port reidentification"));
         } catch (...) {
-          Fundamentals::LogFailure("Serial port reidentification");
+          Fundamentals::LogFailure(DevicePlace(device, "serial port reidentification"));
           ch.Identified = false;
         }
       }
@@ -75,14 +76,16 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
           const int ms = LinkDurations().serialConnectedTimeoutMs.load();
           ch.SerialPort->SetTimeouts(ms, ms);
           OpenSerialPort(device);
+          Fundamentals::ClearFailure(DevicePlace(device, "serial port reopen"));
         } catch (...) {
-          Fundamentals::LogFailure("Serial port reopen");
+          Fundamentals::LogFailure(DevicePlace(device, "serial port reopen"));
           ch.Identified = false;
         }
       }
     }
+    Fundamentals::ClearFailure(DevicePlace(device, "device connection"));
   } catch (...) {
-    Fundamentals::LogFailure("Device connection");
+    Fundamentals::LogFailure(DevicePlace(device, "device connection"));
     ch.Identified = false;
   }
   if (!ch.Identified.load()) {
@@ -103,8 +106,9 @@ bool ConnectByUser(CommunicationDevice device) {
     if (ClearConnected(device)) RaiseConnectionStateChanged(device, false);
     try {
       ok = ConnectFlagged(device, true);
+      Fundamentals::ClearFailure(DevicePlace(device, "device reconnection"));
     } catch (...) {
-      Fundamentals::LogFailure("Device reconnection");
+      Fundamentals::LogFailure(DevicePlace(device, "device reconnection"));
       ok = false;
     }
   }
@@ -130,8 +134,9 @@ void DisconnectByUser(CommunicationDevice device) {
 void ConnectAtStartup(CommunicationDevice device, bool allowSearch) {
   try {
     ConnectFlagged(device, allowSearch);
+    Fundamentals::ClearFailure(DevicePlace(device, "start-up connection"));
   } catch (...) {
-    Fundamentals::LogFailure("Start-up connection");
+    Fundamentals::LogFailure(DevicePlace(device, "start-up connection"));
     // the device stays disconnected; the user connects it later
   }
 }

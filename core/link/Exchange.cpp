@@ -60,7 +60,7 @@ void ReportSendFailure(CommunicationDevice device, CommunicationChannel& ch) {
   ReportCommunicationLoss(device, ch, "ERROR: Communication send failed. Device disconnected.");
 }
 
-void DrainSocketInput(CommunicationChannel& ch) {
+void DrainSocketInput(CommunicationDevice device, CommunicationChannel& ch) {
   try {
     while (ch.Socket) {
       const int available = ch.Socket->Available();
@@ -69,8 +69,9 @@ void DrainSocketInput(CommunicationChannel& ch) {
       const ReadResult r = ch.Socket->Receive(ch.ReceiveBuffer.data(), take);
       if (r.status != ReadStatus::Ok || r.bytes == 0) break;
     }
+    Fundamentals::ClearFailure(DevicePlace(device, "receive buffer discard"));
   } catch (...) {
-    Fundamentals::LogFailure("Receive buffer discard");
+    Fundamentals::LogFailure(DevicePlace(device, "receive buffer discard"));
   }
 }
 
@@ -86,7 +87,7 @@ void SendCommand(CommunicationDevice device, const std::string& command) {
   bool sent = false;
   try {
     if (ch.UseSocket.load()) {
-      if (ch.ResyncPending.load()) DrainSocketInput(ch);
+      if (ch.ResyncPending.load()) DrainSocketInput(device, ch);
       sent = ch.Socket && ch.Socket->Connected() && ch.Socket->SendAll(bytes);
     } else if (ch.SerialPort && ch.SerialPort->IsOpen()) {
       // Every serial command starts on an empty input buffer: no stale reply can be taken for its own.
@@ -95,8 +96,11 @@ void SendCommand(CommunicationDevice device, const std::string& command) {
       sent = ch.SerialPort->Write(bytes);
     }
   } catch (...) {
+    // The loss report below says only that the send failed; the cause goes to the log here.
+    Fundamentals::LogFailure(DevicePlace(device, "command send"));
     sent = false;
   }
+  if (sent) Fundamentals::ClearFailure(DevicePlace(device, "command send"));
   if (!sent) ReportSendFailure(device, ch);
 }
 

@@ -20,12 +20,12 @@ void ShowOutdatedMessage(bool mountOrDome) {
   const bool chinese = IsChinese();
   std::string text;
   if (mountOrDome)
-    text = chinese ? "当前维岚(Velsant)星舵版本已过时，请更新至最新版。"
-                   : "Current Velsant Astrovane is outdated, please update to the latest version.";
+    text = ByLanguage(chinese, "Current Velsant Astrovane is outdated, please update to the latest version.",
+                      "当前维岚(Velsant)星舵版本已过时，请更新至最新版。");
   else
-    text = chinese ? "当前软件版本已过时，请更新至最新版。"
-                   : "Current software is outdated, please update to the latest version.";
-  ShowMessage(chinese ? "错误信息" : "Error Message", text);
+    text = ByLanguage(chinese, "Current software is outdated, please update to the latest version.",
+                      "当前软件版本已过时，请更新至最新版。");
+  ShowMessage(ErrorMessageCaption(chinese), text);
 }
 
 void ParseMountOrDomeInfo(CommunicationDevice device) {

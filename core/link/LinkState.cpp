@@ -93,14 +93,18 @@ void RemoveConnectionStateChangedHandler(std::int64_t token) {
 
 void RaiseConnectionStateChanged(CommunicationDevice device, bool connected) {
   const std::shared_ptr<const HandlerList> handlers = LoadHandlers();
+  const std::string place = DevicePlace(device, "connection state handler");
+  bool allHeard = true;
   for (const auto& e : *handlers) {
     // One failing subscriber must not keep the others from hearing about the change.
     try {
       e.handler(device, connected);
     } catch (...) {
-      Fundamentals::LogFailure("Connection state handler");
+      allHeard = false;
+      Fundamentals::LogFailure(place);
     }
   }
+  if (allHeard) Fundamentals::ClearFailure(place);
 }
 
 }  // namespace astrovane::Fundamentals

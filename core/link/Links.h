@@ -52,7 +52,7 @@ bool IsBluetoothPort(const std::string& portName);
 // Another link, identified over its serial port, uses exactly this name.
 bool IsPortInUse(CommunicationDevice device, const std::string& portName);
 // Whether the port can be opened now (opened and closed again at once).
-bool ProbeSerialPort(const std::string& portName);
+bool ProbeSerialPort(CommunicationDevice device, const std::string& portName);
 // Probes the name the link's serial port carries, then opens it; clears Identified on failure.
 void OpenSerialPort(CommunicationDevice device);
 // Tries the listed ports (the saved one first) until the device identifies; saves the port found.

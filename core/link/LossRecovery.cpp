@@ -71,8 +71,9 @@ void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
       bool ok = false;
       try {
         ok = Connect(device, true);
+        Fundamentals::ClearFailure(DevicePlace(device, "reconnection attempt"));
       } catch (...) {
-        Fundamentals::LogFailure("Reconnection attempt");
+        Fundamentals::LogFailure(DevicePlace(device, "reconnection attempt"));
         ok = false;
       }
       ch.Connecting = false;
@@ -129,8 +130,9 @@ void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& c
     if (!Pause(graceMs)) return;
     try {
       CheckCommunicationLoss(device, ch);
+      Fundamentals::ClearFailure(DevicePlace(device, "communication loss check"));
     } catch (...) {
-      Fundamentals::LogFailure("Communication loss check");
+      Fundamentals::LogFailure(DevicePlace(device, "communication loss check"));
     }
   });
 }

@@ -49,6 +49,7 @@ std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
   try {
     for (const auto& p : ListSystemSerialPorts())
       if (p.bluetooth || IsRfcommName(p.name)) fresh->names.push_back(Trim(p.name));
+    Fundamentals::ClearFailure("Bluetooth serial port list");
   } catch (...) {
     Fundamentals::LogFailure("Bluetooth serial port list");
     // the marks made so far stand
@@ -123,14 +124,16 @@ bool IsPortInUse(CommunicationDevice device, const std::string& portName) {
   return false;
 }
 
-bool ProbeSerialPort(const std::string& portName) {
+bool ProbeSerialPort(CommunicationDevice device, const std::string& portName) {
   try {
     SerialTransport probe(115200, LinkDurations().serialConnectingTimeoutMs.load());
-    if (!probe.SetPortName(portName) || !probe.Open()) return false;
-    probe.Close();
-    return true;
+    const bool opened = probe.SetPortName(portName) && probe.Open();
+    if (opened) probe.Close();
+    // A port that is merely busy or gone is an answer, not a failure of the probe.
+    Fundamentals::ClearFailure(DevicePlace(device, "serial port probe"));
+    return opened;
   } catch (...) {
-    Fundamentals::LogFailure("Serial port probe");
+    Fundamentals::LogFailure(DevicePlace(device, "serial port probe"));
     return false;
   }
 }
@@ -138,10 +141,11 @@ bool ProbeSerialPort(const std::string& portName) {
 void OpenSerialPort(CommunicationDevice device) {
   CommunicationChannel& ch = GetChannel(device);
   try {
-    if (!ch.SerialPort || !ProbeSerialPort(ch.SerialPort->PortName()) || !ch.SerialPort->Open())
+    if (!ch.SerialPort || !ProbeSerialPort(device, ch.SerialPort->PortName()) || !ch.SerialPort->Open())
       ch.Identified = false;
+    Fundamentals::ClearFailure(DevicePlace(device, "serial port reopen"));
   } catch (...) {
-    Fundamentals::LogFailure("Serial port reopen");
+    Fundamentals::LogFailure(DevicePlace(device, "serial port reopen"));
     ch.Identified = false;
   }
 }
@@ -166,11 +170,13 @@ void SearchSerialPorts(CommunicationDevice device) {
         ReidentifyDevice(device);
         if (ch.Identified.load()) {
           SetCommunicationSetting(device, "COMPort", name);
+          Fundamentals::ClearFailure(DevicePlace(device, "serial port identification"));
           return;
         }
       }
+      Fundamentals::ClearFailure(DevicePlace(device, "serial port identification"));
     } catch (...) {
-      Fundamentals::LogFailure("Serial port identification");
+      Fundamentals::LogFailure(DevicePlace(device, "serial port identification"));
       ch.Identified = false;
     }
     ch.CloseSerialPort();
@@ -181,11 +187,13 @@ void SearchSerialPorts(CommunicationDevice device) {
 bool OpenSocket(CommunicationDevice device, const std::string& addressText, int port) {
   CommunicationChannel& ch = GetChannel(device);
   try {
-    if (ParseIPv4(addressText) && ch.Socket &&
-        ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load()))
-      return true;
+    const bool connected =
+        ParseIPv4(addressText) && ch.Socket &&
+        ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load());
+    Fundamentals::ClearFailure(DevicePlace(device, "network connection"));
+    if (connected) return true;
   } catch (...) {
-    Fundamentals::LogFailure("Network connection");
+    Fundamentals::LogFailure(DevicePlace(device, "network connection"));
   }
   ch.Identified = false;
   ch.RenewSocket();
@@ -220,12 +228,13 @@ void ConnectSocket(CommunicationDevice device) {
     bool ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port,
                                           d.socketFirstAttemptTimeoutMs.load(), 1);
     if (!ok) ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
+    Fundamentals::ClearFailure(DevicePlace(device, "network reconnection"));
     if (ok) {
       ch.SetSocketTimeouts(d.socketTimeoutMs.load());
       return;
     }
   } catch (...) {
-    Fundamentals::LogFailure("Network reconnection");
+    Fundamentals::LogFailure(DevicePlace(device, "network reconnection"));
   }
   ch.CloseSocket();
   ch.Socket = CreateSocket();
@@ -237,13 +246,15 @@ void Disconnect(CommunicationDevice device) {
   std::lock_guard lock(ch.SyncRoot);
   try {
     ch.CloseSocket();
+    Fundamentals::ClearFailure(DevicePlace(device, "socket close"));
   } catch (...) {
-    Fundamentals::LogFailure("Socket close");
+    Fundamentals::LogFailure(DevicePlace(device, "socket close"));
   }
   try {
     ch.CloseSerialPort();
+    Fundamentals::ClearFailure(DevicePlace(device, "serial port close"));
   } catch (...) {
-    Fundamentals::LogFailure("Serial port close");
+    Fundamentals::LogFailure(DevicePlace(device, "serial port close"));
   }
   ch.Identified = false;
 }

@@ -65,7 +65,7 @@ int SlewingCode(mountcmd::AxisMotion motion) {
 }
 
 void ShowErrorBox(const char* english, const char* chinese) {
-  Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+  Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                             ByLanguage(IsChinese(), english, chinese), RelayDurations().errorBoxCountdownMs.load());
 }
 
@@ -262,14 +262,14 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
     RelayMountCommand();
     if (shared->destroyed.load()) return false;
     if (s.MountFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+      Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                                 ByLanguage(IsChinese(),
                                            "Supported Velsant mount detected, but the firmware is outdated. Please "
                                            "update to the latest firmware first.",
                                            "已检测到可支持的维岚(Velsant)赤道/经纬仪, 但是固件已过时。请先更新固件。"));
     }
     if (s.DomeFirmwareOutdated.exchange(false)) {
-      Fundamentals::ShowMessage(ByLanguage(IsChinese(), "Error Message", "错误信息"),
+      Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                                 ByLanguage(IsChinese(),
                                            "Supported Velsant dome detected, but the firmware is outdated. Please "
                                            "update to the latest firmware first.",
@@ -286,6 +286,7 @@ bool MountDomeRelay::OnRelayTimerElapsed(bool rearmTimer) {
       if (!windowCloseRequested_.exchange(true) && hooks_.closeApplicationWindow) {
         const auto close = hooks_.closeApplicationWindow;  // a copy: the owner may end the relay in it
         close();
+        Fundamentals::ClearFailure("Mount/dome relay restart check");
       }
       return false;
     }

@@ -143,7 +143,7 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
   const bool north = status->hemisphere == 1;
   s.NorthernHemisphere.store(north);
   const bool chinese = IsChinese();
-  const std::string name = north ? (chinese ? "北极星" : "Polaris") : (chinese ? "南极星" : "Sigma Octantis");
+  const std::string name = north ? ByLanguage(chinese, "Polaris", "北极星") : ByLanguage(chinese, "Sigma Octantis", "南极星");
   s.PoleStarName.Set(name);
   s.DisplayStrings.Set(MountText::PoleStarTitle, chinese ? name + "位置" : "Position of " + name);
   return true;

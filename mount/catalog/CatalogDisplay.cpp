@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "astronomy/SkyTables.h"
+#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "platform/Numbers.h"
 
@@ -343,24 +344,24 @@ CatalogObjectDisplay ShowCatalogObject(CatalogFile& file, int catalog, const std
 CatalogCaptions CatalogCaptionsFor(int catalog, int language) {
   const bool zh = language == 1;
   CatalogCaptions c;
-  c.NoData = zh ? "无数据" : "No Data";
-  c.Magnitude = catalog == NamedDeepSkyObjects ? (zh ? "表面亮度" : "Surface Brightness") : (zh ? "星等" : "Magnitude");
+  c.NoData = ByLanguage(zh, "No Data", "无数据");
+  c.Magnitude = catalog == NamedDeepSkyObjects ? ByLanguage(zh, "Surface Brightness", "表面亮度") : ByLanguage(zh, "Magnitude", "星等");
   switch (catalog) {
     case SolarSystem:
-      c.MultiFunction = zh ? "距离" : "Distance";
+      c.MultiFunction = ByLanguage(zh, "Distance", "距离");
       break;
     case NamedStars:
     case ChineseNamedStars:
     case HipparcosCatalog:
-      c.MultiFunction = zh ? "距离" : "Distance";
-      c.Unit = zh ? "光年" : "light year";
+      c.MultiFunction = ByLanguage(zh, "Distance", "距离");
+      c.Unit = ByLanguage(zh, "light year", "光年");
       break;
     case DoubleStars:
-      c.MultiFunction = zh ? "角距离" : "Separation";
-      c.Unit = zh ? "角秒" : "arcsec";
+      c.MultiFunction = ByLanguage(zh, "Separation", "角距离");
+      c.Unit = ByLanguage(zh, "arcsec", "角秒");
       break;
     case NamedDeepSkyObjects:
-      c.MultiFunction = zh ? "尺寸" : "Size";
+      c.MultiFunction = ByLanguage(zh, "Size", "尺寸");
       c.Unit = "";
       break;
     default:

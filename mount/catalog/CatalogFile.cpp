@@ -104,6 +104,7 @@ void CatalogFile::OpenPath(const std::string& path) {
 void CatalogFile::Close() {
   try {
     if (file_.is_open()) file_.close();
+    Fundamentals::ClearFailure("Catalogue file close");
   } catch (...) {
     Fundamentals::LogFailure("Catalogue file close");
   }

@@ -63,6 +63,24 @@ TEST(Numbers, FormatShortestGeneralForm) {
   EXPECT_EQ(num::FormatInt(-9223372036854775807LL - 1), "-9223372036854775808");
 }
 
+TEST(Numbers, PaddedDecimals) {
+  struct Case {
+    std::int64_t value;
+    int width;
+    const char* padded;
+    const char* signedPadded;
+  } cases[] = {{0, 2, "00", "+00"},
+               {7, 3, "007", "+007"},
+               {-7, 3, "-007", "-007"},
+               {12345, 2, "12345", "+12345"},  // never cut
+               {-9223372036854775807LL - 1, 1, "-9223372036854775808", "-9223372036854775808"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(num::PadDecimal(c.value, c.width), c.padded) << c.value;
+    EXPECT_EQ(num::SignedPadDecimal(c.value, c.width), c.signedPadded) << c.value;
+  }
+  EXPECT_EQ(num::SignedPadDecimal(true, 0, 3), "-000");  // a sign kept apart from a zero magnitude
+}
+
 TEST(Numbers, LocaleDoesNotChangeText) {
   // A decimal-comma locale must not leak into our text (Qt sets the locale from the environment). The
   // locale is made here from the sources of the package "locales", so the test never depends on which

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
+#include "core/FailureLog.h"
 #include "tests/common/TempEnvironment.h"
 #include "tests/core/link/LinkTestSupport.h"
 #include "tests/simulator/DomeDevice.h"
@@ -76,7 +79,7 @@ TEST_F(ConnectionTest, TheSearchSkipsBluetoothPortsAndPortsHeldElsewhere) {
   const int other = ::open(heldPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(ProbeSerialPort(heldPath));
+  EXPECT_FALSE(ProbeSerialPort(D::Mount, heldPath));
 
   SetCommunicationSetting(D::Focuser, "COMPort", bluetoothPath);  // a saved Bluetooth port is dropped
   ASSERT_TRUE(ConnectByUser(D::Focuser));
@@ -129,8 +132,8 @@ TEST_F(ConnectionTest, ASavedPortThatIsNotATerminalIsNeverOpened) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "keep me");
-  EXPECT_FALSE(ProbeSerialPort(folder.string()));
-  EXPECT_FALSE(ProbeSerialPort("/dev/null"));  // a character device, but no terminal
+  EXPECT_FALSE(ProbeSerialPort(D::Mount, folder.string()));
+  EXPECT_FALSE(ProbeSerialPort(D::Mount, "/dev/null"));  // a character device, but no terminal
 }
 
 TEST_F(ConnectionTest, ThePortListSkipsBluetoothAndBlanksAndHoldsAtMost255) {
@@ -190,6 +193,37 @@ TEST_F(ConnectionTest, NetworkFailuresLeaveTheLinkUnidentified) {
   EXPECT_TRUE(sim.ReceivedCommands().empty());
   UseTcp(D::Dome, port);
   EXPECT_TRUE(ConnectByUser(D::Dome));
+}
+
+// A connection that fails, works and fails again writes its error again, and the four links share the
+// code but not the silence: one device's failure never hides another's.
+TEST_F(ConnectionTest, AFailedConnectionIsLoggedAgainAfterASuccessAndForEachDevice) {
+  auto& sim = AddSimulator(std::make_unique<sim::FocuserDevice>(false));
+  sim.StartPty();
+  std::atomic<bool> listFails{true};
+  SetSerialPortSourceForTesting([this, &listFails] {
+    if (listFails.load()) throw std::runtime_error("port list unreadable");
+    return ListPorts();
+  });
+  for (D device : {D::Focuser, D::FilterWheel}) ClearFailure(DevicePlace(device, "device connection"));
+  const std::string focuserLine = "ERROR: Focuser device connection failed: std::runtime_error: port list unreadable";
+  const std::string wheelLine = "ERROR: FilterWheel device connection failed: std::runtime_error: port list unreadable";
+
+  EXPECT_FALSE(ConnectByUser(D::Focuser));
+  EXPECT_FALSE(ConnectByUser(D::Focuser));  // the same failure again, unchanged in between: quiet
+  EXPECT_FALSE(ConnectByUser(D::FilterWheel));
+  EXPECT_EQ(CountInLog(focuserLine), 1);
+  EXPECT_EQ(CountInLog(wheelLine), 1);
+
+  listFails = false;
+  ASSERT_TRUE(ConnectByUser(D::Focuser));
+  DisconnectByUser(D::Focuser);
+  SetCommunicationSetting(D::Focuser, "COMPort", "");  // so the next attempt searches again
+  listFails = true;
+  EXPECT_FALSE(ConnectByUser(D::Focuser));
+  EXPECT_FALSE(ConnectByUser(D::FilterWheel));
+  EXPECT_EQ(CountInLog(focuserLine), 2);
+  EXPECT_EQ(CountInLog(wheelLine), 1);  // the filter wheel never worked in between
 }
 
 // Every simulated device answers its identification and status queries in the layout the relays read.

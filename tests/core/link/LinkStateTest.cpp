@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "core/FailureLog.h"
 #include "tests/core/link/LinkTestSupport.h"
 
 namespace astrovane::testing {
@@ -40,6 +41,31 @@ TEST_F(LinkStateTest, AThrowingHandlerDoesNotKeepTheOthersFromTheEvent) {
   RaiseConnectionStateChanged(D::Dome, false);
   EXPECT_EQ(seen, (std::vector<std::string>{"Dome-"}));
   RemoveConnectionStateChangedHandler(last);
+}
+
+TEST_F(LinkStateTest, AFailingHandlerIsLoggedPerDeviceAndAgainOnceTheEventWasHeardWhole) {
+  for (D device : {D::Mount, D::Dome}) ClearFailure(DevicePlace(device, "connection state handler"));
+  const auto addThrower = [] {
+    return AddConnectionStateChangedHandler([](D, bool) -> void { throw std::runtime_error("handler broke"); });
+  };
+  const auto line = [](const char* device) {
+    return std::string("ERROR: ") + device + " connection state handler failed: std::runtime_error: handler broke";
+  };
+  auto thrower = addThrower();
+  RaiseConnectionStateChanged(D::Mount, true);
+  RaiseConnectionStateChanged(D::Mount, false);
+  RaiseConnectionStateChanged(D::Dome, true);
+  EXPECT_EQ(CountInLog(line("Mount")), 1);
+  EXPECT_EQ(CountInLog(line("Dome")), 1);
+
+  RemoveConnectionStateChangedHandler(thrower);
+  RaiseConnectionStateChanged(D::Mount, true);  // every handler heard it
+  thrower = addThrower();
+  RaiseConnectionStateChanged(D::Mount, false);
+  RaiseConnectionStateChanged(D::Dome, false);
+  EXPECT_EQ(CountInLog(line("Mount")), 2);
+  EXPECT_EQ(CountInLog(line("Dome")), 1);
+  RemoveConnectionStateChangedHandler(thrower);
 }
 
 TEST_F(LinkStateTest, AverageLatencyCountsOnlyTheFilledSlotsAndTheLastTen) {

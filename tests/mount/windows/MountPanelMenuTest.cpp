@@ -56,6 +56,23 @@ TEST_F(MountPanelTest, TheAdvancedFeaturesButtonOpensThePecWindowForAPecModel) {
   EXPECT_EQ(pro, 0);
 }
 
+// No model has both capabilities; were one to, the caption and the click would still name one window.
+TEST_F(MountPanelTest, WithBothCapabilitiesTheAdvancedFeaturesCaptionAndClickBothChooseThePecWindow) {
+  OpenPanel(26);
+  SharedMountStatus().HasRaEncoder = true;
+  ASSERT_TRUE(SharedMountStatus().HasPeriodicErrorCorrection.load());
+  Refreshes();
+  auto& button = Control<Button>("buttonPeriodicErrorCorrectionOrProFeatures");
+  EXPECT_EQ(button.GetText().toStdString(), "Periodic Error Correction");
+  int pec = 0, pro = 0;
+  mount::SetMountWindowFactory(MountWindowKind::PeriodicErrorCorrection, [&pec] { return new StandInWindow(&pec); });
+  mount::SetMountWindowFactory(MountWindowKind::ProFeatures, [&pro] { return new StandInWindow(&pro); });
+  button.click();
+  EXPECT_EQ(pec, 1);
+  EXPECT_EQ(pro, 0);
+  SharedMountStatus().HasRaEncoder = false;
+}
+
 TEST_F(MountPanelTest, AKindWithoutAWindowOpensNothingAndLeavesItsGuardClear) {
   OpenPanel(12);
   mount::SetMountWindowFactory(MountWindowKind::PoleStar, [] { return nullptr; });

@@ -156,6 +156,17 @@ TEST(MountPanelRules, FourXRateFirmwareRule) {
   }
 }
 
+TEST(MountPanelRules, PecOrProFeaturesButtonChoice) {
+  struct Case {
+    bool pec, pro;
+    PecOrProFeatures expected;
+  } cases[] = {{false, false, PecOrProFeatures::None},
+               {true, false, PecOrProFeatures::PeriodicErrorCorrection},
+               {false, true, PecOrProFeatures::ProFeatures},
+               {true, true, PecOrProFeatures::PeriodicErrorCorrection}};
+  for (const auto& c : cases) EXPECT_EQ(PecOrProFeaturesChoice(c.pec, c.pro), c.expected) << c.pec << c.pro;
+}
+
 TEST(MountPanelRules, ArrowPressCommands) {
   using V = std::vector<std::string>;
   EXPECT_EQ(ArrowPressCommands(Arrow::UpLeft, false, {}), (V{":mn#", ":mw#"}));
