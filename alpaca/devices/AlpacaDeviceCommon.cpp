@@ -6,6 +6,7 @@
 
 #include "alpaca/devices/AlpacaCommandText.h"
 #include "core/FailureLog.h"
+#include "core/LongWait.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "platform/Numbers.h"
@@ -137,12 +138,17 @@ void AlpacaDeviceCommon::Dispose(const std::function<void()>& beforeChange) {
 void AlpacaDeviceCommon::EnsureServerReady(std::string_view member) {
   if (ready_.load()) return;
   const auto start = std::chrono::steady_clock::now();
+  if (RefreshReadiness()) return;
+  auto refuse = [&] { throw AlpacaException::NotConnected(profile_.NotConnectedText + std::string(member)); };
+  if (!profile_.ReadinessWaits) refuse();
+  // Up to seconds: a long wait, which the server's stop ends.
+  const std::stop_token stop = BeginLongWait();
   for (;;) {
-    if (RefreshReadiness()) return;
-    if (!profile_.ReadinessWaits ||
-        std::chrono::steady_clock::now() - start > std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load()))
-      throw AlpacaException::NotConnected(profile_.NotConnectedText + std::string(member));
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load()))
+      refuse();
+    if (stop.stop_requested()) ThrowLongWaitStopped();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (RefreshReadiness()) return;
   }
 }
 
@@ -169,11 +175,15 @@ std::string AlpacaDeviceCommon::ReadGeneralSetting(const std::string& key) { ret
 void AlpacaDeviceCommon::WriteConfirmed(ProfileSettingsStore& store, const std::string& key, const std::string& value) {
   store.Set(key, value);
   const auto start = std::chrono::steady_clock::now();
+  if (Read(&store, key) == value) return;
+  // Another writer got in between: keep reading up to the confirm time, unless the server stops.
+  const std::stop_token stop = BeginLongWait();
   for (;;) {
-    if (Read(&store, key) == value) return;
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(Fundamentals::Durations().confirmMs.load()))
       return;
+    if (stop.stop_requested()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Read(&store, key) == value) return;
   }
 }
 
