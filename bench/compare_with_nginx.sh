@@ -163,8 +163,31 @@ header() {
     "nginx/s" "p50 us" "p99 us" "ratio"
 }
 
+# "p50, p99, max, time-outs" of a wrk run of the quick requests.
+quick_summary() {
+  awk -v what="$2" '
+    function ms(text) {
+      if (text ~ /us$/) return text / 1000;
+      if (text ~ /ms$/) return text + 0;
+      if (text ~ /s$/) return text * 1000;
+      return text + 0;
+    }
+    /^ +Latency +[0-9]/ { max = ms($4) }
+    /^ +50%/ { p50 = ms($2) }
+    /^ +99%/ { p99 = ms($2) }
+    /^Requests\/sec:/ { rate = $2 }
+    /Socket errors:/ { timeouts = $NF }
+    END {
+      printf "quick management GET (8 connections) %s: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, time-outs %d\n",
+        what, rate, p50, p99, max, timeouts + 0
+    }' "$1"
+}
+
 waiting_scenario() {
   local waiting=$1
+  # The same quick load alone first, for the machine's own spread.
+  wrk -t4 -c8 -d"${DURATION}s" --timeout 2s --latency "http://127.0.0.1:$ALPACA_PORT$MANAGEMENT_PATH" >"$WORK/alone.out" 2>&1
+  quick_summary "$WORK/alone.out" "alone"
   cat >"$WORK/commandblind.lua" <<'LUA'
 wrk.method = "PUT"
 wrk.body = "Command=GP&Raw=false&ClientID=1&ClientTransactionID=1"
@@ -178,27 +201,19 @@ LUA
   sleep 1.5
   wrk -t4 -c8 -d"${DURATION}s" --timeout 2s --latency "http://127.0.0.1:$ALPACA_PORT$MANAGEMENT_PATH" >"$WORK/quick.out" 2>&1
   wait "$waiter" || true
-  awk -v waiting="$waiting" '
+  quick_summary "$WORK/quick.out" "beside $waiting waiting"
+  awk '
     function ms(text) {
       if (text ~ /us$/) return text / 1000;
       if (text ~ /ms$/) return text + 0;
       if (text ~ /s$/) return text * 1000;
       return text + 0;
     }
-    FNR == 1 { file++ }
-    file == 1 && /^ +Latency/ { qmax = ms($4) }
-    file == 1 && /^ +50%/ { q50 = ms($2) }
-    file == 1 && /^ +99%/ { q99 = ms($2) }
-    file == 1 && /^Requests\/sec:/ { qrate = $2 }
-    file == 1 && /Socket errors:/ { qtimeouts = $NF }
-    file == 2 && /^ +Latency/ { wavg = ms($2); wmax = ms($4) }
-    file == 2 && /requests in/ { wcount = $1 }
-    file == 2 && /Non-2xx/ { wbad = $NF }
-    END {
-      printf "quick management GET (8 connections) beside %d waiting: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, time-outs %d\n",
-        waiting, qrate, q50, q99, qmax, qtimeouts + 0
-      printf "waiting requests: %d answered, mean %.0f ms, max %.0f ms\n", wcount, wavg, wmax
-    }' "$WORK/quick.out" "$WORK/waiting.out"
+    /^ +Latency +[0-9]/ { avg = ms($2); max = ms($4) }
+    /requests in/ { count = $1 }
+    /Non-2xx/ { errors = $NF }
+    END { printf "waiting requests: %d answered (%d with an Alpaca error status), mean %.0f ms, max %.0f ms\n", count, errors, avg, max }
+  ' "$WORK/waiting.out"
 }
 
 echo "astrovane --alpaca against nginx ($NGINX_WORKERS workers), wrk ${DURATION}s per cell, $(nproc) cores," \

@@ -143,12 +143,35 @@ void AlpacaDeviceCommon::EnsureServerReady(std::string_view member) {
   if (!profile_.ReadinessWaits) refuse();
   // Up to seconds: a long wait, which the server's stop ends.
   const std::stop_token stop = BeginLongWait();
+  const auto deadline = start + std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load());
+  // One waiter reads the key each millisecond for all of them; the others sleep until it finds the key
+  // set or leaves, so many waiting requests cost no more reads than one.
+  std::unique_lock lock(readinessMutex_);
+  bool reading = false;
+  struct LeaveReading {
+    AlpacaDeviceCommon& self;
+    bool& reading;
+    ~LeaveReading() {
+      if (!reading) return;
+      self.readinessReader_ = false;
+      self.readinessChanged_.notify_all();
+    }
+  } leave{*this, reading};
   for (;;) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load()))
-      refuse();
+    if (ready_.load()) return;
+    if (std::chrono::steady_clock::now() > deadline) refuse();
     if (stop.stop_requested()) ThrowLongWaitStopped();
+    if (!reading && readinessReader_) {
+      readinessChanged_.wait_until(lock, stop, deadline + std::chrono::milliseconds(1),
+                                   [&] { return ready_.load() || !readinessReader_; });
+      continue;
+    }
+    reading = readinessReader_ = true;
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (RefreshReadiness()) return;
+    const bool ready = RefreshReadiness();
+    lock.lock();
+    if (ready) return;
   }
 }
 
