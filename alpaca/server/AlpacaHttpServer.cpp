@@ -520,8 +520,8 @@ void AlpacaHttpServer::Impl::BeginLongWait() {
   // Only a group's own thread inside a handler holds others up; one handed off already holds nobody.
   if (!runner || runner->state.load() != kInHandler) return;
   std::lock_guard lock(threadsMutex);
-  // At a stop every wait ends at once on the stop token.
-  if (closing.load()) return;
+  // At a stop every wait ends at once on the stop token; the watchdog may have handed it off meanwhile.
+  if (closing.load() || runner->state.load() != kInHandler) return;
   const std::size_t limit = AlpacaHttpServer::WaitingHandlersLimit().load();
   if (waitingHandlers >= limit)
     throw LongWaitError("The Alpaca server has " + std::to_string(limit) +
