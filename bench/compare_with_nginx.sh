@@ -8,7 +8,13 @@
 #
 # Environment: DURATION (seconds per wrk run, default 5), ROUNDS (default 1; with more, a last table
 # gives the medians and the spread of the ratio),
-# CONNECTIONS (default "1 16 64"), NGINX_WORKERS (default 4), WRK_THREADS (most wrk threads, default 4).
+# CONNECTIONS (default "1 16 64"), NGINX_WORKERS (default 4), WRK_THREADS (most wrk threads, default 4),
+# WAITING (default "300"; "0" leaves the scenario out), SCENARIOS (default "compare waiting").
+#
+# The waiting scenario keeps WAITING requests in flight that each wait 3 s in the server (the focuser's
+# raw command while no focuser is ready: the readiness wait, then an Alpaca error), while wrk loads the
+# management GET on 8 kept-alive connections; it prints the quick requests' p50, p99, max and time-outs
+# (wrk's 2 s), and how long the waiting ones took.
 #
 # The device GET is the telescope's rightascension: it answers from the mount's live status in the
 # settings store (0 when nothing was stored), so it needs no mount and no link; the run checks that it
@@ -22,6 +28,8 @@ ROUNDS=${ROUNDS:-1}
 CONNECTIONS=${CONNECTIONS:-"1 16 64"}
 NGINX_WORKERS=${NGINX_WORKERS:-4}
 WRK_THREADS=${WRK_THREADS:-4}
+WAITING=${WAITING:-300}
+SCENARIOS=${SCENARIOS:-"compare waiting"}
 PROGRAM="$BUILD_DIR/astrovane"
 
 for tool in nginx wrk; do
@@ -155,11 +163,65 @@ header() {
     "nginx/s" "p50 us" "p99 us" "ratio"
 }
 
+# "p50, p99, max, time-outs" of a wrk run of the quick requests.
+quick_summary() {
+  awk -v what="$2" '
+    function ms(text) {
+      if (text ~ /us$/) return text / 1000;
+      if (text ~ /ms$/) return text + 0;
+      if (text ~ /s$/) return text * 1000;
+      return text + 0;
+    }
+    /^ +Latency +[0-9]/ { max = ms($4) }
+    /^ +50%/ { p50 = ms($2) }
+    /^ +99%/ { p99 = ms($2) }
+    /^Requests\/sec:/ { rate = $2 }
+    /Socket errors:/ { timeouts = $NF }
+    END {
+      printf "quick management GET (8 connections) %s: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, time-outs %d\n",
+        what, rate, p50, p99, max, timeouts + 0
+    }' "$1"
+}
+
+waiting_scenario() {
+  local waiting=$1
+  # The same quick load alone first, for the machine's own spread.
+  wrk -t4 -c8 -d"${DURATION}s" --timeout 2s --latency "http://127.0.0.1:$ALPACA_PORT$MANAGEMENT_PATH" >"$WORK/alone.out" 2>&1
+  quick_summary "$WORK/alone.out" "alone"
+  cat >"$WORK/commandblind.lua" <<'LUA'
+wrk.method = "PUT"
+wrk.body = "Command=GP&Raw=false&ClientID=1&ClientTransactionID=1"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+LUA
+  # The waiting requests run a little longer than the quick load, so they wait through all of it.
+  wrk -t2 -c"$waiting" -d"$((DURATION + 8))s" --timeout 10s --latency -s "$WORK/commandblind.lua" \
+    "http://127.0.0.1:$ALPACA_PORT/api/v1/focuser/0/commandblind" >"$WORK/waiting.out" 2>&1 &
+  local waiter=$!
+  # Every waiting request is in the server's wait before the quick load begins.
+  sleep 1.5
+  wrk -t4 -c8 -d"${DURATION}s" --timeout 2s --latency "http://127.0.0.1:$ALPACA_PORT$MANAGEMENT_PATH" >"$WORK/quick.out" 2>&1
+  wait "$waiter" || true
+  quick_summary "$WORK/quick.out" "beside $waiting waiting"
+  awk '
+    function ms(text) {
+      if (text ~ /us$/) return text / 1000;
+      if (text ~ /ms$/) return text + 0;
+      if (text ~ /s$/) return text * 1000;
+      return text + 0;
+    }
+    /^ +Latency +[0-9]/ { avg = ms($2); max = ms($4) }
+    /requests in/ { count = $1 }
+    /Non-2xx/ { errors = $NF }
+    END { printf "waiting requests: %d answered (%d with an Alpaca error status), mean %.0f ms, max %.0f ms\n", count, errors, avg, max }
+  ' "$WORK/waiting.out"
+}
+
 echo "astrovane --alpaca against nginx ($NGINX_WORKERS workers), wrk ${DURATION}s per cell, $(nproc) cores," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "device GET: telescope rightascension (from the store, no mount connected)"
 RESULTS="$WORK/results"
 : >"$RESULTS"
+case " $SCENARIOS " in *" compare "*) ;; *) ROUNDS=0 ;; esac
 for round in $(seq 1 "$ROUNDS"); do
   [ "$ROUNDS" -gt 1 ] && echo "round $round"
   header
@@ -199,3 +261,12 @@ if [ "$ROUNDS" -gt 1 ]; then
     done
   done
 fi
+
+case " $SCENARIOS " in
+  *" waiting "*)
+    if [ "$WAITING" -gt 0 ]; then
+      echo "waiting scenario: $WAITING requests that each wait 3 s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      waiting_scenario "$WAITING"
+    fi
+    ;;
+esac

@@ -46,10 +46,11 @@ StopOnSignals::StopOnSignals() : saved_(std::make_unique<Saved>()) {
     RunReported([this] {
       pollfd fds{fd_, POLLIN, 0};
       while (!done_.load()) {
-        // Bounded, so the watcher notices its own end.
-        if (::poll(&fds, 1, 200) > 0 && (fds.revents & POLLIN)) {
+        // Sleeps until a signal or its own end (which writes to the same descriptor) wakes it.
+        if (::poll(&fds, 1, -1) > 0 && (fds.revents & POLLIN)) {
           std::uint64_t count = 0;
           [[maybe_unused]] auto got = ::read(fd_, &count, sizeof count);
+          if (done_.load()) break;
           if (count > 0) {
             lastSignal_.store(g_lastSignal.load());
             source_.request_stop();
@@ -62,6 +63,8 @@ StopOnSignals::StopOnSignals() : saved_(std::make_unique<Saved>()) {
 
 StopOnSignals::~StopOnSignals() {
   done_.store(true);
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto written = ::write(fd_, &one, sizeof one);
   watcher_.join();
   ::sigaction(SIGINT, &saved_->interrupt, nullptr);
   ::sigaction(SIGTERM, &saved_->terminate, nullptr);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/BackgroundTasks.h"
+#include "core/LongWait.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
@@ -46,10 +47,14 @@ void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std:
   s->Set(key, value);
   RunBeforeConfirmHook();
   const auto start = std::chrono::steady_clock::now();
+  if (s->Get(key) == value) return;
+  // Another writer got in between: a wait of up to the confirm time, which the thread's stop ends.
+  const std::stop_token stop = BeginLongWait();
   for (;;) {
-    if (s->Get(key) == value) return;
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(Durations().confirmMs.load())) return;
+    if (stop.stop_requested()) return;
     WaitMilliseconds(1);
+    if (s->Get(key) == value) return;
   }
 }
 
@@ -57,12 +62,28 @@ void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std:
 class MoveGate {
  public:
   MoveGateResult TryAcquireFor(int ms, std::stop_token stop) {
+    {
+      std::lock_guard lock(mutex_);
+      if (free_) {
+        free_ = false;
+        return MoveGateResult::Ran;
+      }
+    }
+    // The gate is taken: a long wait, which the thread's owner learns of first (it may refuse it), and
+    // which its stop ends as well as the caller's.
+    const std::stop_token ownerStop = BeginLongWait();
+    std::stop_callback onOwnerStop(ownerStop, [this] {
+      std::lock_guard wake(mutex_);
+      cv_.notify_all();
+    });
     std::unique_lock lock(mutex_);
-    // The wait ends early when the stop fires; the predicate then reads false.
-    if (!cv_.wait_for(lock, stop, std::chrono::milliseconds(ms), [this] { return free_; }))
-      return stop.stop_requested() ? MoveGateResult::Stopped : MoveGateResult::Busy;
-    free_ = false;
-    return MoveGateResult::Ran;
+    const bool taken = cv_.wait_for(lock, stop, std::chrono::milliseconds(ms),
+                                    [&] { return free_ || ownerStop.stop_requested(); }) && free_;
+    if (taken) free_ = false;
+    // Unlocked before the callback goes, which may be running and waiting for the lock.
+    lock.unlock();
+    if (taken) return MoveGateResult::Ran;
+    return stop.stop_requested() || ownerStop.stop_requested() ? MoveGateResult::Stopped : MoveGateResult::Busy;
   }
   void Release() {
     {

@@ -6,6 +6,7 @@
 
 #include "alpaca/devices/AlpacaCommandText.h"
 #include "core/FailureLog.h"
+#include "core/LongWait.h"
 #include "core/ProgramInfo.h"
 #include "core/Settings.h"
 #include "platform/Numbers.h"
@@ -141,12 +142,40 @@ void AlpacaDeviceCommon::Dispose(const std::function<void()>& beforeChange) {
 void AlpacaDeviceCommon::EnsureServerReady(std::string_view member) {
   if (ready_.load()) return;
   const auto start = std::chrono::steady_clock::now();
+  if (RefreshReadiness()) return;
+  auto refuse = [&] { throw AlpacaException::NotConnected(profile_.NotConnectedText + std::string(member)); };
+  if (!profile_.ReadinessWaits) refuse();
+  // Up to seconds: a long wait, which the server's stop ends.
+  const std::stop_token stop = BeginLongWait();
+  const auto deadline = start + std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load());
+  // One waiter reads the key each millisecond for all of them; the others sleep until it finds the key
+  // set or leaves, so many waiting requests cost no more reads than one.
+  std::unique_lock lock(readinessMutex_);
+  bool reading = false;
+  struct LeaveReading {
+    AlpacaDeviceCommon& self;
+    bool& reading;
+    ~LeaveReading() {
+      if (!reading) return;
+      self.readinessReader_ = false;
+      self.readinessChanged_.notify_all();
+    }
+  } leave{*this, reading};
   for (;;) {
-    if (RefreshReadiness()) return;
-    if (!profile_.ReadinessWaits ||
-        std::chrono::steady_clock::now() - start > std::chrono::milliseconds(DeviceDurations().readinessWaitMs.load()))
-      throw AlpacaException::NotConnected(profile_.NotConnectedText + std::string(member));
+    if (ready_.load()) return;
+    if (std::chrono::steady_clock::now() > deadline) refuse();
+    if (stop.stop_requested()) ThrowLongWaitStopped();
+    if (!reading && readinessReader_) {
+      readinessChanged_.wait_until(lock, stop, deadline + std::chrono::milliseconds(1),
+                                   [&] { return ready_.load() || !readinessReader_; });
+      continue;
+    }
+    reading = readinessReader_ = true;
+    lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ready = RefreshReadiness();
+    lock.lock();
+    if (ready) return;
   }
 }
 
@@ -173,11 +202,15 @@ std::string AlpacaDeviceCommon::ReadGeneralSetting(const std::string& key) { ret
 void AlpacaDeviceCommon::WriteConfirmed(ProfileSettingsStore& store, const std::string& key, const std::string& value) {
   store.Set(key, value);
   const auto start = std::chrono::steady_clock::now();
+  if (Read(&store, key) == value) return;
+  // Another writer got in between: keep reading up to the confirm time, unless the server stops.
+  const std::stop_token stop = BeginLongWait();
   for (;;) {
-    if (Read(&store, key) == value) return;
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(Fundamentals::Durations().confirmMs.load()))
       return;
+    if (stop.stop_requested()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Read(&store, key) == value) return;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,10 @@ class AlpacaDeviceCommon {
   std::recursive_mutex connectionLock_;
   bool clientDisconnected_ = true;  // guarded by connectionLock_
   std::atomic<bool> ready_{false};
+  // The readiness wait: one waiter reads the key at a time, the others wait for its word.
+  std::mutex readinessMutex_;
+  std::condition_variable_any readinessChanged_;
+  bool readinessReader_ = false;  // under readinessMutex_
 };
 
 // The refusal of every Action of the rotator, focuser and filter wheel: 1024 "Action " + name + suffix

@@ -7,6 +7,7 @@
 
 #include "alpaca/server/AlpacaDeviceState.h"
 #include "alpaca/server/AlpacaErrors.h"
+#include "core/LongWait.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
@@ -356,12 +357,15 @@ const std::vector<std::string>& AlpacaTelescope::SupportedActions() const {
 }
 
 bool AlpacaTelescope::PauseOrStop(int ms) {
+  // Each pause is a step of a long wait (a park, a slew, homing): the server gives this request's
+  // connections to another thread at the first one, and its stop ends the wait.
+  const std::stop_token ownerStop = BeginLongWait();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
-    if (stopping_.stop_requested()) return true;
+    if (stopping_.stop_requested() || ownerStop.stop_requested()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return stopping_.stop_requested();
+  return stopping_.stop_requested() || ownerStop.stop_requested();
 }
 
 }  // namespace astrovane::alpaca

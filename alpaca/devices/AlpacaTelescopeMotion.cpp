@@ -13,13 +13,12 @@
 namespace astrovane::alpaca {
 namespace {
 
-// The mount answers "1" to a command it takes and "0" to one it refuses.
+// The reply length of a command the mount takes ("1") or refuses ("0").
 constexpr std::int32_t kAccepted = mountcmd::kAcceptedReplyLength;
 
+using telescope::Accepted;
 using telescope::ToCentiArcseconds;
 using telescope::ToInt32Checked;
-
-bool Accepted(const std::string& reply) { return reply == "1"; }
 
 double Limit(double value, double low, double high) { return value < low ? low : value > high ? high : value; }
 

@@ -13,12 +13,11 @@
 namespace astrovane::alpaca {
 namespace {
 
-// The mount answers "1" to a command it takes and "0" to one it refuses.
+// The reply length of a command the mount takes ("1") or refuses ("0").
 constexpr std::int32_t kAccepted = mountcmd::kAcceptedReplyLength;
 
+using telescope::Accepted;
 using telescope::ToCentiArcseconds;
-
-bool Accepted(const std::string& reply) { return reply == "1"; }
 
 // Azimuth 0..359.99999 and altitude 0..90; a number that is not finite is out of range.
 bool IsValidAltAz(double azimuth, double altitude) {

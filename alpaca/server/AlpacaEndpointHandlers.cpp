@@ -1,6 +1,7 @@
 #include "alpaca/server/AlpacaEndpointHandlers.h"
 
 #include "core/JsonText.h"
+#include "core/LongWait.h"
 
 namespace astrovane::alpaca {
 
@@ -13,6 +14,10 @@ AlpacaResponse CreateErrorResponse(std::uint32_t clientTransactionId, std::uint3
     std::rethrow_exception(failure);
   } catch (const AlpacaException& e) {
     reply.ErrorNumber = e.ErrorNumber();
+    reply.ErrorMessage = std::string(e.what());
+  } catch (const LongWaitError& e) {
+    // A wait the server refused (too many waiting) or ended (it stops): the operation was not done.
+    reply.ErrorNumber = kAlpacaInvalidOperation;
     reply.ErrorMessage = std::string(e.what());
   } catch (const std::exception& e) {
     reply.ErrorNumber = kAlpacaUnexpectedError;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "alpaca/server/AlpacaRequest.h"
 #include "core/BackgroundTasks.h"
 #include "core/Log.h"
+#include "core/LongWait.h"
 #include "platform/AsciiText.h"
 
 namespace astrovane::alpaca {
@@ -59,28 +61,6 @@ constexpr std::size_t kKeptReplyBuffer = 64 * 1024;
 
 using SteadyClock = std::chrono::steady_clock;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX escapes of a path ("+" stays "+"); a "%" without two hex digits stays as it is.
-std::string DecodePath(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 class Session;
 struct IoGroup;
 
@@ -88,16 +68,25 @@ struct IoGroup;
 enum RunnerState : int {
   kServing = 0,    // between handlers
   kInHandler = 1,  // inside a handler since handlerSince
-  kReplaced = 2,   // the watchdog gave its group to another thread: it ends after its handler
+  kReplaced = 2,   // its group went to another thread while it waits: it ends after its handler
 };
+
+// Whether a new thread may begin: it is made first and told only once it has been published as its
+// group's thread (or told to end when that could not be done).
+enum RunnerStart : int { kHold = 0, kRun = 1, kQuit = 2 };
 
 // One thread that runs a group's I/O context.
 struct Runner {
   explicit Runner(IoGroup& g) : group(g) {}
+  void Release(RunnerStart how) {
+    start.store(how);
+    start.notify_one();
+  }
   IoGroup& group;
   std::atomic<int> state{kServing};
   std::atomic<SteadyClock::rep> handlerSince{0};
-  std::atomic<bool> finished{false};
+  std::atomic<int> start{kHold};
+  bool finished = false;  // under threadsMutex
   std::thread thread;
 };
 
@@ -120,7 +109,7 @@ struct Listener {
 
 }  // namespace
 
-struct AlpacaHttpServer::Impl {
+struct AlpacaHttpServer::Impl : LongWaitOwner {
   Impl(Handler h, std::stop_token s) : handler(std::move(h)), stopping(std::move(s)) {}
 
   void Accept(Listener& listener);
@@ -137,11 +126,32 @@ struct AlpacaHttpServer::Impl {
     return sessionsChanged.wait_until(lock, deadline, [&] { return sessions.empty(); });
   }
 
-  Runner& StartRunner(IoGroup& group);  // under threadsMutex
-  // Gives the group of every runner that has been inside one handler too long to a new thread.
-  void ReplaceWaitingRunners();
+  // A thread for the group, made before anything is published (under threadsMutex); throws what the
+  // thread's creation threw. The caller publishes it and releases it.
+  std::unique_ptr<Runner> MakeRunner(IoGroup& group);
+  void RunnerBody(Runner& runner);
+  // Gives the group of a runner inside a handler to a new thread; the runner goes on with its handler
+  // alone. False when it stays the group's thread (no thread could be made, or the handler returned
+  // meanwhile). Under threadsMutex.
+  bool HandOff(Runner& runner);
+  void NoteThreadFailure(const std::exception& failure);  // under threadsMutex
+  // Hands off every group whose thread has been inside one handler too long (a wait the handler did not
+  // announce); true while some group's thread is inside a handler.
+  bool ReplaceWaitingRunners();
+  // Joins the runners that were handed off and have ended.
+  void Reap();
+  // The watchdog ticks only while a handler runs; a handler that begins while it sleeps wakes it.
   void Watch();
+  void WakeWatchdog() {
+    if (watchdogAsleep.exchange(false)) net::post(groups.front()->ioc, [this] { Watch(); });
+  }
+  // The read time-outs are swept only while connections are open (on the first group's thread).
   void Sweep();
+
+  // A wait announced by a handler: its group goes to another thread at once, or, with too many
+  // handlers waiting already, the wait is refused.
+  void BeginLongWait() override;
+  std::stop_token Stopping() const override { return stopping; }
 
   Handler handler;
   std::stop_token stopping;
@@ -157,10 +167,16 @@ struct AlpacaHttpServer::Impl {
   std::size_t nextGroup = 0;  // on the first group's thread
   std::vector<std::unique_ptr<Listener>> listeners;
   std::optional<net::steady_timer> sweeper;
+  bool sweeping = false;  // on the first group's thread
   std::optional<net::steady_timer> watchdog;
+  std::atomic<bool> watchdogAsleep{true};
   std::mutex threadsMutex;
-  // Every runner that has not been joined; the watchdog joins those that have ended, the stop all.
+  std::condition_variable runnerEnded;
+  // Every runner that has not been joined; ended ones that were handed off are joined as they end,
+  // the rest by the stop.
   std::vector<std::unique_ptr<Runner>> runners;
+  std::size_t waitingHandlers = 0;    // handed-off runners still inside their handler; under threadsMutex
+  bool threadFailureLogged = false;  // under threadsMutex
   bool started = false;
   bool stopped = false;
 };
@@ -265,7 +281,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string_view target = request.target();
     const auto question = target.find('?');
     context.RawPath = std::string(target.substr(0, question));
-    context.Path = DecodePath(context.RawPath);
+    context.Path = PercentDecode(context.RawPath, false);
     if (question != std::string_view::npos) context.QueryString = std::string(target.substr(question + 1));
     context.Headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
     for (const auto& field : request) context.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
@@ -288,6 +304,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Runner& runner = *tlsRunner;
     runner.handlerSince.store(SteadyClock::now().time_since_epoch().count());
     runner.state.store(kInHandler);
+    if (server_.watchdogAsleep.load()) server_.WakeWatchdog();
     try {
       result = server_.handler(context);
     } catch (...) {
@@ -418,11 +435,33 @@ std::atomic<std::int64_t>& AlpacaHttpServer::BlockedHandlerTimeMs() {
   return ms;
 }
 
-Runner& AlpacaHttpServer::Impl::StartRunner(IoGroup& group) {
-  auto& runner = *runners.emplace_back(std::make_unique<Runner>(group));
-  group.current = &runner;
-  runner.thread = std::thread([&runner] {
+std::atomic<int>& AlpacaHttpServer::RefusedThreadStartsForTesting() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+std::atomic<std::size_t>& AlpacaHttpServer::WaitingHandlersLimit() {
+  static std::atomic<std::size_t> limit{kMaxWaitingHandlers};
+  return limit;
+}
+
+std::unique_ptr<Runner> AlpacaHttpServer::Impl::MakeRunner(IoGroup& group) {
+  auto runner = std::make_unique<Runner>(group);
+  auto& refused = AlpacaHttpServer::RefusedThreadStartsForTesting();
+  for (int left = refused.load(); left > 0;)
+    if (refused.compare_exchange_weak(left, left - 1))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  runner->thread = std::thread([this, r = runner.get()] { RunnerBody(*r); });
+  return runner;
+}
+
+void AlpacaHttpServer::Impl::RunnerBody(Runner& runner) {
+  runner.start.wait(kHold);
+  // Never published: its maker joins it (holding threadsMutex).
+  if (runner.start.load() == kQuit) return;
+  {
     tlsRunner = &runner;
+    SetLongWaitOwner(this);
     auto& ioc = runner.group.ioc;
     // A handler that throws leaves run_one(); the thread goes on serving.
     for (bool ended = false; !ended;) {
@@ -432,35 +471,95 @@ Runner& AlpacaHttpServer::Impl::StartRunner(IoGroup& group) {
         ended = true;
       });
     }
-    runner.finished.store(true);
-  });
-  return runner;
+  }
+  const bool handedOff = runner.state.load() == kReplaced;
+  {
+    std::lock_guard lock(threadsMutex);
+    runner.finished = true;
+    if (handedOff) --waitingHandlers;
+  }
+  runnerEnded.notify_all();
+  // The first group joins it (at a stop, the stop does).
+  if (handedOff) net::post(groups.front()->ioc, [this] { Reap(); });
 }
 
-void AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
+void AlpacaHttpServer::Impl::NoteThreadFailure(const std::exception& failure) {
+  if (threadFailureLogged) return;
+  threadFailureLogged = true;
+  Fundamentals::WriteLog("The Alpaca server could not start a thread for a waiting request (" +
+                         std::string(failure.what()) +
+                         "); the other requests of its connections are served once that request is answered.");
+}
+
+bool AlpacaHttpServer::Impl::HandOff(Runner& runner) {
+  std::unique_ptr<Runner> fresh;
+  try {
+    fresh = MakeRunner(runner.group);
+  } catch (const std::exception& e) {
+    // Everything stays as it was: the waiting handler keeps its group, which is served after it.
+    NoteThreadFailure(e);
+    return false;
+  }
+  threadFailureLogged = false;
+  // The handler may return at this very moment: then it keeps its group and writes its reply itself.
+  int inHandler = kInHandler;
+  if (!runner.state.compare_exchange_strong(inHandler, kReplaced)) {
+    fresh->Release(kQuit);
+    fresh->thread.join();
+    return false;
+  }
+  ++waitingHandlers;
+  runner.group.current = fresh.get();
+  fresh->Release(kRun);
+  runners.push_back(std::move(fresh));
+  return true;
+}
+
+void AlpacaHttpServer::Impl::BeginLongWait() {
+  Runner* runner = tlsRunner;
+  // Only a group's own thread inside a handler holds others up; one handed off already holds nobody.
+  if (!runner || runner->state.load() != kInHandler) return;
+  std::lock_guard lock(threadsMutex);
+  // At a stop every wait ends at once on the stop token; the watchdog may have handed it off meanwhile.
+  if (closing.load() || runner->state.load() != kInHandler) return;
+  const std::size_t limit = AlpacaHttpServer::WaitingHandlersLimit().load();
+  if (waitingHandlers >= limit)
+    throw LongWaitError("The Alpaca server has " + std::to_string(limit) +
+                        " requests waiting already; try this request again later.");
+  HandOff(*runner);
+}
+
+bool AlpacaHttpServer::Impl::ReplaceWaitingRunners() {
   const auto now = SteadyClock::now().time_since_epoch().count();
   const auto limit =
       std::chrono::duration_cast<SteadyClock::duration>(std::chrono::milliseconds(AlpacaHttpServer::BlockedHandlerTimeMs().load()))
           .count();
   std::lock_guard lock(threadsMutex);
   // At a stop the runners end group by group and are joined by the stop.
-  if (closing.load()) return;
-  // Replaced runners that have ended are joined, so the count below is that of the live ones.
-  std::erase_if(runners, [](const std::unique_ptr<Runner>& runner) {
-    if (runner->state.load() != kReplaced || !runner->finished.load()) return false;
-    runner->thread.join();
-    return true;
-  });
+  if (closing.load()) return false;
+  bool busy = false;
   for (std::size_t i = 1; i < groups.size(); ++i) {
-    IoGroup& group = *groups[i];
-    Runner& runner = *group.current;
-    if (runner.state.load() != kInHandler || now - runner.handlerSince.load() < limit) continue;
-    if (runners.size() >= AlpacaHttpServer::kMaxThreads) return;
-    // The handler may return at this very moment: then it keeps its group and writes its reply itself.
-    int inHandler = kInHandler;
-    if (!runner.state.compare_exchange_strong(inHandler, kReplaced)) continue;
-    StartRunner(group);
+    Runner& runner = *groups[i]->current;
+    if (runner.state.load() != kInHandler) continue;
+    busy = true;
+    if (now - runner.handlerSince.load() < limit) continue;
+    // Beyond the limit a handler that did not announce its wait keeps its group until it returns.
+    if (waitingHandlers >= AlpacaHttpServer::WaitingHandlersLimit().load()) continue;
+    HandOff(runner);
   }
+  return busy;
+}
+
+void AlpacaHttpServer::Impl::Reap() {
+  std::vector<std::unique_ptr<Runner>> ended;
+  {
+    std::lock_guard lock(threadsMutex);
+    if (closing.load()) return;
+    for (auto& runner : runners)
+      if (runner->finished && runner->state.load() == kReplaced) ended.push_back(std::move(runner));
+    std::erase(runners, nullptr);
+  }
+  for (auto& runner : ended) runner->thread.join();
 }
 
 void AlpacaHttpServer::Impl::Watch() {
@@ -468,8 +567,16 @@ void AlpacaHttpServer::Impl::Watch() {
   watchdog->expires_after(std::chrono::milliseconds(std::max<std::int64_t>(1, AlpacaHttpServer::BlockedHandlerTimeMs().load() / 2)));
   watchdog->async_wait([this](error_code ec) {
     if (ec) return;
-    ReplaceWaitingRunners();
-    Watch();
+    if (ReplaceWaitingRunners()) return Watch();
+    // No handler runs: sleep until one begins. A handler that began before the flag was set is seen
+    // by the check after it; one that begins after it sees the flag.
+    watchdogAsleep.store(true);
+    bool busy = false;
+    {
+      std::lock_guard lock(threadsMutex);
+      for (std::size_t i = 1; i < groups.size(); ++i) busy = busy || groups[i]->current->state.load() == kInHandler;
+    }
+    if (busy && watchdogAsleep.exchange(false)) Watch();
   });
 }
 
@@ -478,7 +585,14 @@ void AlpacaHttpServer::Impl::Sweep() {
   sweeper->async_wait([this](error_code ec) {
     if (ec) return;
     ForEachSession(&Session::CloseIfStale);
-    Sweep();
+    bool open = false;
+    {
+      std::lock_guard lock(sessionsMutex);
+      open = !sessions.empty();
+    }
+    // Connections are accepted on this thread, which arms the sweep again for the next one.
+    sweeping = open;
+    if (open) Sweep();
   });
 }
 
@@ -511,7 +625,13 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
       sessions.emplace(session.get(), session);
     }
   }
-  if (session) session->Start();
+  if (session) {
+    session->Start();
+    if (!sweeping) {
+      sweeping = true;
+      Sweep();
+    }
+  }
   Accept(listener);
 }
 
@@ -561,23 +681,35 @@ void AlpacaHttpServer::Start() {
   impl.started = true;
   for (auto& group : impl.groups) group->work.emplace(group->ioc.get_executor());
   {
-    // Every thread is there before the first connection is taken.
+    // Every thread is there before the first connection is taken; one that cannot be made fails the
+    // start (the stop joins those made).
     std::lock_guard lock(impl.threadsMutex);
-    for (auto& group : impl.groups) impl.StartRunner(*group);
+    std::vector<std::unique_ptr<Runner>> made;
+    try {
+      for (auto& group : impl.groups) made.push_back(impl.MakeRunner(*group));
+    } catch (...) {
+      for (auto& runner : made) {
+        runner->Release(kQuit);
+        runner->thread.join();
+      }
+      throw;
+    }
+    for (auto& runner : made) {
+      runner->group.current = runner.get();
+      runner->Release(kRun);
+      impl.runners.push_back(std::move(runner));
+    }
   }
   auto& first = impl.groups.front()->ioc;
+  // Before the first connection, which arms them.
+  impl.sweeper.emplace(first);
+  impl.watchdog.emplace(first);
   for (auto& listener : impl.listeners) {
     // Several accepts wait at once, so a burst of clients is taken in one wake-up.
     net::post(first, [&impl, l = listener.get()] {
       for (int i = 0; i < kPendingAccepts; ++i) impl.Accept(*l);
     });
   }
-  impl.sweeper.emplace(first);
-  impl.watchdog.emplace(first);
-  net::post(first, [&impl] {
-    impl.Sweep();
-    impl.Watch();
-  });
 }
 
 void AlpacaHttpServer::Stop() {
@@ -606,10 +738,19 @@ void AlpacaHttpServer::Stop() {
     group->work.reset();
     group->ioc.stop();
   }
-  // A thread inside a handler ends with it.
+  // A thread inside a handler ends with it; only threads that were made are here.
   std::vector<std::unique_ptr<Runner>> runners;
   {
-    std::lock_guard lock(impl.threadsMutex);
+    std::unique_lock lock(impl.threadsMutex);
+    const auto allEnded = [&] {
+      return std::all_of(impl.runners.begin(), impl.runners.end(), [](const auto& r) { return r->finished; });
+    };
+    if (!impl.runnerEnded.wait_until(lock, SteadyClock::now() + kStopThreadsWait, allEnded)) {
+      std::size_t inHandlers = 0;
+      for (const auto& r : impl.runners) inHandlers += r->finished ? 0 : 1;
+      Fundamentals::WriteLog("The Alpaca server is stopping while " + std::to_string(inHandlers) +
+                             " request(s) have not ended; waiting for them.");
+    }
     runners.swap(impl.runners);
   }
   for (auto& runner : runners) runner->thread.join();

@@ -12,10 +12,11 @@
 
 // The HTTP/1.1 transport of the host. Connections are shared out over groups, each an I/O context run by
 // one thread; a connection is served on its group's thread from its first read to its last reply, and
-// handlers run inline there, so a fast request costs no hand-off between threads. A handler that waits (a
-// park, a slew, a move-gate wait) would hold up the other connections of its group: a watchdog notices a
-// thread that has been inside one handler longer than kBlockedHandlerTime and gives its group to a new
-// thread; the old one finishes that request and ends.
+// handlers run inline there, so a fast request costs no hand-off between threads. A handler that is
+// about to wait (a device's reply, a park, a slew, a move gate: the waits of core/LongWait.h) gives its
+// group to a new thread first and goes on with its own connection alone; with kMaxWaitingHandlers
+// waiting already, a new wait is refused with an Alpaca error instead. A watchdog, awake only while a
+// handler runs, does the same for a handler inside one call longer than kBlockedHandlerTime.
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
@@ -30,15 +31,21 @@ class AlpacaHttpServer {
   static constexpr auto kBlockedHandlerTime = std::chrono::milliseconds(20);
   // The time in force, in milliseconds (kBlockedHandlerTime unless a test changed it).
   static std::atomic<std::int64_t>& BlockedHandlerTimeMs();
-  // Threads at most, those that finish a waiting handler included; beyond, a group whose thread waits
-  // keeps its requests until the handler returns.
-  static constexpr std::size_t kMaxThreads = 128;
+  // Handlers waiting at once, each on a thread of its own; beyond, a new wait is refused (and a group
+  // whose handler waits unannounced keeps its requests until the handler returns).
+  static constexpr std::size_t kMaxWaitingHandlers = 512;
+  // The limit in force (kMaxWaitingHandlers unless a test changed it).
+  static std::atomic<std::size_t>& WaitingHandlersLimit();
+  // Tests: the next this many thread starts fail as a process limit makes them fail.
+  static std::atomic<int>& RefusedThreadStartsForTesting();
   // The request line and the header fields together.
   static constexpr std::size_t kHeaderLimit = 32 * 1024;
   // An idle kept-alive connection, and a request that is being sent, are given this long.
   static constexpr auto kReadTimeout = std::chrono::seconds(120);
   // At a stop, replies in progress are given this long before every connection is closed.
   static constexpr auto kStopRepliesWait = std::chrono::milliseconds(1200);
+  // Then the threads are given this long to end before the stop says which have not.
+  static constexpr auto kStopThreadsWait = std::chrono::milliseconds(300);
 
   // stopping reaches every request's context.
   AlpacaHttpServer(Handler handler, std::stop_token stopping);
@@ -52,8 +59,8 @@ class AlpacaHttpServer {
   // Accepts and serves from now on.
   void Start();
   // Stops accepting and closes idle connections at once; replies in progress are written (their
-  // members see the stop) and their connections closed after them; whatever is left after
-  // kStopRepliesWait is closed. Returns once every thread of the server has ended.
+  // members' waits end on the stop) and their connections closed after them; whatever is left after
+  // kStopRepliesWait is closed. Returns once every thread of the server that started has ended.
   void Stop();
 
   struct Impl;

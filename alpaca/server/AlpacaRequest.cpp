@@ -23,31 +23,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "+" is a blank, %XX a byte; a "%" without two hex digits stays as it is.
-std::string DecodeComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 void ThrowTooManyValues() {
   throw std::runtime_error("Form value count limit " + std::to_string(kFormValueCountLimit) + " exceeded.");
 }
@@ -230,10 +205,10 @@ AlpacaParameterCollection AlpacaParameterCollection::ParseUrlEncoded(std::string
     pos = amp + 1;
     if (pair.empty()) continue;
     auto eq = pair.find('=');
-    std::string key = DecodeComponent(pair.substr(0, eq));
+    std::string key = PercentDecode(pair.substr(0, eq), true);
     if (key.empty()) continue;
     if (out.valueCount_ >= valueLimit) ThrowTooManyValues();
-    std::string value = eq == std::string_view::npos ? std::string() : DecodeComponent(pair.substr(eq + 1));
+    std::string value = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1), true);
     out.Add(std::move(key), std::move(value));
   }
   return out;
@@ -419,6 +394,32 @@ std::optional<AlpacaDateTime> ParseAlpacaDateTime(std::string_view text) {
   ticks -= offsetMinutes * 60 * kTicksPerSecond;
   if (ticks < 0 || ticks > kMaxDateTimeTicks) return std::nullopt;
   return AlpacaDateTime::Utc(ticks);
+}
+
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string PercentDecode(std::string_view text, bool plusIsBlank) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+' && plusIsBlank) {
+      out.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace astrovane::alpaca

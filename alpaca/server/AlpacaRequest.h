@@ -77,6 +77,10 @@ class AlpacaRequest {
   std::uint32_t GetClientTransactionID(const AlpacaHttpContext& context) const;
 };
 
+// %XX escapes decoded (a "%" without two hex digits stays as it is); "+" becomes a blank in form and
+// query components, and stays "+" in a path.
+std::string PercentDecode(std::string_view text, bool plusIsBlank);
+
 // The media type of a Content-Type value is one of the two form types (letter case ignored).
 bool IsFormContentType(std::string_view contentType);
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 
+#include "core/LongWait.h"
+
 namespace astrovane {
 namespace {
 
@@ -23,9 +25,9 @@ void CommandRequest::SetReply(std::string reply) {
   done_cv_.notify_all();
 }
 
-bool CommandRequest::WaitDone(int timeoutMs) {
+bool CommandRequest::WaitDone(int timeoutMs, std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  return done_cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [this] { return done_; });
+  return done_cv_.wait_for(lock, stop, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [this] { return done_; });
 }
 
 bool CommandRequest::IsDone() const {
@@ -90,6 +92,9 @@ std::shared_ptr<CommandRequest> InProcessCommandQueue::Enqueue(const std::string
 bool InProcessCommandQueue::TrySend(const std::string& command, std::int32_t expectedLength,
                                     const OnQueued& onQueued, int timeoutMs, std::string& reply) {
   reply.clear();
+  // Asked before anything is queued, so a refused wait leaves nothing behind.
+  std::stop_token stop;
+  if (expectedLength > 0 && !command.empty()) stop = BeginLongWait();
   auto request = Enqueue(command, expectedLength);
   if (!request) return false;
   if (onQueued) {
@@ -103,11 +108,12 @@ bool InProcessCommandQueue::TrySend(const std::string& command, std::int32_t exp
   }
   Signal();
   if (expectedLength == 0) return true;
-  if (request->WaitDone(timeoutMs)) {
+  if (request->WaitDone(timeoutMs, stop)) {
     reply = request->Reply();
     return true;
   }
   Withdraw(request->Id);
+  if (stop.stop_requested()) ThrowLongWaitStopped();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "core/queue/CountingSignal.h"
@@ -25,14 +26,14 @@ class CommandRequest {
 
   // Sets the reply, then the done event.
   void SetReply(std::string reply);
-  // Waits for the done event at most timeoutMs; true when it was set.
-  bool WaitDone(int timeoutMs);
+  // Waits for the done event at most timeoutMs, or until stop fires; true when it was set.
+  bool WaitDone(int timeoutMs, std::stop_token stop = {});
   bool IsDone() const;
   std::string Reply() const;
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable done_cv_;
+  std::condition_variable_any done_cv_;
   bool done_ = false;
   std::string reply_;
 };
@@ -58,6 +59,8 @@ class InProcessCommandQueue {
   // Queues the command and runs onQueued before the owner wakes, so the owner always sees its effect.
   // With a reply expected it then waits up to timeoutMs (negative means 0); a request still unanswered
   // then is withdrawn, leaving reply empty. False only for an empty command or a negative length.
+  // The wait is a long one (LongWait.h): its thread's owner may refuse it before anything is queued
+  // (LongWaitError), and its stop withdraws the request and throws LongWaitError.
   bool TrySend(const std::string& command, std::int32_t expectedLength, const OnQueued& onQueued, int timeoutMs,
                std::string& reply);
 

@@ -129,6 +129,45 @@ TEST(Headless, ServesUntilSigterm) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The focuser's raw commands wait up to seconds for a focuser that is not ready; SIGTERM while a
+// hundred of them wait: every client gets its reply or a closed connection, and the program ends with 0.
+TEST(Headless, SigtermEndsWaitingRequests) {
+  constexpr int kWaiting = 100;
+  const fs::path home = astrovane::testing::MakeTempFolder("headless-waits");
+  const int port = testing::FreeTcpPort();
+  pid_t child = StartProgram(home, port, {"--alpaca", "--urls=http://127.0.0.1:" + std::to_string(port)});
+  ASSERT_GT(child, 0);
+  bool listening = false;
+  for (int i = 0; i < 1500 && !listening; ++i) {
+    listening = AcceptsConnections(port);
+    if (!listening) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(listening);
+  std::vector<std::unique_ptr<testing::TestConnection>> waiting;
+  for (int i = 0; i < kWaiting; ++i) {
+    const std::string form = "Command=GP&Raw=false&ClientID=1&ClientTransactionID=" + std::to_string(i + 1);
+    waiting.push_back(std::make_unique<testing::TestConnection>(port));
+    ASSERT_TRUE(waiting.back()->Send("PUT /api/v1/focuser/0/commandblind HTTP/1.1\r\nHost: x\r\n"
+                                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                     std::to_string(form.size()) + "\r\n\r\n" + form));
+  }
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  const int status = WaitExit(child, 60s);  // a cap against hanging only
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    FAIL() << "the server did not stop on SIGTERM";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int i = 0; i < kWaiting; ++i) {
+    auto reply = waiting[i]->Receive(10s);
+    if (reply.Status == 0) continue;  // closed without a reply
+    EXPECT_NE(reply.Json()["ErrorNumber"], 0) << i;
+    EXPECT_EQ(reply.Json()["ClientTransactionID"], i + 1) << i;
+  }
+}
+
 TEST(Headless, SigintStopsItToo) {
   const fs::path home = astrovane::testing::MakeTempFolder("headless-int");
   const int port = testing::FreeTcpPort();

@@ -17,6 +17,7 @@
 
 #include "alpaca/server/AlpacaDeviceState.h"
 #include "alpaca/server/AlpacaPathChecks.h"
+#include "core/LongWait.h"
 
 namespace astrovane::alpaca::testing {
 
@@ -80,15 +81,20 @@ void RegisterTestFocuser(AlpacaApplication& application) {
     builder.Add("Temperature", []() -> double { throw AlpacaException::NotImplemented("no sensor"); });
     return builder.Build();
   });
-  // Waits as a park does, up to three minutes, unless the host stops or the test releases it.
-  H::MapPut(group, "/park", [](TestFocuser& d, const AlpacaRequest&) {
+  // Waits as a park does, up to three minutes, unless the host stops or the test releases it. The park
+  // announces its wait as the devices' waits do; "/findhome" waits the same way without a word, as an
+  // unforeseen wait would.
+  auto park = [](TestFocuser& d, bool announced) {
+    if (announced) astrovane::BeginLongWait();
     std::unique_lock lock(g_parkMutex);
     const std::uint64_t releases = g_parkReleases;
     ++TestFocuser::Parking;
     g_parkChanged.wait_for(lock, d.Stopping, std::chrono::seconds(180), [&] { return g_parkReleases != releases; });
     --TestFocuser::Parking;
     if (d.Stopping.stop_requested()) throw AlpacaException::InvalidOperation("Park was interrupted.");
-  });
+  };
+  H::MapPut(group, "/park", [park](TestFocuser& d, const AlpacaRequest&) { park(d, true); });
+  H::MapPut(group, "/findhome", [park](TestFocuser& d, const AlpacaRequest&) { park(d, false); });
 }
 
 AlpacaResult Serve(AlpacaApplication& application, AlpacaHttpContext& context) {

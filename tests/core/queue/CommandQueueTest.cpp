@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/LongWait.h"
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/queue/InProcessCommandQueue.h"
 #include "core/queue/IpcCommandQueue.h"
@@ -138,6 +139,41 @@ TEST(CommandQueue, ARelayOnAnotherThreadAnswersTheWaitingSender) {
   EXPECT_TRUE(handle.TrySend(":GTR#", 5, reply));
   relay.join();
   EXPECT_EQ(reply, "0123#");
+}
+
+// The owner of a sender's thread (the Alpaca server) may refuse a wait before anything is queued, and
+// its stop ends a wait at once with the request withdrawn.
+TEST(CommandQueue, TheSendersThreadOwnerMayRefuseOrEndTheWait) {
+  struct Owner : LongWaitOwner {
+    void BeginLongWait() override {
+      ++begun;
+      if (refuse) throw LongWaitError("too many waiting");
+    }
+    std::stop_token Stopping() const override { return stop.get_token(); }
+    bool refuse = false;
+    int begun = 0;
+    std::stop_source stop;
+  };
+  IpcCommandQueue q(kTestName);
+  Owner owner;
+  std::string reply;
+  std::thread sender([&] {
+    SetLongWaitOwner(&owner);
+    // A command without a reply waits for nothing: the owner is not asked.
+    EXPECT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":Q#", 0, nullptr, 60000, reply));
+    owner.refuse = true;
+    EXPECT_THROW(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", 24, nullptr, 60000, reply), LongWaitError);
+    EXPECT_EQ(q.InProcessQueue()->QueuedCount(), 1u);
+    owner.refuse = false;
+    EXPECT_THROW(InProcessCommandQueue::TrySendByName(kTestName, ":GLS#", 24, nullptr, 60000, reply), LongWaitError);
+    SetLongWaitOwner(nullptr);
+  });
+  // The stop comes once the second command waits.
+  while (q.InProcessQueue()->QueuedCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  owner.stop.request_stop();
+  sender.join();
+  EXPECT_EQ(owner.begun, 2);
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 1u);  // the first, which nobody waits for
 }
 
 // Senders that give up and a relay that completes late race on purpose; the sanitizers watch them.
