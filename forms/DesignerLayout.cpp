@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "forms/Button.h"
+#include "forms/Label.h"
+
 namespace astrovane::forms {
 
 void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
@@ -25,6 +28,15 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
     QWidget* control = row.create(parent);
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(row.left, row.top, row.width, row.height);
+    if (row.userText) {
+      if (auto* label = dynamic_cast<Label*>(control)) {
+        label->SetElidesText(true);
+      } else if (auto* button = dynamic_cast<Button*>(control)) {
+        button->SetElidesText(true);
+      } else {
+        throw std::logic_error(std::string("designer row ") + row.name + " holds user text but is no label or button");
+      }
+    }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
     if (row.bind) row.bind(owner, *control);
     made_[row.name] = control;
