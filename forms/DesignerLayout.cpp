@@ -4,6 +4,7 @@
 
 #include "forms/Button.h"
 #include "forms/Label.h"
+#include "forms/TextBox.h"
 
 namespace astrovane::forms {
 
@@ -33,8 +34,11 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
         label->SetElidesText(true);
       } else if (auto* button = dynamic_cast<Button*>(control)) {
         button->SetElidesText(true);
+      } else if (auto* box = dynamic_cast<TextBox*>(control)) {
+        box->SetHoldsUserText(true);
       } else {
-        throw std::logic_error(std::string("designer row ") + row.name + " holds user text but is no label or button");
+        throw std::logic_error(std::string("designer row ") + row.name +
+                               " holds user text but is no label, button or text box");
       }
     }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));

@@ -153,7 +153,8 @@ constexpr int kLineEditInnerMargin = 2;
 void CheckTextBox(Checker& check, const forms::TextBox& box) {
   const auto* masked = dynamic_cast<const forms::MaskedTextBox*>(&box);
   const QString mask = masked && masked->MaskMode() == 1 ? masked->Mask() : QString();
-  const QString text = box.isReadOnly() ? box.GetText() : LongPlausibleText(box.GetText(), mask, box.font());
+  const QString text =
+      box.isReadOnly() ? box.GetText() : LongPlausibleText(box.GetText(), mask, box.HoldsUserText(), box.font());
   const QMargins margins = box.textMargins();
   const double room = box.width() - margins.left() - margins.right() - 2 * kLineEditInnerMargin;
   check.Width(NameOf(box, "text box"), text, box.font(), room);
@@ -210,7 +211,8 @@ void CheckGap(Checker& check, const forms::Label& label) {
 
 QString LongName() { return QStringLiteral("Northeast-02"); }
 
-QString LongPlausibleText(const QString& text, const QString& mask, const QFont& font) {
+QString LongPlausibleText(const QString& text, const QString& mask, bool name, const QFont& font) {
+  if (name) return text.size() >= LongName().size() ? text : LongName();
   const QFontMetricsF metrics(font);
   QChar widestDigit = QLatin1Char('0');
   for (QChar digit : QStringLiteral("0123456789")) {
@@ -242,7 +244,7 @@ QString LongPlausibleText(const QString& text, const QString& mask, const QFont&
     }
     return filled;
   }
-  return text.size() >= LongName().size() ? text : LongName();
+  return text;
 }
 
 std::vector<CutText> FindCutTexts(QWidget& window) {

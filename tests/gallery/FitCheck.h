@@ -21,10 +21,10 @@ struct CutText {
 
 // A name as long as a user plausibly gives one (12 characters), for the text boxes that hold names.
 QString LongName();
-// The text a user-editable box is measured with: a numeric text (and a masked box's mask) with every
-// digit the widest digit of the font and the wider sign, a name at least LongName() long; a box that
-// is read-only keeps its own text.
-QString LongPlausibleText(const QString& text, const QString& mask, const QFont& font);
+// The text a user-editable box is measured with: a box that holds a name at least LongName() long; a
+// masked box's mask, and a numeric text, with every digit the widest digit of the font and the wider
+// sign; any other text as it is. A read-only box is measured at its own text.
+QString LongPlausibleText(const QString& text, const QString& mask, bool name, const QFont& font);
 
 // Every text of the window's controls (buttons, labels, check boxes, radio buttons, group titles, tab
 // headers, list-view columns and cells, combo-box items, text boxes and masked boxes) that does not fit
