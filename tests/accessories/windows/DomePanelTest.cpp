@@ -303,6 +303,16 @@ TEST_F(DomePanelTest, PartNamesShowWholeOrEndWithAnEllipsisBeforeTheValue) {
             EXPECT_EQ(caption.toolTip(), caption.GetText()) << where;
           }
         }
+        // The values moved right to make room: every status text the dome reports still fits them.
+        for (const char* status : {"Stopped at Zero Position", "Shutter Malfunction", "Shutter Opening",
+                                   "正在打开天窗", "在零位停止"}) {
+          for (const char* value : {"labelDomeStatusValue", "labelDomeStatus2Value"}) {
+            const auto& label = Find<Label>(panel, value);
+            EXPECT_LE(QFontMetricsF(label.font()).horizontalAdvance(QString::fromUtf8(status)),
+                      label.contentsRect().width())
+                << value << " " << status;
+          }
+        }
         // The buttons that carry a name shorten it the same way.
         const auto& open = Find<Button>(panel, "buttonOpenShutter");
         EXPECT_TRUE(open.ElidesText());
