@@ -32,31 +32,33 @@ namespace {
 
 using forms::Button;
 using forms::CheckBox;
+using forms::HoldsUserText;
 using forms::Label;
 using forms::MaskedTextBox;
 using forms::Row;
 
 // The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
-// Three captions are a little wider than designed, up to the value beside them, so that a part's name
-// ("Altitude East", "Status West") fits whole.
+// The captions that carry a part's name are wider than designed and their values start a little
+// further right, into free room, so that a name such as "North" shows whole; a longer name ends with
+// an ellipsis, kCaptionGap before the value.
 const forms::DesignerControl kLayout[] = {
-    Row<Label>("labelDomeAzimuth", 12, 55, 74, 21, "Azimuth", "Azimuth"),
-    Row<Button>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving"),
-    Row<Button>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter"),
-    Row<Button>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter"),
-    Row<Button>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter"),
-    Row<Button>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left"),
-    Row<Label>("labelDomeAzimuthValue", 90, 55, 65, 21, "000°00’", "000°00’"),
-    Row<Button>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right"),
-    Row<Button>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount"),
+    HoldsUserText(Row<Label>("labelDomeAzimuth", 12, 55, 84, 21, "Azimuth", "Azimuth")),
+    HoldsUserText(Row<Button>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving")),
+    HoldsUserText(Row<Button>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter")),
+    HoldsUserText(Row<Button>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter")),
+    HoldsUserText(Row<Button>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter")),
+    HoldsUserText(Row<Button>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left")),
+    Row<Label>("labelDomeAzimuthValue", 100, 55, 65, 21, "000°00’", "000°00’"),
+    HoldsUserText(Row<Button>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right")),
+    HoldsUserText(Row<Button>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount")),
     Row<CheckBox>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
-    Row<Label>("labelDomeStatus", 12, 20, 65, 21, "Status 1", "Status 1"),
-    Row<Label>("labelDomeStatusValue", 87, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    Row<Label>("labelDomeAltitude", 293, 55, 78, 21, "Altitude 2", "Altitude 2"),
-    Row<Label>("labelDomeAltitudeValue", 371, 55, 67, 21, "+00°00’", "+00°00’"),
-    Row<Label>("labelDomeStatus2", 293, 20, 70, 21, "Status 2", "Status 2"),
-    Row<Label>("labelDomeStatus2Value", 368, 20, 181, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    Row<Button>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome"),
+    HoldsUserText(Row<Label>("labelDomeStatus", 12, 20, 84, 21, "Status 1", "Status 1")),
+    Row<Label>("labelDomeStatusValue", 100, 20, 168, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    HoldsUserText(Row<Label>("labelDomeAltitude", 293, 55, 84, 21, "Altitude 2", "Altitude 2")),
+    Row<Label>("labelDomeAltitudeValue", 381, 55, 67, 21, "+00°00’", "+00°00’"),
+    HoldsUserText(Row<Label>("labelDomeStatus2", 293, 20, 84, 21, "Status 2", "Status 2")),
+    Row<Label>("labelDomeStatus2Value", 381, 20, 171, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    HoldsUserText(Row<Button>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome")),
     Row<Button>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),
     Row<CheckBox>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "Activate Auto-Close Shutter"),
     Row<Label>("labelNextLocalTime", 222, 112, 113, 21, "Next local time", "Next local time"),
@@ -278,11 +280,12 @@ void DomePanel::CompactSizeForType4() {
   ResizeForDpi(dpi);
 }
 
-void DomePanel::ResizeForDpi(std::int32_t dpi) {
-  const std::int32_t width = forms::Form::ScaleForDpi(220, dpi);
-  const std::int32_t height = forms::Form::ScaleForDpi(300, dpi);
+// 220 x 300 designer units: 330 x 450 device pixels at 144 DPI. Qt scales designer units to the screen
+// itself, so the size is set unscaled; scaling it for the DPI here too would scale it twice.
+void DomePanel::ResizeForDpi(std::int32_t /*dpi*/) {
+  const forms::Size compact{220, 300};
   const forms::Size current = GetClientSize();
-  if (current.Width != width || current.Height != height) SetClientSize(width, height);
+  if (current.Width != compact.Width || current.Height != compact.Height) SetClientSize(compact.Width, compact.Height);
 }
 
 // A refresh that fails is dropped; the next tick starts afresh.

@@ -15,16 +15,18 @@ namespace {
 
 using forms::Button;
 using forms::Label;
+using forms::HoldsUserText;
 using forms::Row;
 using forms::TextBox;
 
 // The layout's own captions are the Chinese ones; the first refresh puts the current language's. The two
-// captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole.
+// captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole; the name
+// boxes grow into the free room on their right, so that a name of 12 characters shows whole.
 const forms::DesignerControl kLayout[] = {
     Row<Label>("labelDomeStatus", 22, 26, 92, 21, "叶瓣1名称", "叶瓣1名称"),
-    Row<TextBox>("labelName1", 120, 23, 71, 29),
+    HoldsUserText(Row<TextBox>("labelName1", 120, 23, 110, 29)),
     Row<Label>("label1", 22, 67, 92, 21, "叶瓣2名称", "叶瓣2名称"),
-    Row<TextBox>("labelName2", 120, 64, 71, 29),
+    HoldsUserText(Row<TextBox>("labelName2", 120, 64, 110, 29)),
     Row<Button>("buttonConfirm", 70, 150, 80, 32, "确认", "确认"),
 };
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QVariantAnimation>
@@ -61,7 +62,26 @@ void Button::SetText(const QString& text) {
   pictureShown_ = false;
   QPushButton::setText(EscapeAmpersands(content_));
   UpdateContent();
+  UpdateElidedTip();
   TextChanged.Raise(*this, EventArgs{});
+}
+
+void Button::SetElidesText(bool on) {
+  if (elides_ == on) return;
+  elides_ = on;
+  if (!on) setToolTip(QString());
+  UpdateElidedTip();
+  update();
+}
+
+QString Button::ShownText() const {
+  if (!elides_ || pictureShown_ || content_.contains(QLatin1Char('\n'))) return content_;
+  return QFontMetricsF(font()).elidedText(content_, Qt::ElideRight, TextArea().width());
+}
+
+void Button::UpdateElidedTip() {
+  if (!elides_) return;
+  setToolTip(ShownText() == content_ ? QString() : content_);
 }
 
 void Button::SetImage(std::shared_ptr<QPixmap> image) {
@@ -182,6 +202,7 @@ bool Button::event(QEvent* event) {
   // leave, repaints after setDown); comparing the state around every event catches them all.
   if (event->type() == QEvent::Paint && CurrentState() != look_) UpdateColors();
   const bool result = ButtonBase::event(event);
+  if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) UpdateElidedTip();
   if (lookApplied_ && CurrentState() != look_) UpdateColors();
   return result;
 }
@@ -219,7 +240,7 @@ void Button::paintEvent(QPaintEvent*) {
   }
   painter.setPen(textBrush_.color());
   painter.setFont(font());
-  painter.drawText(content, Qt::AlignCenter, content_);
+  painter.drawText(content, Qt::AlignCenter, ShownText());
 }
 
 }  // namespace astrovane::forms

@@ -65,6 +65,14 @@ class Button : public ButtonBase, public AstrovaneControlColors<Button> {
 
   static constexpr int TransitionMs = 90;
 
+  // For a caption that holds text the user chose (a name): shown whole while it fits the text area,
+  // otherwise cut after a whole character with an ellipsis; the whole caption is then the tool tip
+  // (and, as always, the accessible name). Off by default.
+  void SetElidesText(bool on);
+  bool ElidesText() const { return elides_; }
+  // The caption as drawn.
+  QString ShownText() const;
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -80,6 +88,8 @@ class Button : public ButtonBase, public AstrovaneControlColors<Button> {
   Look look_ = Look::Normal;
   bool lookApplied_ = false;
   bool focusVisible_ = false;  // focus came from the keyboard: show it
+  bool elides_ = false;
+  void UpdateElidedTip();
   QBrush textBrush_;
   QBrush backBrush_;
   QBrush borderBrush_;

@@ -3,6 +3,9 @@
 #include <map>
 
 #include "core/Language.h"
+#include "forms/Button.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
 
 namespace astrovane::forms {
 
@@ -27,6 +30,18 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
     QWidget* control = row.create(parent);
     control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(row.left, row.top, row.width, row.height);
+    if (row.userText) {
+      if (auto* label = dynamic_cast<Label*>(control)) {
+        label->SetElidesText(true);
+      } else if (auto* button = dynamic_cast<Button*>(control)) {
+        button->SetElidesText(true);
+      } else if (auto* box = dynamic_cast<TextBox*>(control)) {
+        box->SetHoldsUserText(true);
+      } else {
+        throw std::logic_error(std::string("designer row ") + row.name +
+                               " holds user text but is no label, button or text box");
+      }
+    }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
     if (row.bind) row.bind(owner, *control);
     made_[row.name] = control;

@@ -57,7 +57,21 @@ struct DesignerControl {
   // control is then found by its name).
   const void* owner = nullptr;
   void (*bind)(void* owner, QWidget& control) = nullptr;
+  // The caption holds text the user chose: it is shortened with an ellipsis, never cut through a glyph
+  // (a text box: it holds a name).
+  bool userText = false;
 };
+
+// The least room, in designer units, between the end of a caption's text and the control that follows
+// it on the same line, so that the two never read as one word.
+inline constexpr int kCaptionGap = 4;
+
+// Marks a row whose caption holds text the user chose (a label or button that shows a name; on a text
+// box: it holds a name): HoldsUserText(Row<Label>("labelDomeStatus", 12, 20, 84, 21, "Status 1")).
+constexpr DesignerControl HoldsUserText(DesignerControl row) {
+  row.userText = true;
+  return row;
+}
 
 // The mark of an owner kind in a row that fills one of its fields.
 template <typename Owner>

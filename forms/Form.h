@@ -71,6 +71,8 @@ class Form : public QWidget, public IAstrovaneControl {
   // The nearest Form among the control's parents (not the control itself), else the control.
   static QWidget* FindForm(QWidget* control);
   // A 96-DPI length at the given DPI, rounded half to even, at least 1; throws std::overflow_error.
+  // The result is device pixels: for what is counted in them (list-view columns), never for a size
+  // or place given to Qt.
   static std::int32_t ScaleForDpi(std::int32_t value, std::int32_t dpi);
   // Render scaling (physical pixels per device-independent unit) as DPI: scaling x 96 rounded half to
   // even, at least 1; throws std::overflow_error outside the int range.
@@ -113,6 +115,9 @@ class Form : public QWidget, public IAstrovaneControl {
   bool IsDisposed() const { return isDisposed_; }
   bool IsClosed() const { return closed_; }
 
+  // Sizes, minimum sizes and places are designer units (1/96 inch), the units of the window tables:
+  // Qt scales them to the screen once by itself. A length already scaled for a DPI (ScaleForDpi) is a
+  // device-pixel length and never comes here, or it would be scaled twice.
   // Where the window's top-left corner is; a shown window is asked, so a move by the user counts.
   Point Location();
   void SetLocation(std::int32_t x, std::int32_t y);

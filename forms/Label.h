@@ -22,6 +22,24 @@ class Label : public QLabel, public AstrovaneControlColors<Label> {
   Event<Label&, const EventArgs&> TextChanged;
 
   void UpdateColors();
+
+  // For a caption that holds text the user chose (a name): the text shows whole while it fits the
+  // label and is otherwise cut after a whole character with an ellipsis, never through a glyph; the
+  // whole text is then the tool tip, and it is always the accessible name. Off by default.
+  void SetElidesText(bool on);
+  bool ElidesText() const { return elides_; }
+  // The text as drawn: the whole text, or its shortened form while it does not fit.
+  QString ShownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void UpdateShownText();
+
+  bool elides_ = false;
 };
 
 }  // namespace astrovane::forms

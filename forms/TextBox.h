@@ -26,11 +26,17 @@ class TextBox : public QLineEdit, public AstrovaneControlColors<TextBox> {
 
   QColor FrameColor() const { return frameColor_; }
 
+  // The box holds text the user chose (a name) rather than a number; the window tools measure it with
+  // a long name.
+  void SetHoldsUserText(bool on) { holdsUserText_ = on; }
+  bool HoldsUserText() const { return holdsUserText_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor frameColor_;
+  bool holdsUserText_ = false;
 };
 
 }  // namespace astrovane::forms

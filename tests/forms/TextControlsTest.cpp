@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
+#include "forms/Button.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TextBox.h"
@@ -52,6 +55,69 @@ TEST(LabelTest, TextAndTextChanged) {
   label.SetText("<b>12</b>");
   EXPECT_EQ(label.GetText(), "<b>12</b>");
   EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+// A caption with the user's text, on a label or a button: whole while it fits, else cut after a whole
+// character with an ellipsis and the whole text in the tool tip; it follows the control's width.
+TEST(UserTextCaptionTest, WholeWhileItFitsThenAnEllipsis) {
+  struct Kind {
+    const char* name;
+    std::function<QWidget*(QWidget&)> make;
+    std::function<QString(QWidget&)> shown;
+    std::function<int(QWidget&)> room;
+  };
+  const std::vector<Kind> kinds = {
+      {"label",
+       [](QWidget& parent) {
+         auto* label = new Label(&parent);
+         label->SetElidesText(true);
+         return static_cast<QWidget*>(label);
+       },
+       [](QWidget& w) { return static_cast<Label&>(w).ShownText(); },
+       [](QWidget& w) { return w.contentsRect().width(); }},
+      {"button",
+       [](QWidget& parent) {
+         auto* button = new Button(&parent);
+         button->SetElidesText(true);
+         return static_cast<QWidget*>(button);
+       },
+       [](QWidget& w) { return static_cast<Button&>(w).ShownText(); },
+       [](QWidget& w) { return static_cast<Button&>(w).TextArea().width(); }},
+  };
+  const QString text = QStringLiteral("Status Northeast-01");
+  for (const Kind& kind : kinds) {
+    testing::ShownWindow window;
+    QWidget* control = kind.make(*window.Widget());
+    if (auto* label = dynamic_cast<Label*>(control)) label->SetText(text);
+    if (auto* button = dynamic_cast<Button*>(control)) button->SetText(text);
+    const double needed = QFontMetricsF(control->font()).horizontalAdvance(text);
+    const int frame = control->width() - kind.room(*control);
+    control->setGeometry(0, 0, static_cast<int>(needed) + 2 + frame, 30);
+    window.Show();
+    EXPECT_EQ(kind.shown(*control), text) << kind.name;
+    EXPECT_TRUE(control->toolTip().isEmpty()) << kind.name;
+
+    control->resize(static_cast<int>(needed / 2) + frame, 30);
+    const QString shown = kind.shown(*control);
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << kind.name << " " << shown.toStdString();
+    EXPECT_TRUE(text.startsWith(shown.chopped(1))) << kind.name;
+    EXPECT_LE(QFontMetricsF(control->font()).horizontalAdvance(shown), kind.room(*control) + 0.01) << kind.name;
+    EXPECT_EQ(control->toolTip(), text) << kind.name;
+    if (dynamic_cast<Label*>(control)) {
+      EXPECT_EQ(control->accessibleName(), text);
+    }
+
+    control->resize(static_cast<int>(needed) + 2 + frame, 30);
+    EXPECT_EQ(kind.shown(*control), text) << kind.name;
+    EXPECT_TRUE(control->toolTip().isEmpty()) << kind.name;
+  }
+
+  // Without the mode a label shows its text as it is, however narrow.
+  Label plain;
+  plain.SetText(text);
+  plain.resize(20, 21);
+  EXPECT_EQ(plain.ShownText(), text);
+  EXPECT_TRUE(plain.toolTip().isEmpty());
 }
 
 TEST(LabelTest, InitialState) {

@@ -234,6 +234,24 @@ TEST(WindowHelpersTest, DesignerTableBuildsNamedPlacedControls) {
   EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
 }
 
+TEST(WindowHelpersTest, RowsThatHoldUserTextShortenIt) {
+  static const DesignerControl kTable[] = {
+      HoldsUserText(Row<Label>("labelName", 0, 0, 60, 21, "Name", "名称")),
+      HoldsUserText(Row<Button>("buttonName", 0, 30, 60, 28, "Open", "打开")),
+      Row<Label>("labelPlain", 0, 60, 60, 21, "Plain", "普通"),
+      HoldsUserText(Row<TextBox>("textBoxName", 0, 90, 60, 29)),
+  };
+  Form form;
+  BuildDesignerLayout(form, kTable);
+  EXPECT_TRUE(FindControl<Label>(form, "labelName").ElidesText());
+  EXPECT_TRUE(FindControl<Button>(form, "buttonName").ElidesText());
+  EXPECT_FALSE(FindControl<Label>(form, "labelPlain").ElidesText());
+  EXPECT_TRUE(FindControl<TextBox>(form, "textBoxName").HoldsUserText());
+  static const DesignerControl kBadTable[] = {HoldsUserText(Row<QWidget>("panelName", 0, 0, 60, 29))};
+  Form other;
+  EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
+}
+
 struct DesignerOwner {
   QWidget* panelOuter = nullptr;
   QLabel* labelName = nullptr;

@@ -12,6 +12,7 @@
 #include "core/relay/MountStatus.h"
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
+#include "forms/TextBox.h"
 #include "tests/gallery/GalleryRegistry.h"
 
 namespace astrovane::gallery {
@@ -62,10 +63,11 @@ std::unique_ptr<QWidget> MakeDome(int type, int language) {
 }
 
 // A dome of two parts whose parts the user named: the captions carry the names.
-std::unique_ptr<QWidget> MakeNamedDome(int type, int language) {
+std::unique_ptr<QWidget> MakeNamedDome(int type, int language, const QString& name1 = QStringLiteral("East"),
+                                       const QString& name2 = QStringLiteral("West")) {
   auto panel = MakeDome(type, language);
-  DomeNames::Name1 = QStringLiteral("East");
-  DomeNames::Name2 = QStringLiteral("West");
+  DomeNames::Name1 = name1;
+  DomeNames::Name2 = name2;
   DomeNames::Changed = true;
   static_cast<DomePanel&>(*panel).RefreshPanel();
   return panel;
@@ -105,12 +107,26 @@ const bool registered = [] {
   for (int type : {2, 6}) {
     RegisterWindow("DomePanel-type" + std::to_string(type) + "-named",
                    [type](int language) { return MakeNamedDome(type, language); });
+    RegisterWindow("DomePanel-type" + std::to_string(type) + "-north-south", [type](int language) {
+      return MakeNamedDome(type, language, QStringLiteral("North"), QStringLiteral("South"));
+    });
+    // Names as long as a user plausibly gives them: the captions shorten them with an ellipsis.
+    RegisterWindow("DomePanel-type" + std::to_string(type) + "-long-names", [type](int language) {
+      return MakeNamedDome(type, language, QStringLiteral("Northeast-01"), QStringLiteral("Southwest-02"));
+    });
   }
   RegisterWindow("DomeSlew-azimuth", [](int) { return MakeDomeSlew(1, 1); });
   RegisterWindow("DomeSlew-shutter2", [](int) { return MakeDomeSlew(2, 2); });
   RegisterWindow("DomeSettings", [](int) {
     auto dialog = std::make_unique<DomeSettings>();
     dialog->RefreshTexts();  // the first tick's texts: the layout's own captions are Chinese
+    return dialog;
+  });
+  RegisterWindow("DomeSettings-long-names", [](int) {
+    auto dialog = std::make_unique<DomeSettings>();
+    dialog->RefreshTexts();
+    forms::FindControl<forms::TextBox>(*dialog, "labelName1").SetText(QStringLiteral("Northeast-01"));
+    forms::FindControl<forms::TextBox>(*dialog, "labelName2").SetText(QStringLiteral("Southwest-02"));
     return dialog;
   });
   RegisterWindow("DomePanel-alarm-failed", MakeDomeAlarmFailed);

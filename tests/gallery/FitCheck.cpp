@@ -12,11 +12,14 @@
 #include "forms/CheckBox.h"
 #include "forms/ChoiceButtonLook.h"
 #include "forms/ComboBox.h"
+#include "forms/DesignerLayout.h"
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/ListView.h"
+#include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
 #include "forms/TabControl.h"
+#include "forms/TextBox.h"
 
 namespace astrovane::gallery {
 namespace {
@@ -65,6 +68,16 @@ class Checker {
     }
   }
 
+  // A caption made to shorten the user's text: listed when it does, as information.
+  void Shortened(const QString& control, const QString& text, const QString& shown, const QFont& font, double room) {
+    if (shown == text) return;
+    CutText cut{control, text, QFontMetricsF(font).horizontalAdvance(text), room};
+    cut.shortened = true;
+    cut_.push_back(cut);
+  }
+
+  void Add(CutText cut) { cut_.push_back(std::move(cut)); }
+
   std::vector<CutText> Take() { return std::move(cut_); }
 
  private:
@@ -74,6 +87,10 @@ class Checker {
 void CheckButton(Checker& check, const forms::Button& button) {
   if (button.ShowsPicture()) return;
   const QRect area = button.TextArea();
+  if (button.ElidesText()) {
+    check.Shortened(button.objectName(), button.GetText(), button.ShownText(), button.font(), area.width());
+    return;
+  }
   check.Width(button.objectName(), button.GetText(), button.font(), area.width());
   check.Lines(button.objectName(), button.GetText(), button.font(), area.height());
 }
@@ -84,6 +101,10 @@ void CheckLabel(Checker& check, const forms::Label& label) {
   const QRect area = label.contentsRect();
   if (label.wordWrap()) {
     check.Wrapped(name, text, label.font(), area);
+    return;
+  }
+  if (label.ElidesText()) {
+    check.Shortened(name, text, label.ShownText(), label.font(), area.width());
     return;
   }
   check.Width(name, text, label.font(), area.width());
@@ -126,7 +147,105 @@ void CheckListView(Checker& check, const forms::ListView& list) {
   }
 }
 
+// Qt's line edit keeps 2 units beside its text inside the text margins.
+constexpr int kLineEditInnerMargin = 2;
+
+void CheckTextBox(Checker& check, const forms::TextBox& box) {
+  const auto* masked = dynamic_cast<const forms::MaskedTextBox*>(&box);
+  const QString mask = masked && masked->MaskMode() == 1 ? masked->Mask() : QString();
+  const QString text =
+      box.isReadOnly() ? box.GetText() : LongPlausibleText(box.GetText(), mask, box.HoldsUserText(), box.font());
+  const QMargins margins = box.textMargins();
+  const double room = box.width() - margins.left() - margins.right() - 2 * kLineEditInnerMargin;
+  check.Width(NameOf(box, "text box"), text, box.font(), room);
+}
+
+// Where a control's text begins and, for a caption, where it ends, in its parent's units.
+double TextStart(const QWidget& widget) {
+  const auto* label = dynamic_cast<const forms::Label*>(&widget);
+  if (!label) return widget.x();
+  const QRect area = label->contentsRect();
+  const double width = QFontMetricsF(label->font()).horizontalAdvance(label->ShownText());
+  const Qt::Alignment align = label->alignment();
+  if (align & Qt::AlignRight) return widget.x() + area.right() + 1 - width;
+  if (align & Qt::AlignHCenter) return widget.x() + area.left() + (area.width() - width) / 2;
+  return widget.x() + area.left();
+}
+
+double TextEnd(const forms::Label& label) {
+  return TextStart(label) + QFontMetricsF(label.font()).horizontalAdvance(label.ShownText());
+}
+
+// A shown one-line caption and the nearest shown control that begins right of its start on its line.
+void CheckGap(Checker& check, const forms::Label& label) {
+  if (!label.isVisible() || label.wordWrap() || label.ShownText().trimmed().isEmpty() || !label.parentWidget()) return;
+  if (label.ShownText().contains(QLatin1Char('\n'))) return;
+  const double start = TextStart(label);
+  const double end = TextEnd(label);
+  const QWidget* nearest = nullptr;
+  double nearestStart = 0;
+  for (const QWidget* sibling : label.parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (sibling == &label || !sibling->isVisible()) continue;
+    const QRect other = sibling->geometry();
+    const QRect own = label.geometry();
+    if (other.top() > own.bottom() || other.bottom() < own.top()) continue;
+    const auto* otherLabel = dynamic_cast<const forms::Label*>(sibling);
+    if (otherLabel && otherLabel->ShownText().trimmed().isEmpty()) continue;
+    const double otherStart = TextStart(*sibling);
+    if (otherStart <= start) continue;
+    if (!nearest || otherStart < nearestStart) {
+      nearest = sibling;
+      nearestStart = otherStart;
+    }
+  }
+  if (!nearest) return;
+  const double gap = nearestStart - end;
+  if (gap + kTolerance < forms::kCaptionGap) {
+    check.Add(CutText{NameOf(label, "label") + QStringLiteral(" (gap to ") + NameOf(*nearest, "control") +
+                          QLatin1Char(')'),
+                      label.ShownText(), double(forms::kCaptionGap), gap});
+  }
+}
+
 }  // namespace
+
+QString LongName() { return QStringLiteral("Northeast-02"); }
+
+QString LongPlausibleText(const QString& text, const QString& mask, bool name, const QFont& font) {
+  if (name) return text.size() >= LongName().size() ? text : LongName();
+  const QFontMetricsF metrics(font);
+  QChar widestDigit = QLatin1Char('0');
+  for (QChar digit : QStringLiteral("0123456789")) {
+    if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widestDigit)) widestDigit = digit;
+  }
+  const QChar widestSign = metrics.horizontalAdvance(QLatin1Char('-')) > metrics.horizontalAdvance(QLatin1Char('+'))
+                               ? QLatin1Char('-')
+                               : QLatin1Char('+');
+  if (!mask.isEmpty()) {
+    QString filled = mask;
+    for (QChar& c : filled) {
+      if (c == QLatin1Char('0')) c = widestDigit;
+      else if (c == QLatin1Char('#')) c = widestSign;
+    }
+    return filled;
+  }
+  // Digits with signs, separators and unit marks: a number, an angle, a time or an address.
+  bool digits = false;
+  bool numeric = true;
+  for (QChar c : text) {
+    if (c.isDigit()) digits = true;
+    else if (!QStringLiteral("+-.,:°’”' hms").contains(c)) numeric = false;
+  }
+  if (digits && numeric) {
+    QString filled = text;
+    for (QChar& c : filled) {
+      if (c.isDigit()) c = widestDigit;
+      else if (c == QLatin1Char('+') || c == QLatin1Char('-')) c = widestSign;
+    }
+    return filled;
+  }
+  return text;
+}
 
 std::vector<CutText> FindCutTexts(QWidget& window) {
   Checker check;
@@ -135,6 +254,9 @@ std::vector<CutText> FindCutTexts(QWidget& window) {
       CheckButton(check, *button);
     } else if (auto* label = dynamic_cast<forms::Label*>(widget)) {
       CheckLabel(check, *label);
+      CheckGap(check, *label);
+    } else if (auto* textBox = dynamic_cast<forms::TextBox*>(widget)) {
+      CheckTextBox(check, *textBox);
     } else if (auto* box = dynamic_cast<forms::CheckBox*>(widget)) {
       CheckChoice(check, *box);
     } else if (auto* radio = dynamic_cast<forms::RadioButton*>(widget)) {

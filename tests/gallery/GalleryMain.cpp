@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include "core/ProgramState.h"
 #include "core/Startup.h"
@@ -44,8 +46,10 @@ const char* Usage() {
          "\n"
          "Draws every registered window (or the named ones) offscreen in English and Chinese.\n"
          "  OUTDIR               writes OUTDIR/<name>.en.png and OUTDIR/<name>.zh.png\n"
-         "  --check-fit          lists every text that its control cannot show whole, at 96 and 144 DPI\n"
-         "                       (or at the --dpi given); exit 1 when one is not on the allow-list\n"
+         "  --check-fit          lists every text that its control cannot show whole (user-editable boxes at\n"
+         "                       a long plausible value) and every caption that runs into the control\n"
+         "                       after it, at 96, 120, 144 and 192 DPI (or at the --dpi given); exit 1\n"
+         "                       when one is not on the allow-list\n"
          "  --dpi=N              draws at N DPI (144 is a scale of 1.5); without it, at the scale the\n"
          "                       environment gives (QT_SCALE_FACTOR)\n"
          "  --fallback-fonts=F   the font families behind \"Segoe UI\", comma-separated (Latin first),\n"
@@ -162,11 +166,19 @@ const AllowedCut* FindAllowed(const std::string& window, int language, int dpi, 
 bool CheckFit(const std::vector<const GalleryWindow*>& windows, int dpi) {
   int cuts = 0;
   int allowedCuts = 0;
+  int shortened = 0;
   for (const GalleryWindow* window : windows) {
     for (int language : {0, 1}) {
       std::unique_ptr<QWidget> widget = Show(*window, language);
       if (!widget) return false;
       for (const CutText& cut : FindCutTexts(*widget)) {
+        if (cut.shortened) {
+          std::printf("shortened by design: %d dpi  %s  %s  %s  \"%s\"  needs %.1f, has %.1f\n", dpi,
+                      window->name.c_str(), LanguageTag(language), qPrintable(cut.control), qPrintable(cut.text),
+                      cut.needed, cut.available);
+          ++shortened;
+          continue;
+        }
         const AllowedCut* allowed = FindAllowed(window->name, language, dpi, cut);
         std::printf("%s%d dpi  %s  %s  %s  \"%s\"  needs %.1f, has %.1f\n", allowed ? "allowed: " : "", dpi,
                     window->name.c_str(), LanguageTag(language), qPrintable(cut.control), qPrintable(cut.text),
@@ -176,7 +188,8 @@ bool CheckFit(const std::vector<const GalleryWindow*>& windows, int dpi) {
       Hide(*widget);
     }
   }
-  std::printf("fit check at %d DPI: %d text(s) cut, %d more on the allow-list\n", dpi, cuts, allowedCuts);
+  std::printf("fit check at %d DPI: %d text(s) cut, %d more on the allow-list, %d user text(s) shortened by design\n",
+              dpi, cuts, allowedCuts, shortened);
   std::fflush(stdout);
   return cuts == 0;
 }
@@ -266,10 +279,10 @@ int main(int argc, char** argv) {
     if (wanted.empty() || wanted.count(window.name)) windows.push_back(&window);
   }
 
-  // A check without a DPI checks at 96 and at 144, each in a run of its own (Qt's scale is per process).
+  // A check without a DPI checks at 96, 120, 144 and 192, each in a run of its own (Qt's scale is per process).
   if (options.checkFit && options.dpi == 0) {
     int result = 0;
-    for (const char* dpi : {"--dpi=96", "--dpi=144"}) {
+    for (const char* dpi : {"--dpi=96", "--dpi=120", "--dpi=144", "--dpi=192"}) {
       std::vector<std::string> args{"--check-fit", dpi};
       args.insert(args.end(), options.passOn.begin(), options.passOn.end());
       const int code = gallery::RunSelf(args);
@@ -277,6 +290,15 @@ int main(int argc, char** argv) {
     }
     return result;
   }
+
+  // The sample windows read and write settings (the dome's part names); they go to a folder of this
+  // run, never to the user's own.
+  QTemporaryDir dataHome;
+  if (!dataHome.isValid()) {
+    std::fprintf(stderr, "astrovane-gallery: cannot make a temporary folder for the settings\n");
+    return 1;
+  }
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 
   if (options.dpi != 0) gallery::UseDpi(options.dpi);
   if (!options.fallbackFonts.isEmpty()) forms::AstrovaneControlStyle::SetFallbackFontFamilies(options.fallbackFonts);

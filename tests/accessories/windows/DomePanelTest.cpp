@@ -2,8 +2,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 #include "accessories/DomeAutoClose.h"
+#include "accessories/DomeNames.h"
 #include "accessories/DomePanel.h"
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
@@ -12,6 +20,7 @@
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
 #include "forms/CheckBox.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TextBox.h"
@@ -22,6 +31,7 @@
 namespace astrovane::testing {
 namespace {
 
+using accessories::DomeNames;
 using accessories::DomePanel;
 using accessories::DomeSettings;
 using accessories::DomeSlew;
@@ -229,6 +239,91 @@ TEST_F(DomePanelTest, TypeFourTakesTheCompactSize) {
   auto& panel = Open(4);
   EXPECT_EQ(panel.LastDpi(), 96);
   EXPECT_EQ(panel.GetClientSize(), (forms::Size{220, 300}));
+  EXPECT_EQ(panel.size(), QSize(220, 300));
+
+  // On the screen at scale 1.5 (144 DPI) the panel covers 330 x 450 device pixels: Qt scales the
+  // designer units once, and nothing scales them again.
+  QScreen* right = nullptr;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == "Right") right = screen;
+  ASSERT_NE(right, nullptr) << "the test screens are missing";
+  panel.window()->windowHandle()->setScreen(right);
+  ASSERT_TRUE(Until([&] { return panel.LastDpi() == 144; }));
+  EXPECT_EQ(panel.GetClientSize(), (forms::Size{220, 300}));
+  EXPECT_EQ(qRound(panel.width() * panel.devicePixelRatioF()), 330);
+  EXPECT_EQ(qRound(panel.height() * panel.devicePixelRatioF()), 450);
+  panel.window()->windowHandle()->setScreen(QGuiApplication::primaryScreen());
+  ASSERT_TRUE(Until([&] { return panel.LastDpi() == 96; }));
+  EXPECT_EQ(panel.size(), QSize(220, 300));
+}
+
+// A part's name shows whole in its captions while it fits the room up to the value, then ends with an
+// ellipsis, the whole caption in the tool tip and the accessible name; the caption's text always ends
+// a gap before its value, at every scale.
+TEST_F(DomePanelTest, PartNamesShowWholeOrEndWithAnEllipsisBeforeTheValue) {
+  struct Pair {
+    const char* caption;
+    const char* value;
+  };
+  const std::vector<Pair> pairs = {{"labelDomeStatus", "labelDomeStatusValue"},
+                                   {"labelDomeAzimuth", "labelDomeAzimuthValue"},
+                                   {"labelDomeStatus2", "labelDomeStatus2Value"},
+                                   {"labelDomeAltitude", "labelDomeAltitudeValue"}};
+  QScreen* right = nullptr;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == "Right") right = screen;
+  ASSERT_NE(right, nullptr) << "the test screens are missing";
+  Fundamentals::SetSetting("DomeName1", "North");
+  Fundamentals::SetSetting("DomeName2", "South");
+  auto& panel = Open(2);
+  for (QScreen* screen : {QGuiApplication::primaryScreen(), right}) {
+    panel.window()->windowHandle()->setScreen(screen);
+    ASSERT_TRUE(Until([&] { return panel.devicePixelRatioF() == screen->devicePixelRatio(); }));
+    for (const char* name1 : {"North", "Northeast-01"}) {
+      DomeNames::Name1 = QString::fromUtf8(name1);
+      DomeNames::Name2 = name1 == std::string("North") ? QStringLiteral("South") : QStringLiteral("Southwest-02");
+      for (int language : {0, 1}) {
+        Fundamentals::LanguageIndex = language;
+        DomeNames::Changed = true;
+        ASSERT_TRUE(Until([&] { return !DomeNames::Changed; }));
+        ProcessPendingEvents();
+        for (const Pair& pair : pairs) {
+          const auto& caption = Find<Label>(panel, pair.caption);
+          const auto& value = Find<Label>(panel, pair.value);
+          const std::string where = std::string(pair.caption) + " " + name1 + " " + std::to_string(language) +
+                                    " at " + std::to_string(screen->devicePixelRatio());
+          EXPECT_TRUE(caption.ElidesText()) << where;
+          EXPECT_EQ(caption.accessibleName(), caption.GetText()) << where;
+          const double shown = QFontMetricsF(caption.font()).horizontalAdvance(caption.ShownText());
+          EXPECT_LE(caption.x() + shown + forms::kCaptionGap, value.x() + 0.01) << where;
+          if (name1 == std::string("North")) {
+            EXPECT_EQ(caption.ShownText(), caption.GetText()) << where;
+            EXPECT_TRUE(caption.toolTip().isEmpty()) << where;
+          } else {
+            EXPECT_TRUE(caption.ShownText().endsWith(QChar(0x2026))) << where;
+            EXPECT_TRUE(caption.GetText().startsWith(caption.ShownText().chopped(1))) << where;
+            EXPECT_EQ(caption.toolTip(), caption.GetText()) << where;
+          }
+        }
+        // The values moved right to make room: every status text the dome reports still fits them.
+        for (const char* status : {"Stopped at Zero Position", "Shutter Malfunction", "Shutter Opening",
+                                   "正在打开天窗", "在零位停止"}) {
+          for (const char* value : {"labelDomeStatusValue", "labelDomeStatus2Value"}) {
+            const auto& label = Find<Label>(panel, value);
+            EXPECT_LE(QFontMetricsF(label.font()).horizontalAdvance(QString::fromUtf8(status)),
+                      label.contentsRect().width())
+                << value << " " << status;
+          }
+        }
+        // The buttons that carry a name shorten it the same way.
+        const auto& open = Find<Button>(panel, "buttonOpenShutter");
+        EXPECT_TRUE(open.ElidesText());
+        EXPECT_LE(QFontMetricsF(open.font()).horizontalAdvance(open.ShownText()), open.TextArea().width() + 0.01);
+      }
+    }
+  }
+  panel.window()->windowHandle()->setScreen(QGuiApplication::primaryScreen());
+  Fundamentals::LanguageIndex = 0;
 }
 
 // ---- the slew dialog

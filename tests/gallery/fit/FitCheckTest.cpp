@@ -18,6 +18,9 @@
 #include "forms/GroupBox.h"
 #include "forms/Label.h"
 #include "forms/ListView.h"
+#include "forms/MaskedTextBox.h"
+#include "forms/TextBox.h"
+#include "forms/DesignerLayout.h"
 #include "forms/RadioButton.h"
 #include "forms/TabControl.h"
 #include "tests/common/ui/UiTestEnvironment.h"
@@ -138,6 +141,107 @@ TEST(FitCheckTest, ListsACutTextOfEveryKindAndPassesOneThatFits) {
       EXPECT_NEAR(cut[0].needed - cut[0].available, 3.0, 1.0) << c.kind;
     }
   }
+}
+
+// A box the user edits is measured at a long plausible value, not at its sample text; a read-only box
+// at its own text.
+TEST(FitCheckTest, TextBoxesAtLongPlausibleValues) {
+  const QFont font = forms::TextBox().font();
+  const QFontMetricsF metrics(font);
+  // Qt's line edit: the text margins and 2 units on each side.
+  const auto boxFor = [&](const QString& text) { return static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 10; };
+  struct Case {
+    std::string what;
+    QString text;
+    QString mask;
+    bool name;
+    bool readOnly;
+    QString measured;  // what the box must hold
+  };
+  const std::vector<Case> cases = {
+      {"a name", "1", "", true, false, LongName()},
+      {"a long name", "Observatory North", "", true, false, "Observatory North"},
+      {"a number", "11", "", false, false, LongPlausibleText("11", "", false, font)},
+      {"a masked angle", "+00°00’", "#00°00’", false, false, LongPlausibleText("", "#00°00’", false, font)},
+      {"another text", "COM3", "", false, false, "COM3"},
+      {"a read-only text", "ab", "", false, true, "ab"},
+  };
+  EXPECT_EQ(LongName().size(), 12);
+  for (const Case& c : cases) {
+    for (int extra : {-3, 0}) {
+      QWidget window;
+      window.resize(400, 100);
+      forms::TextBox* box = c.mask.isEmpty() ? new forms::TextBox(&window) : new forms::MaskedTextBox(&window);
+      box->setObjectName("textBox");
+      if (auto* masked = dynamic_cast<forms::MaskedTextBox*>(box)) {
+        masked->SetMask(c.mask);
+        masked->SetMaskMode(1);
+      }
+      box->SetText(c.text);
+      box->SetHoldsUserText(c.name);
+      box->SetReadOnly(c.readOnly);
+      box->setGeometry(0, 0, boxFor(c.measured) + extra, 29);
+      window.show();
+      testing::ProcessPendingEvents();
+      const std::vector<CutText> cut = FindCutTexts(window);
+      if (extra >= 0) {
+        EXPECT_TRUE(cut.empty()) << c.what;
+        continue;
+      }
+      ASSERT_EQ(cut.size(), 1u) << c.what;
+      EXPECT_EQ(cut[0].text, c.measured) << c.what;
+    }
+  }
+  // Widest digits and the wider sign, literals kept.
+  const QString angle = LongPlausibleText("", "#00°00’", false, font);
+  EXPECT_EQ(angle.size(), 7);
+  EXPECT_EQ(angle.mid(3, 1), "°");
+  for (int i : {1, 2, 4, 5}) {
+    for (QChar digit : QStringLiteral("0123456789"))
+      EXPECT_GE(metrics.horizontalAdvance(angle[i]), metrics.horizontalAdvance(digit));
+  }
+}
+
+// A shown caption whose text ends less than the gap before the control after it is listed; a caption
+// that shortens the user's text is listed as shortened, never as cut.
+TEST(FitCheckTest, CaptionGapsAndShortenedUserTexts) {
+  for (int gap : {forms::kCaptionGap - 2, forms::kCaptionGap}) {
+    QWidget window;
+    window.resize(400, 100);
+    auto* caption = new forms::Label(&window);
+    caption->setObjectName("labelCaption");
+    caption->SetText(QStringLiteral("Altitude West"));
+    const int end = static_cast<int>(std::ceil(QFontMetricsF(caption->font()).horizontalAdvance(caption->GetText())));
+    caption->setGeometry(10, 10, end + 20, 21);
+    auto* value = new forms::Label(&window);
+    value->setObjectName("labelValue");
+    value->SetText(QStringLiteral("+45°00’"));
+    value->setGeometry(10 + end + gap, 10, 60, 21);
+    window.show();
+    testing::ProcessPendingEvents();
+    const std::vector<CutText> cut = FindCutTexts(window);
+    if (gap >= forms::kCaptionGap) {
+      EXPECT_TRUE(cut.empty());
+      continue;
+    }
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].control, "labelCaption (gap to labelValue)");
+    EXPECT_FALSE(cut[0].shortened);
+  }
+
+  QWidget window;
+  window.resize(400, 100);
+  auto* caption = new forms::Label(&window);
+  caption->setObjectName("labelName");
+  caption->SetElidesText(true);
+  caption->SetText(QStringLiteral("Status Northeast-01"));
+  caption->setGeometry(0, 0, 60, 21);
+  window.show();
+  testing::ProcessPendingEvents();
+  const std::vector<CutText> cut = FindCutTexts(window);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_TRUE(cut[0].shortened);
+  EXPECT_EQ(cut[0].control, "labelName");
 }
 
 TEST(FitCheckTest, HiddenControlsAndEveryLineCount) {
