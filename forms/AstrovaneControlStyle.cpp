@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPainter>
+#include <QPen>
 #include <QRect>
 #include <QRectF>
 #include <QTransform>
@@ -114,6 +115,42 @@ void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, cons
   if (edges & Qt::BottomEdge) painter.fillRect(QRect(left, bottom - w, right - left, w), brush);
   if (edges & Qt::LeftEdge) painter.fillRect(QRect(left, top, w, bottom - top), brush);
   if (edges & Qt::RightEdge) painter.fillRect(QRect(right - w, top, w, bottom - top), brush);
+  painter.restore();
+}
+
+void AstrovaneControlStyle::DrawFocusRect(QPainter& painter, const QRectF& content, const QColor& color,
+                                          const QRect& bounds) {
+  if (content.isEmpty() || bounds.isEmpty()) return;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale) {
+    painter.save();
+    painter.setPen(QPen(color, 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(content.adjusted(-2, -2, 1, 1).toAlignedRect().intersected(bounds.adjusted(0, 0, -1, -1)));
+    painter.restore();
+    return;
+  }
+  // In device pixels: the pixels the content touches, one clear pixel around them, then the line.
+  const QRectF device = toDevice.mapRect(content);
+  int left = static_cast<int>(std::floor(device.left())) - 2;
+  int top = static_cast<int>(std::floor(device.top())) - 2;
+  int right = static_cast<int>(std::ceil(device.right())) + 1;
+  int bottom = static_cast<int>(std::ceil(device.bottom())) + 1;
+  const QRectF limit = toDevice.mapRect(QRectF(bounds));
+  constexpr double kSlack = 1.0 / 64;
+  left = std::max(left, static_cast<int>(std::ceil(limit.left() - kSlack)));
+  top = std::max(top, static_cast<int>(std::ceil(limit.top() - kSlack)));
+  right = std::min(right, static_cast<int>(std::floor(limit.right() + kSlack)) - 1);
+  bottom = std::min(bottom, static_cast<int>(std::floor(limit.bottom() + kSlack)) - 1);
+  if (right <= left || bottom <= top) return;
+
+  painter.save();
+  painter.resetTransform();
+  painter.setWorldTransform(painter.deviceTransform().inverted());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(color, 0, Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(left, top, right - left, bottom - top));
   painter.restore();
 }
 

@@ -1,6 +1,15 @@
 #include "forms/Label.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "forms/AstrovaneControlStyle.h"
 
@@ -23,6 +32,46 @@ void Label::SetText(const QString& text) {
   setText(text);
   TextChanged.Raise(*this, EventArgs{});
 }
+
+void Label::paintEvent(QPaintEvent* event) {
+  const QString shown = text();
+  if (shown.isEmpty() || wordWrap() || shown.contains(QLatin1Char('\n')) || !(alignment() & Qt::AlignVCenter)) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  const QRect area = contentsRect();
+  const int room = area.height() - QFontMetrics(font()).height();
+  const int above = room >= 0 ? room / 2 : -((1 - room) / 2);
+  // Laid out and drawn the way the text box draws its line, so that both round alike at every scale.
+  QTextLayout layout(shown, font(), this);
+  QTextOption option;
+  option.setTextDirection(layoutDirection());
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return;
+  }
+  line.setLineWidth(std::numeric_limits<int>::max() / 4);
+  layout.endLayout();
+  const double width = line.naturalTextWidth();
+  double x = area.left();
+  const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+  if (horizontal & Qt::AlignRight) {
+    x = area.right() + 1 - width;
+  } else if (horizontal & Qt::AlignHCenter) {
+    x = area.left() + (area.width() - width) / 2;
+  }
+  QPainter painter(this);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+  layout.draw(&painter, QPointF(std::round(x), area.top() + above));
+}
+
+void Label::focusInEvent(QFocusEvent* event) { QFrame::focusInEvent(event); }
+
+void Label::focusOutEvent(QFocusEvent* event) { QFrame::focusOutEvent(event); }
 
 void Label::UpdateColors() {
   const bool enabled = isEnabled();
