@@ -267,31 +267,43 @@ TEST(InkSpacingTest, CaretStaysClearOfTheLastDigit) {
       auto* box = new TextBox(&window);
       box->setGeometry(17, 13, 150, 29);
       box->setAlignment(alignment | Qt::AlignVCenter);
-      box->SetText(QString::fromUtf8(digits));
+      const QString text = QString::fromUtf8(digits);
+      box->SetText(text.left(text.size() - 1));
       auto* other = new TextBox(&window);
       other->setGeometry(0, 0, 10, 10);
       shown.Show();
-      Focus(window, *other);
-      std::vector<QImage> plain;
-      for (double scale : kScales) plain.push_back(Draw(window, scale));
       Focus(window, *box);
+      // The last character typed, as a user ends an entry.
       box->setCursorPosition(box->text().size());
-      for (std::size_t i = 0; i < std::size(kScales); ++i) {
-        const double scale = kScales[i];
-        // The caret blinks: draw until it shows, within a generous number of tries.
-        QImage focused;
-        QRect caret;
+      QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.right(1), Qt::NoModifier);
+      ASSERT_EQ(box->text(), text);
+      std::vector<QImage> focused;
+      std::vector<QRect> carets;
+      for (double scale : kScales) {
+        // The caret blinks: draw until it shows.
         const QRect inner = DeviceArea(AreaIn(*box, window), scale).adjusted(2, 2, -2, -2);
+        QImage image;
+        QRect caret;
         ASSERT_TRUE(testing::ProcessEventsUntil([&] {
-          focused = Draw(window, scale);
-          caret = InkBox(focused, inner, [](QRgb p) { return qGreen(p) > 128; });
+          image = Draw(window, scale);
+          caret = InkBox(image, inner, [](QRgb p) { return qGreen(p) > 128; });
           return !caret.isEmpty();
         })) << digits;
-        const QRect ink = InkBox(plain[i], inner, Reddish);
-        EXPECT_GE(caret.left() - ink.right() - 1, 1)
-            << digits << (alignment == Qt::AlignRight ? " right" : " left") << "-aligned at " << scale
-            << ": the last digit ends at " << ink.right() << ", the caret starts at " << caret.left();
-        EXPECT_LE(caret.width(), static_cast<int>(std::floor(scale)) + 0) << digits << " at " << scale;
+        focused.push_back(image);
+        carets.push_back(caret);
+      }
+      Focus(window, *other);
+      for (std::size_t i = 0; i < std::size(kScales); ++i) {
+        const double scale = kScales[i];
+        const QRect inner = DeviceArea(AreaIn(*box, window), scale).adjusted(2, 2, -2, -2);
+        const QRect ink = InkBox(Draw(window, scale), inner, Reddish);
+        const QString where = QString::fromUtf8(digits) + (alignment == Qt::AlignRight ? " right" : " left") +
+                              "-aligned at " + QString::number(scale);
+        EXPECT_GE(carets[i].left() - ink.right() - 1, 1)
+            << where.toStdString() << ": the last digit ends at " << ink.right() << ", the caret starts at "
+            << carets[i].left();
+        // One caret only, as wide as a frame line.
+        EXPECT_LE(carets[i].width(), static_cast<int>(std::floor(scale))) << where.toStdString();
       }
     }
   }
