@@ -130,27 +130,37 @@ void AstrovaneControlStyle::DrawFocusRect(QPainter& painter, const QRectF& conte
     painter.restore();
     return;
   }
-  // In device pixels: the pixels the content touches, one clear pixel around them, then the line.
+  // In device pixels: the pixels the content touches, one clear pixel around them, then the dotted
+  // line, as wide as the whole part of the scale (like the frames), in dots as long as it is wide.
+  const int w = std::max(1, static_cast<int>(std::floor(std::min(std::abs(toDevice.m11()), std::abs(toDevice.m22())) +
+                                                        1.0 / 64)));
   const QRectF device = toDevice.mapRect(content);
-  int left = static_cast<int>(std::floor(device.left())) - 2;
-  int top = static_cast<int>(std::floor(device.top())) - 2;
-  int right = static_cast<int>(std::ceil(device.right())) + 1;
-  int bottom = static_cast<int>(std::ceil(device.bottom())) + 1;
   const QRectF limit = toDevice.mapRect(QRectF(bounds));
   constexpr double kSlack = 1.0 / 64;
-  left = std::max(left, static_cast<int>(std::ceil(limit.left() - kSlack)));
-  top = std::max(top, static_cast<int>(std::ceil(limit.top() - kSlack)));
-  right = std::min(right, static_cast<int>(std::floor(limit.right() + kSlack)) - 1);
-  bottom = std::min(bottom, static_cast<int>(std::floor(limit.bottom() + kSlack)) - 1);
-  if (right <= left || bottom <= top) return;
+  const int minX = static_cast<int>(std::ceil(limit.left() - kSlack));
+  const int minY = static_cast<int>(std::ceil(limit.top() - kSlack));
+  const int maxX = static_cast<int>(std::floor(limit.right() + kSlack)) - 1;
+  const int maxY = static_cast<int>(std::floor(limit.bottom() + kSlack)) - 1;
+  // The outermost pixels of the line on each side.
+  const int left = std::max(static_cast<int>(std::floor(device.left())) - 1 - w, minX);
+  const int top = std::max(static_cast<int>(std::floor(device.top())) - 1 - w, minY);
+  const int right = std::min(static_cast<int>(std::ceil(device.right())) + w, maxX);
+  const int bottom = std::min(static_cast<int>(std::ceil(device.bottom())) + w, maxY);
+  if (right - left < 2 * w || bottom - top < 2 * w) return;
 
   painter.save();
   painter.resetTransform();
   painter.setWorldTransform(painter.deviceTransform().inverted());
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(color, 0, Qt::DotLine));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRect(left, top, right - left, bottom - top));
+  const QBrush dot(color);
+  for (int x = left; x <= right - w + 1; x += 2 * w) {
+    painter.fillRect(QRect(x, top, std::min(w, right - x + 1), w), dot);
+    painter.fillRect(QRect(x, bottom - w + 1, std::min(w, right - x + 1), w), dot);
+  }
+  for (int y = top; y <= bottom - w + 1; y += 2 * w) {
+    painter.fillRect(QRect(left, y, w, std::min(w, bottom - y + 1)), dot);
+    painter.fillRect(QRect(right - w + 1, y, w, std::min(w, bottom - y + 1)), dot);
+  }
   painter.restore();
 }
 
