@@ -83,6 +83,25 @@ struct ChoiceCase {
   int height;
 };
 
+// Checks the outline pixels (those that the focus adds) against the text's ink box, with one pixel of
+// room all round; gives the number of outline pixels.
+int CheckOutline(const QImage& plain, const QImage& focused, const QRect& area, double scale, const std::string& what) {
+  const QRect textArea = area.adjusted(static_cast<int>(std::ceil(ChoiceButtonLook::MarkSize * scale)) + 1, 0, 0, 0);
+  const QRect ink = InkBox(plain, textArea, Reddish);
+  EXPECT_FALSE(ink.isEmpty()) << what;
+  int outline = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (focused.pixel(x, y) == plain.pixel(x, y)) continue;
+      ++outline;
+      EXPECT_FALSE(ink.adjusted(-1, -1, 1, 1).contains(x, y))
+          << what << ": an outline pixel at (" << x << ", " << y << ") touches the ink " << ink.left() << ".."
+          << ink.right() << " x " << ink.top() << ".." << ink.bottom();
+    }
+  }
+  return outline;
+}
+
 TEST(InkSpacingTest, FocusOutlineKeepsAClearPixelAroundTheText) {
   const std::vector<ChoiceCase> cases = {
       {"Stop the mount (Default)", true, 27},
@@ -93,39 +112,44 @@ TEST(InkSpacingTest, FocusOutlineKeepsAClearPixelAroundTheText) {
       {"Daylight Saving Time", false, 25},
   };
   for (const ChoiceCase& c : cases) {
-    testing::ShownWindow shown(340, 60);
-    QWidget& window = *shown.Widget();
-    testing::FillPlain(window, kBlack);
-    QAbstractButton* button = c.radio ? static_cast<QAbstractButton*>(new RadioButton(&window))
-                                      : static_cast<QAbstractButton*>(new CheckBox(&window));
-    button->setText(QString::fromStdString(c.text));
-    button->setGeometry(13, 17, 300, c.height);
-    auto* other = new TextBox(&window);
-    other->setGeometry(0, 0, 10, 10);
-    shown.Show();
-    Focus(window, *other);
-    std::vector<QImage> plain;
-    for (double scale : kScales) plain.push_back(Draw(window, scale));
-    Focus(window, *button);
-    for (std::size_t i = 0; i < std::size(kScales); ++i) {
-      const double scale = kScales[i];
-      const QImage focused = Draw(window, scale);
-      const QRect area = DeviceArea(AreaIn(*button, window), scale);
-      // Right of the mark: the text and whatever the focus adds.
-      const QRect textArea = area.adjusted(static_cast<int>(std::ceil(ChoiceButtonLook::MarkSize * scale)) + 1, 0, 0, 0);
-      const QRect ink = InkBox(plain[i], textArea, Reddish);
-      ASSERT_FALSE(ink.isEmpty()) << c.text;
-      int outline = 0;
-      for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-          if (focused.pixel(x, y) == plain[i].pixel(x, y)) continue;
-          ++outline;
-          EXPECT_FALSE(ink.adjusted(-1, -1, 1, 1).contains(x, y))
-              << c.text << " at " << scale << ": an outline pixel at (" << x << ", " << y << ") touches the ink "
-              << ink.left() << ".." << ink.right() << " x " << ink.top() << ".." << ink.bottom();
+    // Drawn into pictures of each scale, and shown on the screen of scale 1.5 as a window is; each place
+    // falls on another fraction of a device pixel.
+    for (const QPoint place : {QPoint(13, 16), QPoint(14, 17), QPoint(15, 18), QPoint(16, 19)}) {
+      for (const bool onScaledScreen : {false, true}) {
+        testing::ShownWindow shown(340, 60);
+        QWidget& window = *shown.Widget();
+        testing::FillPlain(window, kBlack);
+        QAbstractButton* button = c.radio ? static_cast<QAbstractButton*>(new RadioButton(&window))
+                                          : static_cast<QAbstractButton*>(new CheckBox(&window));
+        button->setText(QString::fromStdString(c.text));
+        button->setGeometry(place.x(), place.y(), 300, c.height);
+        auto* other = new TextBox(&window);
+        other->setGeometry(0, 0, 10, 10);
+        if (onScaledScreen) window.move(2000, 100);
+        shown.Show();
+        if (onScaledScreen && window.devicePixelRatioF() != 1.5) {
+          ADD_FAILURE() << "the screen of scale 1.5 is missing";
+          return;
+        }
+        const std::vector<double> scales =
+            onScaledScreen ? std::vector<double>{1.5} : std::vector<double>(std::begin(kScales), std::end(kScales));
+        const auto picture = [&](double scale) {
+          if (!onScaledScreen) return Draw(window, scale);
+          // The screen's own rendering, not a scaled render.
+          testing::ProcessPendingEvents();
+          return window.grab().toImage();
+        };
+        Focus(window, *other);
+        std::vector<QImage> plain;
+        for (double scale : scales) plain.push_back(picture(scale));
+        Focus(window, *button);
+        for (std::size_t i = 0; i < scales.size(); ++i) {
+          const std::string what = c.text + " at " + std::to_string(scales[i]) + (onScaledScreen ? " on the screen" : "");
+          const int outline = CheckOutline(plain[i], picture(scales[i]), DeviceArea(AreaIn(*button, window), scales[i]),
+                                           scales[i], what);
+          EXPECT_GT(outline, 20) << what << ": no focus outline";
         }
       }
-      EXPECT_GT(outline, 20) << c.text << " at " << scale << ": no focus outline";
     }
   }
 }
