@@ -216,7 +216,6 @@ TEST(InkSpacingTest, OpenListHasAFrame) {
       missing += !testing::Near(image.pixel(all.left(), y), frame) + !testing::Near(image.pixel(all.right(), y), frame);
     }
     EXPECT_EQ(missing, 0) << "at " << scale;
-    // Disabled look for a disabled combo box's list is not asked for; the enabled frame is what shows.
   }
   combo->hidePopup();
 }
