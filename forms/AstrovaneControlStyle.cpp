@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPainter>
+#include <QPen>
 #include <QRect>
 #include <QRectF>
 #include <QTransform>
@@ -114,6 +115,52 @@ void AstrovaneControlStyle::DrawFrame(QPainter& painter, const QRect& area, cons
   if (edges & Qt::BottomEdge) painter.fillRect(QRect(left, bottom - w, right - left, w), brush);
   if (edges & Qt::LeftEdge) painter.fillRect(QRect(left, top, w, bottom - top), brush);
   if (edges & Qt::RightEdge) painter.fillRect(QRect(right - w, top, w, bottom - top), brush);
+  painter.restore();
+}
+
+void AstrovaneControlStyle::DrawFocusRect(QPainter& painter, const QRectF& content, const QColor& color,
+                                          const QRect& bounds) {
+  if (content.isEmpty() || bounds.isEmpty()) return;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale) {
+    painter.save();
+    painter.setPen(QPen(color, 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(content.adjusted(-2, -2, 1, 1).toAlignedRect().intersected(bounds.adjusted(0, 0, -1, -1)));
+    painter.restore();
+    return;
+  }
+  // In device pixels: the pixels the content touches, one clear pixel around them, then the dotted
+  // line, as wide as the whole part of the scale (like the frames), in dots as long as it is wide.
+  const int w = std::max(1, static_cast<int>(std::floor(std::min(std::abs(toDevice.m11()), std::abs(toDevice.m22())) +
+                                                        1.0 / 64)));
+  const QRectF device = toDevice.mapRect(content);
+  const QRectF limit = toDevice.mapRect(QRectF(bounds));
+  constexpr double kSlack = 1.0 / 64;
+  const int minX = static_cast<int>(std::ceil(limit.left() - kSlack));
+  const int minY = static_cast<int>(std::ceil(limit.top() - kSlack));
+  const int maxX = static_cast<int>(std::floor(limit.right() + kSlack)) - 1;
+  const int maxY = static_cast<int>(std::floor(limit.bottom() + kSlack)) - 1;
+  // The outermost pixels of the line on each side.
+  const int left = std::max(static_cast<int>(std::floor(device.left())) - 1 - w, minX);
+  const int top = std::max(static_cast<int>(std::floor(device.top())) - 1 - w, minY);
+  const int right = std::min(static_cast<int>(std::ceil(device.right())) + w, maxX);
+  const int bottom = std::min(static_cast<int>(std::ceil(device.bottom())) + w, maxY);
+  if (right - left < 2 * w || bottom - top < 2 * w) return;
+
+  painter.save();
+  painter.resetTransform();
+  painter.setWorldTransform(painter.deviceTransform().inverted());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QBrush dot(color);
+  for (int x = left; x <= right - w + 1; x += 2 * w) {
+    painter.fillRect(QRect(x, top, std::min(w, right - x + 1), w), dot);
+    painter.fillRect(QRect(x, bottom - w + 1, std::min(w, right - x + 1), w), dot);
+  }
+  for (int y = top; y <= bottom - w + 1; y += 2 * w) {
+    painter.fillRect(QRect(left, y, w, std::min(w, bottom - y + 1)), dot);
+    painter.fillRect(QRect(right - w + 1, y, w, std::min(w, bottom - y + 1)), dot);
+  }
   painter.restore();
 }
 

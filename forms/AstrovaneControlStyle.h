@@ -12,6 +12,7 @@
 
 class QPainter;
 class QRect;
+class QRectF;
 class QWidget;
 
 namespace astrovane::forms {
@@ -49,6 +50,10 @@ class AstrovaneControlStyle {
   // of a pixel would be cut off by the control's clip or smeared over two pixels.
   static void DrawFrame(QPainter& painter, const QRect& area, const QBrush& brush,
                         Qt::Edges edges = Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+  // The dotted focus outline around content (a text's ink and line box), one device pixel wide, with
+  // at least one clear device pixel between it and the content at any scale; kept inside bounds.
+  static void DrawFocusRect(QPainter& painter, const QRectF& content, const QColor& color, const QRect& bounds);
 
   // Gives each role the brush in the active, inactive and disabled groups alike: the controls choose
   // their disabled colours themselves, and a window's activation changes nothing.

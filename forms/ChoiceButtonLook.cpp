@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -52,15 +53,14 @@ void ChoiceButtonLook::Paint(QAbstractButton& button, Mark mark, const QColor& t
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setFont(button.font());
   painter.setPen(text);
-  const QFontMetrics metrics(button.font());
+  const QFontMetricsF metrics(button.font());
   const QString shown = metrics.elidedText(button.text(), Qt::ElideRight, textRect.width());
-  QRect drawn;
-  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown, &drawn);
+  QRectF line;
+  painter.drawText(QRectF(textRect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown, &line);
   if (button.hasFocus() && !shown.isEmpty()) {
-    painter.setPen(QPen(text, 1, Qt::DotLine));
-    // The checked mark left its brush set; the focus frame is an outline only.
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(drawn.adjusted(-2, 0, 1, -1).intersected(all.adjusted(0, 0, -1, -1)));
+    // Around the line and the glyphs' own ink (a descender, a fallback font's taller ideographs).
+    const QRectF ink = metrics.tightBoundingRect(shown).translated(line.left(), line.top() + metrics.ascent());
+    AstrovaneControlStyle::DrawFocusRect(painter, line.united(ink), text, all);
   }
 }
 

@@ -31,6 +31,38 @@ class SyncScope {
   int& depth_;
 };
 
+// The open list's frame, drawn over the list window's edge: Qt's own frame takes its colour from the
+// list's background and vanishes on black, so the list would run into the text below it.
+class PopupFrame : public QWidget {
+ public:
+  explicit PopupFrame(QWidget& popup) : QWidget(&popup) {
+    setObjectName(QStringLiteral("popupFrame"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    Follow();
+  }
+  void SetBrush(const QBrush& brush) {
+    brush_ = brush;
+    update();
+  }
+  // Covers the whole list window, above the list itself.
+  void Follow() {
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    AstrovaneControlStyle::DrawFrame(painter, rect(), brush_);
+  }
+
+ private:
+  QBrush brush_;
+};
+
 }  // namespace
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), AstrovaneControlColors(Color::Black()) {
@@ -151,6 +183,7 @@ void ComboBox::UpdateColors() {
                                         AstrovaneControlStyle::DisabledBackColor.ToQColor());
   view()->setPalette(listPalette);
   view()->window()->setPalette(listPalette);
+  if (popupFrame_) static_cast<PopupFrame*>(popupFrame_.data())->SetBrush(AstrovaneControlStyle::FrameBrush(enabled));
   update();
 }
 
@@ -164,6 +197,11 @@ void ComboBox::showPopup() {
     if (watchedPopup_ != nullptr) watchedPopup_->removeEventFilter(this);
     watchedPopup_ = popup;
     popup->installEventFilter(this);
+    if (!popupFrame_ || popupFrame_->parentWidget() != popup) {
+      auto* frame = new PopupFrame(*popup);
+      frame->SetBrush(AstrovaneControlStyle::FrameBrush(isEnabled()));
+      popupFrame_ = frame;
+    }
   }
   QComboBox::showPopup();
   // Qt opens no list without items (or when a DropDown handler disabled us): the drop-down is over.
@@ -178,6 +216,9 @@ void ComboBox::hidePopup() {
 bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
   // The list can also close without hidePopup (the window deactivates, the popup is closed by Qt).
   if (watched == watchedPopup_ && event->type() == QEvent::Hide) EndDropDown();
+  if (watched == watchedPopup_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    if (popupFrame_) static_cast<PopupFrame*>(popupFrame_.data())->Follow();
+  }
   return QComboBox::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QComboBox>
+#include <QPointer>
 #include <QRect>
 #include <QVariant>
 
@@ -69,6 +70,8 @@ class ComboBox : public QComboBox, public AstrovaneControlColors<ComboBox> {
   int syncing_ = 0;  // > 0 while we change the Qt list ourselves
   bool droppedDown_ = false;
   QObject* watchedPopup_ = nullptr;
+  // The frame drawn over the open list's edge; a child of the list window, made when it first opens.
+  QPointer<QWidget> popupFrame_;
   QMetaObject::Connection viewIndexWatch_;
 };
 

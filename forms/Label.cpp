@@ -1,10 +1,17 @@
 #include "forms/Label.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "forms/AstrovaneControlStyle.h"
 
@@ -28,6 +35,53 @@ void Label::SetText(const QString& text) {
   if (elides_) UpdateShownText();
   TextChanged.Raise(*this, EventArgs{});
 }
+
+void Label::paintEvent(QPaintEvent* event) {
+  const bool elided = elides_ && !wordWrap();
+  const QString shown = elided ? ShownText() : text();
+  if (shown.isEmpty() || wordWrap() || shown.contains(QLatin1Char('\n')) || !(alignment() & Qt::AlignVCenter)) {
+    if (!elided) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+    return;
+  }
+  const QRect area = contentsRect();
+  const int room = area.height() - QFontMetrics(font()).height();
+  const int above = room >= 0 ? room / 2 : -((1 - room) / 2);
+  // Laid out and drawn the way the text box draws its line, so that both round alike at every scale.
+  QTextLayout layout(shown, font(), this);
+  QTextOption option;
+  option.setTextDirection(layoutDirection());
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return;
+  }
+  line.setLineWidth(std::numeric_limits<int>::max() / 4);
+  layout.endLayout();
+  const double width = line.naturalTextWidth();
+  double x = area.left();
+  const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+  if (horizontal & Qt::AlignRight) {
+    x = area.right() + 1 - width;
+  } else if (horizontal & Qt::AlignHCenter) {
+    x = area.left() + (area.width() - width) / 2;
+  }
+  QPainter painter(this);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+  layout.draw(&painter, QPointF(std::round(x), area.top() + above));
+}
+
+void Label::focusInEvent(QFocusEvent* event) { QFrame::focusInEvent(event); }
+
+void Label::focusOutEvent(QFocusEvent* event) { QFrame::focusOutEvent(event); }
 
 void Label::UpdateColors() {
   const bool enabled = isEnabled();
@@ -60,16 +114,6 @@ void Label::UpdateShownText() {
   if (!elides_) return;
   setAccessibleName(text());
   setToolTip(ShownText() == text() ? QString() : text());
-}
-
-void Label::paintEvent(QPaintEvent* event) {
-  if (!elides_ || wordWrap()) {
-    QLabel::paintEvent(event);
-    return;
-  }
-  QPainter painter(this);
-  style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), ShownText(),
-                        foregroundRole());
 }
 
 void Label::resizeEvent(QResizeEvent* event) {

@@ -32,7 +32,14 @@ class Label : public QLabel, public AstrovaneControlColors<Label> {
   QString ShownText() const;
 
  protected:
+  // A one-line text is set as the text box sets its own: the line's top on a whole unit, an odd unit
+  // of room going below the line, so a caption and the box beside it share their baseline whenever
+  // they share their centre, at any scale.
   void paintEvent(QPaintEvent* event) override;
+  // QLabel switches to a document layout for a label that takes the focus, which sets the text a few
+  // pixels higher than its neighbours; a plain label keeps its own layout.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 

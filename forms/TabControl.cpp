@@ -19,6 +19,9 @@ const QColor kWhite(0xFF, 0xFF, 0xFF);
 constexpr int kHeaderBorder = 1;
 constexpr int kHeaderPadding = 4;
 constexpr int kTextMargin = 4;
+// Between a header's icon and its text: the icons fill their square to the edge, and a text that
+// starts right there reads as touching it.
+constexpr int kIconTextGap = 4;
 
 // The framed area below the headers: the background colour and a one-unit line around it.
 class PageArea : public QWidget {
@@ -105,7 +108,7 @@ int TabHeader::TextRoom(int headerWidth, int headerHeight, bool withImage) {
   const int inner = headerWidth - 2 * (kHeaderBorder + kHeaderPadding);
   if (!withImage) return std::max(inner - 2 * kTextMargin, 0);
   const int s = IconSize(headerHeight);
-  return std::max(std::min(std::max(headerWidth - s - 16, 1), inner - s), 0);
+  return std::max(std::min(std::max(headerWidth - s - 16, 1), inner - s - kIconTextGap), 0);
 }
 
 void TabHeader::paintEvent(QPaintEvent*) {
@@ -140,11 +143,12 @@ void TabHeader::paintEvent(QPaintEvent*) {
     const int room = TextRoom(w, h, true);
     const QString shown = room > 0 ? metrics.elidedText(page.Text(), Qt::ElideRight, room) : QString();
     const int textWidth = shown.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(shown), room);
-    const int groupLeft = inner.left() + (inner.width() - (s + textWidth)) / 2;
+    const int gap = textWidth > 0 ? kIconTextGap : 0;
+    const int groupLeft = inner.left() + (inner.width() - (s + gap + textWidth)) / 2;
     const double middle = inner.top() + inner.height() / 2.0;
     PaintPicture(painter, QRectF(groupLeft, std::floor(middle - s / 2.0), s, s), page.Image());
     if (textWidth > 0) {
-      painter.drawText(QRect(groupLeft + s, inner.top(), textWidth, inner.height()),
+      painter.drawText(QRect(groupLeft + s + gap, inner.top(), textWidth, inner.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
   }

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QString>
 
+class QTimer;
+
 #include "forms/AstrovaneControlColors.h"
 #include "forms/Color.h"
 #include "forms/Event.h"
@@ -33,10 +35,22 @@ class TextBox : public QLineEdit, public AstrovaneControlColors<TextBox> {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
+  // The caret is ours: Qt's sits on the last glyph's edge, so after a digit that fills its advance
+  // (right-aligned numbers) the two touch. Qt's own is hidden the way an input method hides it.
+  void HideToolkitCaret();
+  void RestartCaretBlink();
+  void DrawCaret(QPainter& painter);
+
   QColor frameColor_;
   bool holdsUserText_ = false;
+  QTimer* caretBlink_ = nullptr;
+  bool caretOn_ = true;
+  bool composing_ = false;
 };
 
 }  // namespace astrovane::forms
