@@ -1,6 +1,7 @@
 #include "alpaca/devices/AlpacaDeviceCommon.h"
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -37,10 +38,14 @@ ProfileSettingsStore& OpenDeviceStore(const std::string& profile) {
 }
 
 std::string Read(ProfileSettingsStore* store, const std::string& key) {
+  // Each device reads its own file: the place names the file, so one device's failure does not hide another's.
+  const std::string place = "Alpaca settings read " + (store ? std::filesystem::path(store->JsonPath()).filename().string() : std::string());
   try {
-    return store ? store->Get(key) : std::string();
+    std::string value = store ? store->Get(key) : std::string();
+    Fundamentals::ClearFailure(place);
+    return value;
   } catch (...) {
-    Fundamentals::LogFailure("Alpaca settings read");
+    Fundamentals::LogFailure(place);
     return std::string();
   }
 }
