@@ -185,6 +185,18 @@ class WindowLifeTest : public ::testing::Test {
   }
 
   // The first steps of both paths: the program is up with the mount, and its Mount tab is shown.
+  // The restart's main window is shown (noted in seen), with the mount identified again and its page given.
+  Step NewMainWindowWithTheMount(bool& seen) {
+    return [this, &seen] {
+      auto* window = dynamic_cast<MasterForm*>(forms::Form::MainForm());
+      if (!window || window == firstWindow_.data() || !window->HostWindow() || !window->HostWindow()->isVisible())
+        return false;
+      seen = true;
+      return Fundamentals::GetChannel(CommunicationDevice::Mount).Identified.load() &&
+             window->Page(MainPage::Mount).Enabled();
+    };
+  }
+
   std::vector<Step> OpenMountTab() {
     return {
         [this] {
@@ -241,14 +253,7 @@ TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindowAt
         EXPECT_TRUE(box.isNull() || box->IsClosed()) << "the box outlives the main window";
         return true;
       },
-      [&] {
-        auto* window = dynamic_cast<MasterForm*>(forms::Form::MainForm());
-        if (!window || window == firstWindow_.data() || !window->HostWindow() || !window->HostWindow()->isVisible())
-          return false;
-        secondWindow = true;
-        return Fundamentals::GetChannel(CommunicationDevice::Mount).Identified.load() &&
-               window->Page(MainPage::Mount).Enabled();
-      },
+      NewMainWindowWithTheMount(secondWindow),
       [&] {
         EXPECT_TRUE(Fundamentals::IsAlpacaHostRunning());
         EXPECT_EQ(Fundamentals::GetAlpacaPort(), alpacaPort_);
@@ -304,14 +309,7 @@ TEST_F(WindowLifeTest, AModeSwitchUnderTheResetQuestionRestartsAtOnceAndResetsNo
         EXPECT_TRUE(info.isNull() || info->IsClosed()) << "the info box outlives the main window";
         return true;
       },
-      [&] {
-        auto* window = dynamic_cast<MasterForm*>(forms::Form::MainForm());
-        if (!window || window == firstWindow_.data() || !window->HostWindow() || !window->HostWindow()->isVisible())
-          return false;
-        secondWindow = true;
-        return Fundamentals::GetChannel(CommunicationDevice::Mount).Identified.load() &&
-               window->Page(MainPage::Mount).Enabled();
-      },
+      NewMainWindowWithTheMount(secondWindow),
       // Polled twice since: a queued reset would have gone out by now.
       [&] {
         polls = mount_.CountReceived(":GLS#");
