@@ -163,6 +163,18 @@ void TabHeader::paintEvent(QPaintEvent*) {
 
 // ---- TabControl
 
+void TabControl::OnTabHeaderClick(const TabPage* page) {
+  // A click leaves no focus mark of its own, but a header that holds the focus hands it to the clicked
+  // one: a mark left behind would sit on a page that is not shown.
+  for (TabHeader* header : headers_) {
+    if (!header->hasFocus() || header->Page().get() == page) continue;
+    for (TabHeader* clicked : headers_)
+      if (clicked->Page().get() == page) clicked->setFocus(Qt::MouseFocusReason);
+    break;
+  }
+  SelectTab(page, true);
+}
+
 TabControl::TabControl(QWidget* parent) : QWidget(parent) {
   AstrovaneControlStyle::InitializeControl(*this);
   // Drawing order: the page area, the headers over it, the selection bar over both.

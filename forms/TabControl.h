@@ -161,7 +161,7 @@ class TabControl : public QWidget, public IAstrovaneControl {
 
   void OnTabPagesChanged(const CollectionChangedEventArgs<std::shared_ptr<TabPage>>& e);
   void OnPageChanged(TabPage& page);
-  void OnTabHeaderClick(const TabPage* page) { SelectTab(page, true); }
+  void OnTabHeaderClick(const TabPage* page);
   void PlaceSelectionBar(int index, int width);
   void ShowSelectedContent();
   void LayoutParts();

@@ -244,6 +244,23 @@ TEST_F(TabControlTest, TheKeyboardReachesTheHeaders) {
   EXPECT_TRUE(tabs->Headers()[3]->hasFocus());
 }
 
+TEST_F(TabControlTest, AClickTakesTheFocusMarkOnlyFromAnotherHeader) {
+  AddFivePages();
+  window.Show();
+  // The shown window focuses its first header; without it, a click selects without focusing.
+  for (TabHeader* header : tabs->Headers()) header->clearFocus();
+  QTest::mouseClick(tabs->Headers()[1], Qt::LeftButton);
+  EXPECT_EQ(tabs->SelectedTab(), pages[1]);
+  for (TabHeader* header : tabs->Headers()) EXPECT_FALSE(header->hasFocus());
+  // A focused header hands its focus to the clicked one.
+  tabs->Headers()[0]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(tabs->Headers()[0]->hasFocus());
+  QTest::mouseClick(tabs->Headers()[2], Qt::LeftButton);
+  EXPECT_EQ(tabs->SelectedTab(), pages[2]);
+  EXPECT_FALSE(tabs->Headers()[0]->hasFocus());
+  EXPECT_TRUE(tabs->Headers()[2]->hasFocus());
+}
+
 TEST_F(TabControlTest, AllPagesDisabledLeavesNothingSelected) {
   AddFivePages();
   QLabel content(QStringLiteral("main"));
