@@ -25,6 +25,13 @@
 namespace astrovane::app {
 namespace {
 std::atomic<bool> g_stopping{false};
+std::atomic<bool> g_insideWindowLoop{false};
+
+void EndIfExitedInsideWindowLoop() {
+  if (!g_insideWindowLoop.load()) return;
+  Fundamentals::WriteLog("ERROR: The display connection was lost; the program ends.");
+  std::_Exit(1);
+}
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -33,6 +40,12 @@ bool Set(const char* name) {
 }  // namespace
 
 bool ClosingWithoutQuestion() { return g_stopping.load(); }
+
+void GuardExitInsideWindowLoop(bool inside) {
+  static const bool registered = std::atexit(EndIfExitedInsideWindowLoop) == 0;
+  (void)registered;
+  g_insideWindowLoop = inside;
+}
 
 bool HasDisplay() { return Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
 
@@ -71,6 +84,7 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   });
   int rc = 0;
   try {
+    GuardExitInsideWindowLoop(true);
     Fundamentals::RunMainWindowLoop([&stop] {
       if (stop.stop_requested()) return;
       MasterForm window;
@@ -78,9 +92,11 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
       if (!window.IsDisposed()) window.Dispose();
     });
   } catch (...) {
+    GuardExitInsideWindowLoop(false);
     Fundamentals::ShutDownAfterMainWindows();
     throw;
   }
+  GuardExitInsideWindowLoop(false);
   Fundamentals::ShutDownAfterMainWindows();
   return rc;
 }

@@ -21,8 +21,10 @@ namespace {
 
 std::mutex g_logLock;        // around each append
 std::mutex g_pathLock;       // around the path fields
-std::string g_programFolder;
-std::string g_logFilePath;
+// Never destroyed: a report written while the process runs its exit handlers (a thread still running
+// when the toolkit calls exit, say) must still find its file instead of a freed path.
+std::string& g_programFolder = *new std::string;
+std::string& g_logFilePath = *new std::string;
 
 std::string LocalDateForFileName() {
   std::time_t now = std::time(nullptr);

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "app/ConnectionSettingsLogic.h"
 #include "app/WindowTexts.h"
+#include "app/WindowedProgram.h"
+#include "core/Log.h"
 #include "core/ProgramInfo.h"
 
 namespace astrovane::app {
@@ -100,6 +109,24 @@ TEST(WindowTexts, BothLanguages) {
   EXPECT_EQ(texts::CountdownOkText(10000, 0), "OK (10)");
   EXPECT_EQ(texts::CountdownOkText(9001, 1), "确定 (10)");
   EXPECT_EQ(texts::CountdownOkText(1, 0), "OK (1)");
+}
+
+// Qt calls exit() when the display goes away; inside the window loop that must end the process with
+// code 1 and a log line, not destroy static objects under running threads (an abort).
+TEST(LostDisplay, AnExitInsideTheWindowLoopEndsAtOnceWithCodeOne) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GuardExitInsideWindowLoop(true);
+    std::exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream log(Fundamentals::GetLogFilePath());
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("The display connection was lost; the program ends."), std::string::npos);
 }
 
 }  // namespace
