@@ -58,6 +58,8 @@ std::string MountDomeRelay::SendDomeCommand(const std::string& command, int repl
       }
     }
   }
+  // A dome that appeared or an outdated notice are for the next timer pass, which an idle relay would not run.
+  if (identification || command == domecmd::GetFirmware()) WakeCurrentRelay();
   return reply;
 }
 

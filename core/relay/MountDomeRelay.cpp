@@ -104,6 +104,9 @@ MountDomeRelay::MountDomeRelay(MountDomeRelayHooks hooks)
   }
   // Shut-down stops a relay that its window has not stopped yet.
   shutdownRegistration_ = Fundamentals::ShutdownRegistration("mount/dome relay", [this] { Shutdown(); });
+  // A connection ends the idle wait at once (the wake-up is shared, so a late call harms nothing).
+  connectionHandlerToken_ = Fundamentals::AddConnectionStateChangedHandler(
+      [wakeup = wakeup_](CommunicationDevice, bool) { wakeup->Notify(); });
 }
 
 MountDomeRelay::~MountDomeRelay() {
@@ -181,7 +184,10 @@ void MountDomeRelay::Run() {
       continue;
     }
     const auto now = clock::now();
-    if (timerArmed && now >= nextTimerPass) {
+    // With nothing connected a timer pass would change nothing anyone reads: it waits for a wake-up
+    // (a connection, a queued command or pulse, a restart, the stop) and then comes at once.
+    const bool timerIdle = timerArmed && TimerPassWouldDoNothing();
+    if (timerArmed && !timerIdle && now >= nextTimerPass) {
       timerArmed = OnRelayTimerElapsed(true);
       if (shared->destroyed.load()) return;
       nextTimerPass = clock::now() + period();
@@ -194,7 +200,8 @@ void MountDomeRelay::Run() {
       continue;
     }
     auto deadline = now + std::chrono::seconds(1);
-    if (timerArmed && nextTimerPass < deadline) deadline = nextTimerPass;
+    if (timerIdle) deadline = now + std::chrono::milliseconds(std::max(1, RelayDurations().idleRecheckMs.load()));
+    if (timerArmed && !timerIdle && nextTimerPass < deadline) deadline = nextTimerPass;
     if (restartArmed_.load()) {
       // The restart is timed by the program's steady clock (tests drive it): wake when it would be due.
       const auto restartAt = now + std::chrono::milliseconds(std::max<std::int64_t>(0, restartDueMs_.load() - SteadyMilliseconds()));
@@ -204,12 +211,26 @@ void MountDomeRelay::Run() {
   }
 }
 
+bool MountDomeRelay::TimerPassWouldDoNothing() const {
+  const MountStatus& s = SharedMountStatus();
+  // A pass that is not ready or is closing still runs: it ends the timer.
+  return !Fundamentals::MountConnected.load() && !Fundamentals::DomeConnected.load() &&
+         !s.MountFirmwareOutdated.load() && !s.DomeFirmwareOutdated.load() &&
+         !Fundamentals::RestartRequested.load() && s.Ready.load() && s.Closing.load() == 0;
+}
+
+void MountDomeRelay::WakeCurrentRelay() {
+  std::lock_guard lock(g_currentQueueLock);
+  if (g_currentRelay) g_currentRelay->wakeup_->Notify();
+}
+
 void MountDomeRelay::Shutdown() {
   {
     std::lock_guard lock(shutdownMutex_);
     if (shutDown_) return;
     shutDown_ = true;
   }
+  Fundamentals::RemoveConnectionStateChangedHandler(connectionHandlerToken_);
   MountStatus& s = SharedMountStatus();
   s.Closing.exchange(1);
   shared_->stop.store(true);

@@ -25,6 +25,7 @@ struct RelayDurationSettings {
   std::atomic<int> restartDelayMs{3000};       // the restart timer
   std::atomic<int> questionSliceMs{50};        // the Sun question is awaited in slices of this
   std::atomic<int> errorBoxCountdownMs{10000}; // park, slew and sync failure boxes close themselves
+  std::atomic<int> idleRecheckMs{1000};        // with nothing connected the loop still looks this often
 };
 RelayDurationSettings& RelayDurations();
 
@@ -123,6 +124,9 @@ class MountDomeRelay {
   void CheckDomeFirmwareFromQueue(const std::string& reply);
   void IdentificationFollowUp();
   void DisconnectMount();
+  bool TimerPassWouldDoNothing() const;
+  // Wakes the relay that exists now, when something a timer pass acts on changed outside it.
+  static void WakeCurrentRelay();
 
   MountDomeRelayHooks hooks_;
   std::shared_ptr<IpcCommandQueue> queue_;
@@ -141,6 +145,7 @@ class MountDomeRelay {
   std::shared_ptr<LoopShared> shared_ = std::make_shared<LoopShared>();
   std::thread thread_;
   Fundamentals::ShutdownRegistration shutdownRegistration_;
+  std::int64_t connectionHandlerToken_ = 0;
   std::atomic<bool> restartArmed_{false};
   std::atomic<std::int64_t> restartDueMs_{0};  // on the program's steady clock
   std::atomic<bool> windowCloseRequested_{false};

@@ -347,6 +347,56 @@ TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
   EXPECT_EQ(sim.CountReceived(":RT1#"), 1);
 }
 
+// With nothing connected the relay's timer rests: no pass runs until something wakes it, and each wake
+// (a queued request, a connection, a dome identified directly, a restart, the stop) is heard at once. The
+// relay's own look-round is pushed far out, so only the wake-ups can make these waits end in time.
+TEST_F(RelayPass, WithNothingConnectedTheTimerRestsAndEveryWakeIsHeard) {
+  RelayDurations().idleRecheckMs = 600000;
+  MountStatus& s = SharedMountStatus();
+  const auto passesRest = [&] {
+    s.RelayPassTimeMs = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // 15 periods
+    return s.RelayPassTimeMs.load() == -1;
+  };
+  auto& dome = ConnectDome(5);
+  Fundamentals::ClearConnected(D::Dome);
+  int closes = 0;
+  std::mutex m;
+  relay_ = std::make_unique<MountDomeRelay>(MountDomeRelayHooks{{}, {}, [&] {
+                                                                  std::lock_guard lock(m);
+                                                                  ++closes;
+                                                                }});
+  relay_->ReadStartupStatus();
+  relay_->Start();
+  EXPECT_TRUE(passesRest());
+
+  // A request for a device that is not there still gets its empty reply.
+  EXPECT_EQ(Alpaca(":GLS#", 20, 10000), "");
+
+  // A user's connection: the idle poll comes.
+  auto& mount = ConnectMount(26);
+  EXPECT_TRUE(WaitUntil([&] { return mount.CountReceived(":GLS#") >= 1; }, 20000));
+  Fundamentals::ClearConnected(D::Mount);
+  Fundamentals::RaiseConnectionStateChanged(D::Mount, false);
+  ASSERT_TRUE(WaitUntil([&] { return passesRest(); }, 20000));
+
+  // A dome that answers its identification sent directly.
+  const int domeQueries = dome.CountReceived(domecmd::GetStatus(0));
+  EXPECT_FALSE(MountDomeRelay::SendDomeCommand(":DeviceInfo#", 13).empty());
+  EXPECT_TRUE(WaitUntil([&] { return dome.CountReceived(domecmd::GetStatus(0)) > domeQueries; }, 20000));
+  Fundamentals::ClearConnected(D::Dome);
+  ASSERT_TRUE(WaitUntil([&] { return passesRest(); }, 20000));
+
+  relay_->EnableRestartTimer();
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(m);
+    return closes == 1;
+  }, 20000));
+
+  auto stop = std::async(std::launch::async, [&] { relay_.reset(); });
+  EXPECT_EQ(stop.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
 TEST_F(RelayPass, TheRestartTickClosesTheWindowOnceAndStopsTheTimer) {
   int closes = 0;
   std::mutex m;

@@ -49,6 +49,7 @@ class RelayTest : public LinkTest {
     d.idlePollIntervalMs = 1005;
     d.restartDelayMs = 3000;
     d.questionSliceMs = 50;
+    d.idleRecheckMs = 1000;
     LinkTest::TearDown();
   }
 
