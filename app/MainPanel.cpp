@@ -246,7 +246,11 @@ void MainPanel::ApplyLanguage() {
 
 void MainPanel::UpdateButtonText(CommunicationDevice device, bool connected) {
   auto& button = ConnectButton(device);
-  button.SetText(Q(texts::ConnectButton(device, connected, Language())));
+  // Runs with every status refresh: an unchanged caption is left alone, so an idle window does not
+  // repaint its buttons ten times a second.
+  const QString text = Q(texts::ConnectButton(device, connected, Language()));
+  if (button.GetText() == text) return;
+  button.SetText(text);
   button.UpdateContent();
 }
 

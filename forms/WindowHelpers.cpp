@@ -3,10 +3,12 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include "core/ProgramState.h"
@@ -89,12 +91,21 @@ void ApplyColors(QWidget* control) {
   if (auto* tabs = dynamic_cast<forms::TabControl*>(control)) {
     // A tab control's logical children are its pages and their contents, not the widgets that draw
     // the strip and hold the shown page.
+    QByteArray look;
     for (const auto& page : tabs->TabPages()) {
       if (!page) continue;
       ApplyForeground(*page);
       if (QWidget* content = page->Content()) ApplyColors(content);
+      look += QByteArray::number(page->ForeColor().ToArgb()) + ',' + QByteArray::number(page->BackColor().ToArgb()) +
+              (page->Enabled() ? ",1;" : ",0;");
     }
-    for (QWidget* header : tabs->Headers()) header->update();
+    // The pass runs with every status refresh; the headers are drawn again only when their colours or
+    // states changed, so an idle window does not repaint its tab strip ten times a second.
+    static const char* const kHeaderLook = "astrovaneHeaderLook";
+    if (tabs->property(kHeaderLook).toByteArray() != look) {
+      tabs->setProperty(kHeaderLook, look);
+      for (QWidget* header : tabs->Headers()) header->update();
+    }
     return;
   }
   std::vector<QPointer<QWidget>> children;
