@@ -7,6 +7,7 @@
 #include "accessories/relay/FilterWheelRelay.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
 #include "core/BackgroundTasks.h"
+#include "core/link/LinkDurations.h"
 #include "platform/Clock.h"
 #include "tests/accessories/relay/RelayTestSupport.h"
 
@@ -32,6 +33,9 @@ TEST_F(RelaySequenceTest, ARelayEndedOnItsOwnThreadLogsAndEndsCleanly) {
                         {"focuser/rotator relay", true, false},
                         {"filter-wheel relay", false, true},
                         {"filter-wheel relay", false, false}};
+  // Every row needs the firmware check to pass: a reply that a loaded machine delivers late must not
+  // count as missing, or the check closes the relay before the poll this test ends it in.
+  Fundamentals::LinkDurations().serialConnectedTimeoutMs = 60000;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.fromPoll ? " in a poll" : " in its close"));
     auto& sim = c.focuser ? Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -136,11 +138,21 @@ TEST_F(MainWindowTest, SavedDevicesAreConnectedAtStartAndTheRelayRunsUntilTheWin
 
 TEST_F(MainWindowTest, ADroppedMountLinkStaysShownWhileItIsRecoveredAndThenServesAgain) {
   SaveMountAddress();
+  // The firmware checks of the new window must pass first: a missing reply disconnects the mount for
+  // good, so neither a reply a loaded machine reads late nor the unplugging may take their replies.
+  Fundamentals::LinkDurations().socketTimeoutMs = 60000;
   Fundamentals::ResetBeforeMainWindow();
   MasterForm window;
   ShowWindow(window);
   MainPanel& panel = *window.GetMainPanel();
   auto& channel = Fundamentals::GetChannel(CommunicationDevice::Mount);
+  // One exchange of a link at a time: a command after ":FW2#" means its reply has been read.
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] {
+    const auto received = mount.ReceivedCommands();
+    const auto last = std::find(received.rbegin(), received.rend(), ":FW2#");
+    return last != received.rend() && last != received.rbegin();
+  }));
+  ASSERT_TRUE(Fundamentals::MountConnected.load());
   mount.UnplugTcp();
   ASSERT_TRUE(testing::ProcessEventsUntil([&] { return channel.Recovering.load(); }));
   testing::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(250));  // a few refreshes

@@ -7,6 +7,7 @@
 #include "accessories/relay/FilterWheelRelay.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
 #include "alpaca/devices/AlpacaDeviceCommon.h"
+#include "core/link/LinkDurations.h"
 #include "tests/accessories/relay/RelayTestSupport.h"
 #include "tests/alpaca/devices/DeviceTestSupport.h"
 
@@ -29,6 +30,9 @@ class AccessoriesEndToEndTest : public AccessoryRelayTest {
     Fundamentals::Durations().moveGateReleaseMaxMs = 10000;
     Fundamentals::Durations().moveGatePollMs = 10;
     alpaca::DeviceDurations().readinessWaitMs = 3000;
+    // The simulators answer everything: a reply a loaded machine reads late must not count as missing,
+    // or the relays' firmware checks fail and close them before the polls waited for below.
+    Fundamentals::LinkDurations().serialConnectedTimeoutMs = 60000;
     focuser_ = &Connect(std::make_unique<sim::FocuserDevice>(true), D::Focuser);
     wheel_ = &Connect(std::make_unique<sim::FilterWheelDevice>(8), D::FilterWheel);
     auto focuserState = focuser_->As<sim::FocuserDevice>().GetState();
