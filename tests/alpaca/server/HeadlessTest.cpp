@@ -72,6 +72,15 @@ bool AcceptsConnections(int port) {
   return ok;
 }
 
+// A cap against hanging only (30 s): an instrumented build starts slowly.
+bool WaitUntilListening(int port) {
+  for (int i = 0; i < 1500; ++i) {
+    if (AcceptsConnections(port)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 std::string AskDiscovery(int port, std::chrono::milliseconds wait) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
@@ -98,12 +107,7 @@ TEST(Headless, ServesUntilSigterm) {
   ASSERT_GT(child, 0);
   // Wait until the port accepts a connection without sending a request, so the first request below is
   // the server's first transaction however slowly an instrumented build starts.
-  bool listening = false;
-  for (int i = 0; i < 1500 && !listening; ++i) {
-    listening = AcceptsConnections(port);
-    if (!listening) std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(listening);
+  ASSERT_TRUE(WaitUntilListening(port));
   const testing::HttpReply description = testing::ParseReply(testing::RawExchange(
       port, "GET /management/v1/description HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 60s));
   ASSERT_EQ(description.Status, 200);
@@ -137,12 +141,7 @@ TEST(Headless, SigtermEndsWaitingRequests) {
   const int port = testing::FreeTcpPort();
   pid_t child = StartProgram(home, port, {"--alpaca", "--urls=http://127.0.0.1:" + std::to_string(port)});
   ASSERT_GT(child, 0);
-  bool listening = false;
-  for (int i = 0; i < 1500 && !listening; ++i) {
-    listening = AcceptsConnections(port);
-    if (!listening) std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(listening);
+  ASSERT_TRUE(WaitUntilListening(port));
   std::vector<std::unique_ptr<testing::TestConnection>> waiting;
   for (int i = 0; i < kWaiting; ++i) {
     const std::string form = "Command=GP&Raw=false&ClientID=1&ClientTransactionID=" + std::to_string(i + 1);
