@@ -22,7 +22,7 @@ struct ManualMotionHandlers {
 // at a time; the tab resets it when it is made. UI thread only.
 class MountManualMotion {
  public:
-  // What releasing an arrow button does (false: stop, true: keep moving); the preferences set it.
+  // Set from the preferences: when true the mount goes on moving after an arrow is let go.
   static inline bool KeepMovingOnRelease = false;
   // False while the program itself changes a rate list, so the change sends nothing.
   static inline bool RateSelectionLive = true;

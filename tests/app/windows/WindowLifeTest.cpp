@@ -107,6 +107,26 @@ bool AlpacaAnswers(int port) {
 // The whole windowed program on its own loop; the test acts through a script of steps run by a timer,
 // which keeps running in the nested loop of a message box. Each step waits for its condition, acts and
 // hands on to the next. The program's steady clock stands still unless a step moves it.
+// Opens Mount Settings from the Mount tab and presses one of its buttons; settings, when given, keeps
+// the window, and check looks at it before the press.
+std::vector<std::function<bool()>> PressInMountSettings(const char* button, QPointer<forms::Form>* settings = nullptr,
+                                                        std::function<void(forms::Form&)> check = {}) {
+  return {
+      [] {
+        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
+        return true;
+      },
+      [button, settings, check] {
+        forms::Form* window = Shown("MountSettings");
+        if (!window) return false;
+        if (settings) *settings = window;
+        if (check) check(*window);
+        ClickLater(*window, button);
+        return true;
+      },
+  };
+}
+
 class WindowLifeTest : public ::testing::Test {
  protected:
   using Step = std::function<bool()>;
@@ -224,18 +244,11 @@ TEST_F(WindowLifeTest, AModeSwitchWhoseBoxIsLeftOpenRestartsIntoANewMainWindowAt
   QPointer<forms::Form> box;
   bool secondWindow = false;
   std::vector<Step> steps = OpenMountTab();
+  for (Step& step : PressInMountSettings("buttonSwitchMode", &settings, [](forms::Form& window) {
+         EXPECT_EQ(ButtonOf(window, "buttonSwitchMode").GetText(), "Switch to AA Mode");
+       }))
+    steps.push_back(std::move(step));
   steps.insert(steps.end(), {
-      [&] {
-        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
-        return true;
-      },
-      [&] {
-        settings = Shown("MountSettings");
-        if (!settings) return false;
-        EXPECT_EQ(ButtonOf(*settings, "buttonSwitchMode").GetText(), "Switch to AA Mode");
-        ClickLater(*settings, "buttonSwitchMode");
-        return true;
-      },
       // The box counts down on the program's clock; it is left alone.
       [&] {
         box = Shown("ShowHint");
@@ -275,17 +288,8 @@ TEST_F(WindowLifeTest, AModeSwitchUnderTheResetQuestionRestartsAtOnceAndResetsNo
   bool secondWindow = false;
   int polls = 0;
   std::vector<Step> steps = OpenMountTab();
+  for (Step& step : PressInMountSettings("buttonResetAll", &settings)) steps.push_back(std::move(step));
   steps.insert(steps.end(), {
-      [&] {
-        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
-        return true;
-      },
-      [&] {
-        settings = Shown("MountSettings");
-        if (!settings) return false;
-        ClickLater(*settings, "buttonResetAll");
-        return true;
-      },
       [&] {
         reset = BoxSaying(QStringLiteral("Confirm reset all settings to default?"));
         if (!reset) return false;
@@ -513,17 +517,8 @@ std::vector<std::function<bool()>> OpenSyncQuestion(StopWithABoxOpen& t) {
 
 std::vector<std::function<bool()>> OpenModeSwitchCountdown(StopWithABoxOpen& t) {
   auto steps = t.MountTab();
+  for (auto& step : PressInMountSettings("buttonSwitchMode")) steps.push_back(std::move(step));
   steps.insert(steps.end(), {
-      [] {
-        ClickLater(*DevicePages::Panel(MainPage::Mount), "buttonMountSettings");
-        return true;
-      },
-      [] {
-        forms::Form* settings = Shown("MountSettings");
-        if (!settings) return false;
-        ClickLater(*settings, "buttonSwitchMode");
-        return true;
-      },
       // Counting down on a clock that stands still: only the stop can end it.
       [] {
         forms::Form* box = BoxSaying(QStringLiteral("Velsant Astrovane will restart"));
