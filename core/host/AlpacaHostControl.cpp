@@ -192,9 +192,8 @@ int GetNextAlpacaPort() {
     arguments = AlpacaHostArguments;
   }
   int saved = kDefaultAlpacaPort;
-  std::optional<int> passedPort;
-  if (TryGetSavedAlpacaPort(saved)) passedPort = saved;
-  return ListeningPort(arguments, passedPort, GetConfiguredAlpacaPort());
+  if (TryGetSavedAlpacaPort(saved)) return ListeningPort(arguments, saved, saved);
+  return ListeningPort(arguments, std::nullopt, AlpacaPortFromEnvironment());
 }
 
 int GetAlpacaPort() {
