@@ -24,6 +24,8 @@ struct TestFocuser {
   static std::atomic<int> Parking;  // park requests waiting now
   // Ends every park that waits now as a completed one.
   static void ReleaseParks();
+  // Ends the parks that wait now and were sent with the form parameter Lane=lane.
+  static void ReleaseParks(int lane);
 
   explicit TestFocuser(std::stop_token stopping) : Stopping(std::move(stopping)) { ++Created; }
   void Dispose() { ++Disposed; }
