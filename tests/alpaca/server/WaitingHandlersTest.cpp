@@ -215,6 +215,8 @@ TEST(WaitingHandlers, AFinishedWaitIsAnsweredWhileItsGroupsNewThreadWaitsWithout
       EXPECT_EQ(reply.Json()["ClientTransactionID"], i) << i;
       EXPECT_EQ(reply.Json()["ErrorNumber"], 0) << i;
     }
+    // The other groups' threads have read their second-wave requests meanwhile; all of them wait.
+    ASSERT_EQ(WaitForParks(groups), groups);
     TestFocuser::ReleaseParks(kSecondLane);
     for (int i = 0; i < groups; ++i) {
       auto reply = second[i]->Receive();
