@@ -353,15 +353,29 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::Writing;
     const bool keepAlive = keepAlive_ && !server_.closing.load();
     FormatReply(result, keepAlive);
-    net::async_write(socket_, net::buffer(reply_), [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
-      if (self->reply_.capacity() > kKeptReplyBuffer) std::string().swap(self->reply_);
-      if (self->state_ == State::Closed) return;
-      if (ec) return self->Close();
-      if (self->server_.closing.load()) return self->Close();
-      if (keepAlive) return self->ReadHeader();
-      if (self->unreadInput_) return self->Linger();
-      self->Close();
+    // A reply nearly always fits the socket's buffer: sent here, the connection goes straight on to its
+    // next read, without a completion queued to the group's I/O context (each such costs the thread one
+    // more poll of its descriptors before it may sleep). What does not fit is written by the context.
+    std::size_t sent = 0;
+    error_code ec;
+    if (socket_.non_blocking()) {
+      sent = socket_.send(net::buffer(reply_), 0, ec);
+      if (ec == net::error::would_block || ec == net::error::try_again) ec = {};
+      if (ec || sent == reply_.size()) return Written(ec, keepAlive);
+    }
+    net::async_write(socket_, net::buffer(reply_) + sent, [self = shared_from_this(), keepAlive](error_code writeEc, std::size_t) {
+      self->Written(writeEc, keepAlive);
     });
+  }
+
+  void Written(error_code ec, bool keepAlive) {
+    if (reply_.capacity() > kKeptReplyBuffer) std::string().swap(reply_);
+    if (state_ == State::Closed) return;
+    if (ec) return Close();
+    if (server_.closing.load()) return Close();
+    if (keepAlive) return ReadHeader();
+    if (unreadInput_) return Linger();
+    Close();
   }
 
   // Status line, fields and body in one piece, as the HTTP library would write them, into a buffer the
@@ -678,6 +692,9 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
   error_code optionEc;
   // A reply goes out in one write, which should not wait for the client's acknowledgement of the last.
   socket.set_option(tcp::no_delay(true), optionEc);
+  // Writes from the connection's own thread never block it (a connection that refuses this is
+  // written through the I/O context alone).
+  socket.non_blocking(true, optionEc);
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(sessionsMutex);
