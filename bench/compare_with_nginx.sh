@@ -199,9 +199,9 @@ load() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s%%", lo, hi }'; }
 
-ROW='%-10s %5s | %9s %7s %7s | %9s %7s %7s %5s | %9s %7s %7s %5s\n'
+ROW='%-10s %5s | %9s %7s %7s | %9s %7s %7s %9s | %9s %7s %7s %9s\n'
 header() {
-  printf '%-16s | %-25s | %-31s | %s\n' "" "astrovane" "nginx-default" "nginx-tuned ($NGINX_WORKERS workers)"
+  printf '%-16s | %-25s | %-35s | %s\n' "" "astrovane" "nginx-default" "nginx-tuned ($NGINX_WORKERS workers)"
   printf "$ROW" request conns "req/s" "p50 us" "p99 us" "req/s" "p50 us" "p99 us" ratio "req/s" "p50 us" "p99 us" ratio
 }
 
