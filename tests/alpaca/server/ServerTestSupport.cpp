@@ -174,8 +174,9 @@ HttpReply ParseReply(const std::string& raw) {
   return reply;
 }
 
-TestConnection::TestConnection(int port) {
+TestConnection::TestConnection(int port, int receiveBuffer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd_ >= 0 && receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
