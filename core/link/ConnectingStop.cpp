@@ -1,6 +1,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -55,8 +57,10 @@ void ResumeConnectingForTesting() {
   StopState& s = State();
   std::lock_guard lock(s.mutex);
   s.stopped = false;
-  std::uint64_t count = 0;
-  if (s.fd >= 0) [[maybe_unused]] auto got = ::read(s.fd, &count, sizeof count);
+  if (s.fd >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = ::read(s.fd, &count, sizeof count);
+  }
 }
 
 }  // namespace astrovane::Fundamentals

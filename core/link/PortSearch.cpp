@@ -231,7 +231,8 @@ void ConnectSocket(CommunicationDevice device) {
     const LinkDurationSettings& d = LinkDurations();
     bool ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port,
                                           d.socketFirstAttemptTimeoutMs.load(), 1);
-    if (!ok && !ConnectingStopped()) ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
+    if (!ok && !ConnectingStopped())
+      ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
     Fundamentals::ClearFailure(DevicePlace(device, "network reconnection"));
     if (ok) {
       ch.SetSocketTimeouts(d.socketTimeoutMs.load());
