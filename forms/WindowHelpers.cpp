@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DrawnPictures.h"
@@ -47,6 +48,25 @@ std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const st
   if (!px || !py) return std::nullopt;
   if (*px < 0 || *py < 0 || *px > area.Width || *py > area.Height) return std::nullopt;
   return std::make_pair(*px, *py);
+}
+
+void KeepFormPosition(Form& form, std::string keyX, std::string keyY) {
+  form.Load.Add([&form, keyX, keyY](Form&, const EventArgs&) {
+    try {
+      Fundamentals::RestoreFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position restore");
+    } catch (...) {
+      Fundamentals::LogFailure("Window position restore");
+    }
+  });
+  form.AddFormClosed([&form, keyX, keyY](Form&, const FormClosedEventArgs&) {
+    try {
+      Fundamentals::SaveFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position save");
+    } catch (...) {
+      Fundamentals::LogFailure("Window position save");
+    }
+  });
 }
 
 }  // namespace astrovane::forms

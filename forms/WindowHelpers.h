@@ -24,6 +24,10 @@ ColorPassRole ColorPassRoleOf(const QWidget& control);
 // by the colour-scheme flag, the form's own colours, then the colour pass over every control.
 void ApplyFormTheme(Form& form);
 
+// Keeps the form's place on screen under the two settings keys: restored when it loads, saved when it
+// closes; a failure either way is logged and dropped.
+void KeepFormPosition(Form& form, std::string keyX, std::string keyY);
+
 // Where a saved position may be used: both values parse as 32-bit integers and the point lies within
 // the box from the origin to the area's width and height (edges allowed); the area's offset is ignored.
 std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const std::string& x, const std::string& y,

@@ -70,7 +70,6 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
   });
 
   ApplyTheme();
-  CaptionLanguage = 99;
   // Selecting the mount's rate sends it once, as a user's choice would.
   comboBoxCenteringRate->SetSelectedIndex(SharedMountStatus().CenteringRateIndex.load());
   StartRefresh();
