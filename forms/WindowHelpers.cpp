@@ -169,13 +169,18 @@ std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name) { return 
 QPixmap LoadBitmap(const std::string& name) {
   auto stream = OpenResourceFile(name);
   if (!stream) return QPixmap();
-  // One of our own drawings comes as the one bitmap the controls know to draw afresh at any scale.
-  const forms::Drawing* drawing = forms::FindDrawing(stream->fileName());
   QImageReader reader(stream.get());
   const QImage image = reader.read();
   if (image.isNull()) return QPixmap();
-  const QPixmap bitmap = QPixmap::fromImage(image);
-  return drawing ? forms::DrawingBitmap(*drawing, bitmap) : bitmap;
+  return QPixmap::fromImage(image);
+}
+
+forms::Picture LoadPicture(const std::string& name) {
+  // Looked up as the resource is: the name itself, else under "Resources/".
+  const QString shortName = QString::fromStdString(name);
+  if (const forms::Drawing* drawing = forms::FindDrawing(shortName)) return *drawing;
+  if (const forms::Drawing* drawing = forms::FindDrawing(QStringLiteral("Resources/") + shortName)) return *drawing;
+  return LoadBitmap(name);
 }
 
 std::optional<int> DarkTitleBarAttribute(std::uintptr_t handle, int windowsMajor, int windowsBuild) {

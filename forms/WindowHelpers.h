@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "forms/Color.h"
+#include "forms/DrawnPictures.h"
 
 class QWidget;
 
@@ -61,6 +62,9 @@ void RestoreFormPosition(forms::Form& form, const std::string& keyX, const std::
 std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name);
 // The picture decoded from that resource; a null pixmap when it is missing or cannot be decoded.
 QPixmap LoadBitmap(const std::string& name);
+// The picture a control shows for that resource name: one of our drawings, held as itself (nothing is
+// decoded), else the bitmap LoadBitmap gives; a null picture when there is neither.
+forms::Picture LoadPicture(const std::string& name);
 
 // The Windows title-bar attribute that a dark or light title bar takes on a given Windows 10 build:
 // none without handle or before build 17763, 19 before build 18985, 20 from then on. Kept as a decision
