@@ -99,24 +99,30 @@ TEST_F(CommonMembersTest, ConnectionCountsOfTwoServersAddUp) {
   const std::string folder = store->JsonPath().substr(0, store->JsonPath().rfind('/'));
   auto& otherProcess = ProfileSettingsStore::Open(folder + "/.", "VelsantFilterWheel");
   ASSERT_NE(&otherProcess, store);
+  // The other server counts clients for as long as this adapter connects and disconnects.
+  std::atomic<bool> done{false};
+  int added = 0;
   std::thread other([&] {
-    for (int i = 0; i < 100; ++i)
+    while (!done.load() || added < 100) {
       otherProcess.Update([](ProfileSettingsStore::Editor& values) {
         values.Set("ASCOMConnections", Fundamentals::NextConnectionCount(values.Get("ASCOMConnections"), true));
       });
+      ++added;
+    }
   });
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 200; ++i) {
     wheel.Connect();
     wheel.Disconnect();
   }
   wheel.Connect();
+  done = true;
   other.join();
   // A change given up on a busy lock is written by the store's retry; a generous cap against hanging.
   for (int i = 0; i < 12000 && (store->HasPendingChanges() || otherProcess.HasPendingChanges()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), "101");
+  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), std::to_string(added + 1));
   wheel.Dispose();
-  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), "100");
+  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), std::to_string(added));
 }
 
 TEST_F(CommonMembersTest, ConnectedAnswersTrueWhateverTheReadinessKey) {
