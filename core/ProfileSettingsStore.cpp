@@ -317,11 +317,15 @@ void ProfileSettingsStore::SetValue(const std::string& key, const std::string& v
 }
 
 std::string ProfileSettingsStore::Editor::Get(const std::string& key) const {
+  if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
   auto it = store_.index_.find(key);
   return it == store_.index_.end() ? std::string() : store_.values_[it->second].second;
 }
 
-void ProfileSettingsStore::Editor::Set(const std::string& key, const std::string& value) { store_.SetValue(key, value); }
+void ProfileSettingsStore::Editor::Set(const std::string& key, const std::string& value) {
+  if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+  store_.SetValue(key, value);
+}
 
 void ProfileSettingsStore::ReplaceAll(const std::vector<std::pair<std::string, std::string>>& members) {
   values_.clear();
@@ -331,7 +335,8 @@ void ProfileSettingsStore::ReplaceAll(const std::vector<std::pair<std::string, s
 
 void ProfileSettingsStore::ApplyChange(PendingChange& change) {
   if (change.change) {
-    Editor editor(*this);
+    change.touched.clear();
+    Editor editor(*this, change.touched);
     change.change(editor);
   } else {
     SetValue(change.key, change.value);
@@ -553,9 +558,12 @@ bool ProfileSettingsStore::Commit(std::optional<PendingChange> change, int lockW
         change->baseKnown = true;
         change->base = FileValue(disk.members, change->key);
       }
-      // A later Set of the same key makes an earlier one unneeded, unless an Update after it may read it.
-      for (auto it = pending_.rbegin(); it != pending_.rend() && !it->change; ++it) {
-        if (it->key == change->key) {
+      // A later Set of the same key makes an earlier one unneeded, unless an Update after it uses the key;
+      // so a folder that stays read-only does not collect every status write.
+      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+        if (it->change) {
+          if (std::find(it->touched.begin(), it->touched.end(), change->key) != it->touched.end()) break;
+        } else if (it->key == change->key) {
           pending_.erase(std::next(it).base());
           break;
         }
@@ -601,8 +609,12 @@ void ProfileSettingsStore::WritePendingAtShutdown() {
     if (!store->HasPendingChanges()) continue;
     std::lock_guard lock(store->syncRoot_);
     if (store->pending_.empty() || store->Commit(std::nullopt, LockWaitMs().load())) continue;
+    std::vector<std::string> names;
+    for (const auto& p : store->pending_)
+      for (const auto& key : p.change ? p.touched : std::vector<std::string>{p.key})
+        if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
     std::string keys;
-    for (const auto& p : store->pending_) keys += (keys.empty() ? "" : ", ") + (p.change ? std::string("(update)") : p.key);
+    for (const auto& key : names) keys += (keys.empty() ? "" : ", ") + key;
     Fundamentals::WriteLog("ERROR: Settings file " + store->jsonPath_ + " could not be written before the program ended; "
                            "lost changes: " + keys + ".");
   }

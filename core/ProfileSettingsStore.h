@@ -40,8 +40,9 @@ class ProfileSettingsStore {
 
    private:
     friend class ProfileSettingsStore;
-    explicit Editor(ProfileSettingsStore& store) : store_(store) {}
+    Editor(ProfileSettingsStore& store, std::vector<std::string>& touched) : store_(store), touched_(touched) {}
     ProfileSettingsStore& store_;
+    std::vector<std::string>& touched_;  // the keys the change read or wrote
   };
   // Reads, changes and writes as one step under the file lock, so that a count other processes change
   // too loses nothing. While the write cannot be made the change is kept and runs again on the values of
@@ -98,6 +99,7 @@ class ProfileSettingsStore {
   // what the file held for key then (another writer's later change of that key wins over it).
   struct PendingChange {
     std::function<void(Editor&)> change;
+    std::vector<std::string> touched;  // an Update's keys, as of its last run
     std::string key;
     std::string value;
     bool baseKnown = false;
