@@ -17,7 +17,7 @@ namespace astrovane {
 //
 // A change that cannot reach the file (the lock held elsewhere, a read-only folder, a full disk) is
 // kept: it stands over the file's older values on every reload, goes with the next write of the
-// store, is retried in the background every few seconds and once more at shut-down. Set and Update
+// store, is retried in the background every second and once more at shut-down. Set and Update
 // still return normally; the first failure of each kind and the recovery are logged.
 class ProfileSettingsStore {
  public:
