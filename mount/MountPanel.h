@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "forms/Form.h"
@@ -57,8 +56,8 @@ class MountPanel : public forms::Form {
   MountPanelPark park_{windowMenu_};
   MountPanelSync sync_{*this, windowMenu_};
 
-  // The parts' tables as the layout built them, for the texts of each language.
-  std::vector<std::span<const forms::DesignerControl>> layoutTables_;
+  // The parts' rows as the layout built them, for the captions of each language.
+  std::vector<forms::BoundRow> captions_;
   QTimer* RefreshTimer = nullptr;
   std::int32_t storedDpi_ = 0;
   bool closedDone_ = false;

@@ -42,9 +42,8 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage)
     : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y"),
-      layout_(layout),
       captionLanguage_(captionLanguage) {
-  forms::BuildDesignerLayout(*this, layout_);
+  captions_ = forms::BuildDesignerLayout(*this, layout);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
@@ -78,7 +77,7 @@ void MountWindow::RefreshWindow() {
 }
 
 void MountWindow::WriteLanguageTexts(bool chinese) {
-  forms::ApplyDesignerTexts(*this, layout_, chinese ? 1 : 0);
+  forms::WriteCaptions(captions_, chinese ? 1 : 0);
 }
 
 void MountWindow::WindowClosed() {

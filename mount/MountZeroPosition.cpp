@@ -34,7 +34,7 @@ const forms::DesignerControl kLayout[] = {
 
 MountZeroPosition::MountZeroPosition()
     : forms::SingleWindow(kWindowKind, "FormMountZeroPositionX", "FormMountZeroPositionY") {
-  forms::BuildDesignerLayout(*this, kLayout);
+  captions_ = forms::BuildDesignerLayout(*this, kLayout);
   buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
   buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
   buttonSearchZero_ = &forms::FindControl<forms::Button>(*this, "buttonSearchZero");
@@ -74,11 +74,7 @@ void MountZeroPosition::RefreshTexts() {
     appliedLanguage_ = language;
     const bool chinese = language == 1;
     SetText(QString::fromUtf8(ByLanguage(chinese, "Zero Position", "零位")));
-    for (const forms::DesignerControl& row : kLayout) {
-      if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-        row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
-      }
-    }
+    forms::WriteCaptions(captions_, language);
     Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window texts");

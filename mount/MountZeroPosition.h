@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
 
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/SingleWindow.h"
 #include "mount/MountWindowSupport.h"
@@ -43,6 +45,7 @@ class MountZeroPosition : public forms::SingleWindow {
   forms::Button* buttonGoto_ = nullptr;
   forms::Button* buttonSetCurrent_ = nullptr;
   forms::Button* buttonSearchZero_ = nullptr;
+  std::vector<forms::BoundRow> captions_;
   int appliedLanguage_ = 99;
 };
 
