@@ -54,12 +54,12 @@ MountWindow::~MountWindow() = default;
 
 void MountWindow::StartRefresh() {
   captionLanguage_ = 99;
-  StartRefreshTick(QueryTimeouts().refreshMs.load(), [this] {
+  StartRefreshTick(QueryTimeouts().refreshMs.load(), [this, place = Kind() + " window refresh"] {
     try {
       RefreshWindow();
-      Fundamentals::ClearFailure("Mount window refresh");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Mount window refresh");
+      Fundamentals::LogFailure(place);
       // A failed tick changes nothing; the next one tries again.
     }
   });
@@ -81,17 +81,20 @@ void MountWindow::WriteLanguageTexts(bool chinese) {
 }
 
 void MountWindow::WindowClosed() {
+  // Each window logs under places of its own, so one window's success does not clear another's failure.
+  const std::string positionPlace = Kind() + " window position save";
   try {
     SavePosition();
-    Fundamentals::ClearFailure("Mount window position save");
+    Fundamentals::ClearFailure(positionPlace);
   } catch (...) {
-    Fundamentals::LogFailure("Mount window position save");
+    Fundamentals::LogFailure(positionPlace);
   }
+  const std::string closePlace = Kind() + " window close";
   try {
     OnWindowClosed();
-    Fundamentals::ClearFailure("Mount window close");
+    Fundamentals::ClearFailure(closePlace);
   } catch (...) {
-    Fundamentals::LogFailure("Mount window close");
+    Fundamentals::LogFailure(closePlace);
   }
   StopRefreshTick();
 }
