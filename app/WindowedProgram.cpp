@@ -24,7 +24,6 @@
 
 namespace astrovane::app {
 namespace {
-std::atomic<bool> g_stopping{false};
 std::atomic<bool> g_insideWindowLoop{false};
 
 void EndIfExitedInsideWindowLoop() {
@@ -38,8 +37,6 @@ bool Set(const char* name) {
   return value && *value;
 }
 }  // namespace
-
-bool ClosingWithoutQuestion() { return g_stopping.load(); }
 
 void GuardExitInsideWindowLoop(bool inside) {
   static const bool registered = std::atexit(EndIfExitedInsideWindowLoop) == 0;
@@ -57,10 +54,12 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
                  "server alone with --alpaca)\n");
     return 1;
   }
-  g_stopping = false;
   forms::Form::EnsureApplicationInitialized();
   InstallMessageBox();
-  DevicePages::SetPanelFactory(MainPage::Mount, [] { return new mount::MountPanel(); });
+  // Every Mount tab of this run goes on from the last one's guards.
+  DevicePages::SetPanelFactory(MainPage::Mount, [guards = std::make_shared<mount::BasicInformationGuards>()] {
+    return new mount::MountPanel(guards);
+  });
   DevicePages::SetPanelFactory(MainPage::Dome, [] { return new accessories::DomePanel(); });
   DevicePages::SetPanelFactory(MainPage::FocuserRotator, [] { return new accessories::FocuserRotatorPanel(); });
   DevicePages::SetPanelFactory(MainPage::FilterWheel, [] { return new accessories::FilterWheelPanel(); });
@@ -74,8 +73,10 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   // A stop ends every open box and dialog unanswered and closes the window, from the UI thread; the
   // loop then ends since no restart is requested. A box shown while no main window runs (start-up
   // connection) ends the same way.
-  std::stop_callback onStop(stop, [] {
-    g_stopping = true;
+  // Set while the program closes its window because it was told to stop (a signal): nothing is asked.
+  std::atomic<bool> stopping{false};
+  std::stop_callback onStop(stop, [&stopping] {
+    stopping = true;
     forms::UiDispatcher::Post([] {
       Fundamentals::RestartRequested = false;
       forms::EndNestedLoops();
@@ -85,9 +86,9 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   int rc = 0;
   try {
     GuardExitInsideWindowLoop(true);
-    Fundamentals::RunMainWindowLoop([&stop] {
+    Fundamentals::RunMainWindowLoop([&stop, &stopping] {
       if (stop.stop_requested()) return;
-      MasterForm window;
+      MasterForm window(&stopping);
       forms::Form::RunApplication(window);
       if (!window.IsDisposed()) window.Dispose();
     });

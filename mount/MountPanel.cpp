@@ -1,6 +1,7 @@
 #include "mount/MountPanel.h"
 
 #include <exception>
+#include <utility>
 
 #include <QPointer>
 #include <QTimer>
@@ -23,7 +24,7 @@ using namespace panel;
 
 // ---------------------------------------------------------------- construction
 
-MountPanel::MountPanel() {
+MountPanel::MountPanel(std::shared_ptr<BasicInformationGuards> guards) : guards_(std::move(guards)) {
   InitializeComponent();
   IsOpen.store(true);
 

@@ -15,8 +15,6 @@
 
 namespace astrovane {
 
-std::atomic<std::int64_t> MountZeroPosition::ZeroSearchStartTime{0};
-
 namespace {
 
 using forms::Row;
@@ -46,7 +44,7 @@ MountZeroPosition::MountZeroPosition()
   QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
   QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
     MountDomeRelay::QueueMountCommand(mountcmd::SearchZeroPosition(), mountcmd::kAcceptedReplyLength);
-    ZeroSearchStartTime.store(CurrentJulianMilliseconds());
+    SharedMountStatus().ZeroSearchStart.store(CurrentJulianMilliseconds());
     SharedMountStatus().ZeroSearchPending.store(true);
     Close();
   });
