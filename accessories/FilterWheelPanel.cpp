@@ -22,11 +22,13 @@ using forms::Button;
 using forms::Label;
 using forms::Row;
 
+// The rows with a text in each language are captions; the two values carry only their design text, which
+// the first refresh replaces.
 const forms::DesignerControl kLayout[] = {
     Row<Label>("labelFilterWheelPositionText", 20, 20, 65, 21, "Position", "位置"),
-    Row<Label>("labelFilterWheelPositionValue", 140, 20, 22, 21, "--", "--"),
+    Row<Label>("labelFilterWheelPositionValue", 140, 20, 22, 21, "--"),
     Row<Label>("labelStatus", 20, 60, 52, 21, "Status", "状态"),
-    Row<Label>("labelStatusValue", 140, 60, 67, 21, "Stopped", "已停止"),
+    Row<Label>("labelStatusValue", 140, 60, 67, 21, "Stopped"),
     Row<Button>("buttonNudgePlus", 20, 114, 50, 40, "+1", "+1"),
     Row<Button>("buttonNudgeMinus", 116, 114, 50, 40, "-1", "-1"),
 };
@@ -48,10 +50,8 @@ FilterWheelPanel::FilterWheelPanel(bool startRelay) : AccessoryPanel(false) {
 FilterWheelPanel::~FilterWheelPanel() { EndPanel(); }
 
 void FilterWheelPanel::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  labelFilterWheelPositionText_ = &forms::FindControl<Label>(*this, "labelFilterWheelPositionText");
+  captions_ = forms::BuildDesignerLayout(*this, kLayout);
   labelFilterWheelPositionValue_ = &forms::FindControl<Label>(*this, "labelFilterWheelPositionValue");
-  labelStatus_ = &forms::FindControl<Label>(*this, "labelStatus");
   labelStatusValue_ = &forms::FindControl<Label>(*this, "labelStatusValue");
   buttonNudgePlus_ = &forms::FindControl<Button>(*this, "buttonNudgePlus");
   buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
@@ -78,8 +78,7 @@ void FilterWheelPanel::NudgeFilterWheel(int direction) {
 void FilterWheelPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
     SetText(ByLanguage(IsChinese(), "Filter Wheel", "滤镜轮"));
-    labelFilterWheelPositionText_->SetText(ByLanguage(IsChinese(), "Position", "位置"));
-    labelStatus_->SetText(ByLanguage(IsChinese(), "Status", "状态"));
+    forms::WriteCaptions(captions_, Fundamentals::LanguageIndex.load());
     UpdateFilterWheelStatus();
     forms::ApplyFormTheme(*this);
   });

@@ -1,6 +1,10 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "accessories/AccessoryPanel.h"
 #include "accessories/relay/FilterWheelRelay.h"
+#include "forms/DesignerLayout.h"
 
 namespace astrovane::forms {
 class Button;
@@ -29,9 +33,9 @@ class FilterWheelPanel : public AccessoryPanel<FilterWheelRelay> {
  private:
   void InitializeComponent();
 
-  forms::Label* labelFilterWheelPositionText_ = nullptr;
+  // The layout's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
   forms::Label* labelFilterWheelPositionValue_ = nullptr;
-  forms::Label* labelStatus_ = nullptr;
   forms::Label* labelStatusValue_ = nullptr;
   forms::Button* buttonNudgePlus_ = nullptr;
   forms::Button* buttonNudgeMinus_ = nullptr;

@@ -32,80 +32,54 @@ using forms::TextBox;
 constexpr std::int32_t kMaxStepsLimit = 99999;
 constexpr std::int32_t kDefaultNudgeSteps = 100;
 
-// The captions the refresh sets in the current language (the value displays and the Change/Cancel
-// buttons are set apart).
-struct Caption {
-  const char* name;
-  const char* english;
-  const char* chinese;
-};
-const Caption kCaptions[] = {
-    {"groupBoxFocuser", "Focuser", "调焦座"},
-    {"labelFocuserPositionText", "Position", "位置"},
-    {"labelFocuserStatus", "Status", "状态"},
-    {"labelFocuserTemperatureText", "Temperature", "温度"},
-    {"labelCelsius", "°C", "°C"},
-    {"buttonFocuserSetZeroPosition", "Set Current as Zero Position", "将当前位置设置为零位"},
-    {"checkBoxFocuserReverseDirection", "Reverse Direction", "反向"},
-    {"labelFocuserMaxSteps", "Maximum Steps", "最大步数"},
-    {"buttonFocuserApply", "Apply", "应用"},
-    {"labelFocuserNudgeStepsText", "Nudge Steps", "微调步数"},
-    {"groupBoxRotator", "Camera Angle Adjuster", "相机角度调节器"},
-    {"labelRotatorPositionText", "Position", "位置"},
-    {"labelRotatorStatus", "Status", "状态"},
-    {"labelRotatorSize", "Size", "尺寸"},
-    {"labelRotatorInch", "Inch", "英寸"},
-    {"buttonRotatorApply", "Apply", "应用"},
-    {"checkBoxRotatorReverseDirection", "Reverse Direction", "反向"},
-};
-
-void SetCaption(QWidget& control, const QString& text) {
-  if (auto* label = dynamic_cast<Label*>(&control)) return label->SetText(text);
-  if (auto* button = dynamic_cast<Button*>(&control)) return button->SetText(text);
-  if (auto* check = dynamic_cast<CheckBox*>(&control)) return check->setText(text);
-  if (auto* group = dynamic_cast<GroupBox*>(&control)) return group->SetHeader(text);
-}
-
 QString MovingText(const std::string& key) {
   return Fundamentals::GetFocuserSetting(key) == "1" ? ByLanguage(IsChinese(), "Moving", "移动中")
                                                      : ByLanguage(IsChinese(), "Stopped", "停止");
+}
+
+// The button reads Cancel while its entry is open for editing. The refresh writes it four times a
+// second: an unchanged caption is left alone, so the button is not repainted each time.
+void ShowChangeOrCancel(Button& button, bool editing) {
+  const QString text = editing ? ByLanguage(IsChinese(), "Cancel", "取消") : ByLanguage(IsChinese(), "Change", "更改");
+  if (button.GetText() != text) button.SetText(text);
 }
 
 QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.1f}", inches)); }
 
 }  // namespace
 
-// The layout: places inside the panel and inside each group box; the texts in brackets in the comments
-// are the design values the first refresh replaces.
+// The layout: places inside the panel and inside each group box. The rows with a text in each language are
+// captions; the value displays, entries and the buttons whose caption follows a value carry only their
+// design text, which the first refresh replaces.
 const forms::DesignerControl FocuserRotatorPanel::kLayout[] = {
     Row<&FocuserRotatorPanel::groupBoxFocuser_>("groupBoxFocuser", 20, 20, 520, 270, "Focuser", "调焦座"),
     Row<&FocuserRotatorPanel::labelFocuserPositionText_>("labelFocuserPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::labelFocuserPositionValue_>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", "+99999", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserPositionValue_>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserStatus_>("labelFocuserStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::labelFocuserStatusValue_>("labelFocuserStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelFocuserStatusValue_>("labelFocuserStatusValue", 140, 80, 67, 21, "Stopped", nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserTemperatureText_>("labelFocuserTemperatureText", 20, 120, 97, 21, "Temperature", "温度", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::labelTemperatureValue_>("labelTemperatureValue", 140, 120, 55, 21, "-12.34", "-12.34", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::labelTemperatureValue_>("labelTemperatureValue", 140, 120, 55, 21, "-12.34", nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelCelsius_>("labelCelsius", 200, 120, 26, 21, "°C", "°C", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::buttonFocuserSetZeroPosition_>("buttonFocuserSetZeroPosition", 20, 160, 220, 40, "Set Current as Zero Position", "将当前位置设置为零位",
                 "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::checkBoxFocuserReverseDirection_>("checkBoxFocuserReverseDirection", 20, 220, 151, 25, "Reverse Direction", "反向", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserMaxSteps_>("labelFocuserMaxSteps", 300, 40, 121, 21, "Maximum Steps", "最大步数", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::textBoxFocuserMaxStepsValue_>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", "99999", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::buttonFocuserChangeDiscard_>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", "更改", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::textBoxFocuserMaxStepsValue_>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", nullptr, "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonFocuserChangeDiscard_>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::buttonFocuserApply_>("buttonFocuserApply", 420, 80, 80, 40, "Apply", "应用", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserNudgeStepsText_>("labelFocuserNudgeStepsText", 300, 140, 98, 21, "Nudge Steps", "微调步数", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::textBoxNudgeStepsValue_>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", "100", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::buttonNudgePlus_>("buttonNudgePlus", 300, 190, 80, 40, "+100", "+100", "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::buttonNudgeMinus_>("buttonNudgeMinus", 400, 190, 80, 40, "-100", "-100", "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::textBoxNudgeStepsValue_>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", nullptr, "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonNudgePlus_>("buttonNudgePlus", 300, 190, 80, 40, "+100", nullptr, "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonNudgeMinus_>("buttonNudgeMinus", 400, 190, 80, 40, "-100", nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::groupBoxRotator_>("groupBoxRotator", 560, 20, 280, 270, "Camera Angle Adjuster", "相机角度调节器"),
     Row<&FocuserRotatorPanel::labelRotatorPositionText_>("labelRotatorPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxRotator"),
-    Row<&FocuserRotatorPanel::labelRotatorPositionValue_>("labelRotatorPositionValue", 140, 40, 76, 21, "000.0000", "000.0000", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorPositionValue_>("labelRotatorPositionValue", 140, 40, 76, 21, "000.0000", nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::labelRotatorStatus_>("labelRotatorStatus", 20, 80, 52, 21, "Status", "状态", "groupBoxRotator"),
-    Row<&FocuserRotatorPanel::labelRotatorStatusValue_>("labelRotatorStatusValue", 140, 80, 67, 21, "Stopped", "停止", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::labelRotatorStatusValue_>("labelRotatorStatusValue", 140, 80, 67, 21, "Stopped", nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::labelRotatorSize_>("labelRotatorSize", 20, 130, 38, 21, "Size", "尺寸", "groupBoxRotator"),
-    Row<&FocuserRotatorPanel::textBoxRotatorSizeValue_>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", "2.0", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::textBoxRotatorSizeValue_>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::labelRotatorInch_>("labelRotatorInch", 135, 130, 39, 21, "Inch", "英寸", "groupBoxRotator"),
-    Row<&FocuserRotatorPanel::buttonRotatorChangeDiscard_>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", "更改", "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::buttonRotatorChangeDiscard_>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::buttonRotatorApply_>("buttonRotatorApply", 140, 180, 80, 40, "Apply", "应用", "groupBoxRotator"),
     Row<&FocuserRotatorPanel::checkBoxRotatorReverseDirection_>("checkBoxRotatorReverseDirection", 20, 235, 151, 25, "Reverse Direction", "反向", "groupBoxRotator"),
 };
@@ -125,7 +99,9 @@ FocuserRotatorPanel::FocuserRotatorPanel(bool startRelay) : AccessoryPanel(true)
 FocuserRotatorPanel::~FocuserRotatorPanel() { EndPanel(); }
 
 void FocuserRotatorPanel::InitializeComponent() {
-  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
 
   // Design states: both edit boxes read only until Change, their Apply buttons hidden.
   textBoxFocuserMaxStepsValue_->setEnabled(false);
@@ -177,15 +153,9 @@ void FocuserRotatorPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
     groupBoxRotator_->setVisible(Fundamentals::RotatorPresent.load());
     SetText(ByLanguage(IsChinese(), "Focuser/Rotator", "调焦座/相机旋转器"));
-    for (const Caption& caption : kCaptions)
-      SetCaption(forms::FindControl<QWidget>(*this, caption.name),
-                 ByLanguage(IsChinese(), caption.english, caption.chinese));
-    buttonFocuserChangeDiscard_->SetText(textBoxFocuserMaxStepsValue_->isEnabled()
-                                             ? ByLanguage(IsChinese(), "Cancel", "取消")
-                                             : ByLanguage(IsChinese(), "Change", "更改"));
-    buttonRotatorChangeDiscard_->SetText(textBoxRotatorSizeValue_->isEnabled()
-                                             ? ByLanguage(IsChinese(), "Cancel", "取消")
-                                             : ByLanguage(IsChinese(), "Change", "更改"));
+    forms::WriteCaptions(captions_, Fundamentals::LanguageIndex.load());
+    ShowChangeOrCancel(*buttonFocuserChangeDiscard_, textBoxFocuserMaxStepsValue_->isEnabled());
+    ShowChangeOrCancel(*buttonRotatorChangeDiscard_, textBoxRotatorSizeValue_->isEnabled());
     RefreshFocuserDisplay();
     RefreshRotatorDisplay();
     forms::ApplyFormTheme(*this);

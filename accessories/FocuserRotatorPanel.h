@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "accessories/AccessoryPanel.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
@@ -60,6 +61,8 @@ class FocuserRotatorPanel : public AccessoryPanel<FocuserRotatorRelay> {
   void buttonNudgeMinus_Click();
 
   static const forms::DesignerControl kLayout[];
+  // The layout's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
 
   std::int32_t maxSteps_ = 99999;
   std::int32_t nudgeSteps_ = 100;

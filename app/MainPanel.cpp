@@ -7,7 +7,6 @@
 #include "app/PortSettings.h"
 #include "app/ShowHint.h"
 #include "app/WindowTexts.h"
-#include "app/WindowedProgram.h"
 #include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
@@ -74,7 +73,8 @@ std::function<forms::Form*(CommunicationDevice)>& MainPanel::DialogFactory() {
   return factory;
 }
 
-MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
+MainPanel::MainPanel(MasterForm* masterForm, const std::atomic<bool>* closingWithoutQuestion)
+    : master_(masterForm), closingWithoutQuestion_(closingWithoutQuestion) {
   InitializeComponent();
   current::SetMainPanelForm(this);
   // Raised on link threads, possibly while this tab goes away: the handler holds only a guarded pointer
@@ -235,7 +235,7 @@ void MainPanel::ApplyLanguage() {
   UpdateButtonText(CommunicationDevice::FilterWheel, Fundamentals::FilterWheelConnected.load());
   UpdateAlpacaStatus(Fundamentals::IsAlpacaHostRunning());
   lastAppliedLanguage_ = language;
-  if (MasterForm* master = FindMasterForm()) {
+  if (MasterForm* master = Master()) {
     master->SetText(Text());
     master->ApplyTabTexts();
   }
@@ -262,7 +262,7 @@ void MainPanel::UpdateConnectionState(CommunicationDevice device, bool connected
   StateLabel(device).SetText(Q(texts::ConnectionState(connected, Language())));
   UpdateButtonText(device, connected);
   ApplyColorScheme();
-  if (MasterForm* master = FindMasterForm()) master->SetTabEnabled(device, connected);
+  if (MasterForm* master = Master()) master->SetTabEnabled(device, connected);
 }
 
 void MainPanel::UpdateAlpacaStatus(bool running) {
@@ -308,7 +308,7 @@ forms::DialogResult MainPanel::ShowModalDialog(const std::function<forms::Form*(
   try {
     dialog = factory();
     openDialog_ = dialog;
-    forms::Form* owner = FindMasterForm();
+    forms::Form* owner = Master();
     result = forms::Form::ShowDialog(*dialog, owner ? static_cast<forms::Form*>(owner) : this);
   } catch (...) {
     Fundamentals::WriteLog("ERROR: The dialog could not be shown.");
@@ -336,14 +336,12 @@ bool MainPanel::ActivateOpenDialog() {
   return false;
 }
 
-MasterForm* MainPanel::FindMasterForm() {
-  for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
-    if (auto* master = dynamic_cast<MasterForm*>(parent)) {
-      cachedMasterForm_ = master;
-      return master;
-    }
+MasterForm* MainPanel::Master() const {
+  if (!master_ || !master_->IsDisposed()) return master_;
+  // A window being disposed is still the owner while its Main page holds the tab.
+  for (const QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+    if (parent == master_) return master_;
   }
-  if (cachedMasterForm_ && !cachedMasterForm_->IsDisposed()) return cachedMasterForm_;
   return nullptr;
 }
 
@@ -395,7 +393,7 @@ void MainPanel::CloseApplicationWindow() {
     return;
   }
   if (windowCloseRequested_.exchange(true)) return;
-  if (MasterForm* master = FindMasterForm()) {
+  if (MasterForm* master = Master()) {
     master->Close();
   } else {
     Close();
@@ -406,7 +404,8 @@ void MainPanel::MainPanel_FormClosing(forms::FormClosingEventArgs& e) {
   if (Fundamentals::RestartRequested.load()) return;
   // No count at all (no store) means no client either.
   const std::string clients = Fundamentals::GetSetting("ASCOMConnections");
-  if (!ClosingWithoutQuestion() && clients != "0" && !clients.empty()) {
+  const bool stopping = closingWithoutQuestion_ && closingWithoutQuestion_->load();
+  if (!stopping && clients != "0" && !clients.empty()) {
     const int language = Language();
     const forms::FormAlive alive(*this);
     const auto question = Fundamentals::AskQuestion(texts::QuitWarningCaption(language), texts::QuitWarningText(language));

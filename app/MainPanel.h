@@ -24,7 +24,9 @@ class MasterForm;
 // selector. It owns the mount/dome relay for as long as it is open.
 class MainPanel : public forms::Form {
  public:
-  explicit MainPanel(MasterForm* masterForm = nullptr);
+  // masterForm: the main window that holds the tab. closingWithoutQuestion (may be null): set while the
+  // program closes its window because it was told to stop; closing then asks nothing.
+  explicit MainPanel(MasterForm* masterForm, const std::atomic<bool>* closingWithoutQuestion = nullptr);
   ~MainPanel() override;
 
   // The periodic refresh (any thread: posts itself to the UI thread).
@@ -36,7 +38,8 @@ class MainPanel : public forms::Form {
   // Shows one dialog of the Main tab at a time; Cancel (2) when one is open already.
   forms::DialogResult ShowModalDialog(const std::function<forms::Form*()>& factory);
   bool ActivateOpenDialog();
-  MasterForm* FindMasterForm();
+  // The main window that holds the tab; null once it is gone, or disposed and no longer holding the tab.
+  MasterForm* Master() const;
   void ApplyColorScheme();
   // Closes the main window (any thread; once per Main tab).
   void CloseApplicationWindow();
@@ -88,7 +91,8 @@ class MainPanel : public forms::Form {
   forms::PictureBox* pictureBoxASCOMLogo_ = nullptr;
   forms::Button* buttonFirmwareInfo_ = nullptr;
 
-  QPointer<MasterForm> cachedMasterForm_;
+  QPointer<MasterForm> master_;
+  const std::atomic<bool>* closingWithoutQuestion_ = nullptr;
   std::unique_ptr<MountDomeRelay> relay_;
   QTimer statusTimer_;
   std::int64_t connectionHandler_ = 0;

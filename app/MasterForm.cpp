@@ -35,7 +35,7 @@ MainPage PageOf(CommunicationDevice device) {
 
 }  // namespace
 
-MasterForm::MasterForm() : pages_(*this) {
+MasterForm::MasterForm(const std::atomic<bool>* closingWithoutQuestion) : pages_(*this) {
   forms::BuildDesignerLayout(*this, kLayout);
   tabControl1_ = &forms::FindControl<forms::TabControl>(*this, "tabControl1");
   for (int i = 0; i < 5; ++i) {
@@ -52,7 +52,7 @@ MasterForm::MasterForm() : pages_(*this) {
   ApplyTabTexts();
   ApplyTheme();
 
-  auto* panel = new MainPanel(this);
+  auto* panel = new MainPanel(this, closingWithoutQuestion);
   mainPanel_ = panel;
   panel->SetFormBorderStyle(forms::FormBorderStyle::None);
   Page(MainPage::Main).SetContent(*panel);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include <QPointer>
@@ -14,7 +15,9 @@ namespace astrovane::app {
 // The main window: the Main page with the Main tab, and one page for each device while it is usable.
 class MasterForm : public forms::Form, private DevicePageHost {
  public:
-  MasterForm();
+  // closingWithoutQuestion (may be null): the windowed program's flag, set while it closes the window
+  // because it was told to stop; the Main tab then closes without asking.
+  explicit MasterForm(const std::atomic<bool>* closingWithoutQuestion = nullptr);
   ~MasterForm() override;
 
   void SetMountTabEnabled(bool enabled) { pages_.SetTabEnabled(MainPage::Mount, enabled); }

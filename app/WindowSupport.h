@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <string>
 
 #include <QPointer>
 #include <QString>
@@ -58,21 +59,25 @@ class SingleWindowForm : public forms::SingleWindow {
   }
   // The FormClosed handler's work (the window counts as closed already, so a late tick does not re-arm
   // the timer); the window's own closing work runs between saving the position and stopping the timer.
+  // Failures are logged under places named after the window, so one window's success does not clear
+  // another's failure.
   void WindowClosed(const std::function<void()>& ownWork = {}) {
     SavePosition();
     if (ownWork) {
+      const std::string place = std::string(W::kWindowKind) + " window close";
       try {
         ownWork();
-        Fundamentals::ClearFailure("Window close");
+        Fundamentals::ClearFailure(place);
       } catch (...) {
-        Fundamentals::LogFailure("Window close");
+        Fundamentals::LogFailure(place);
       }
     }
+    const std::string place = std::string(W::kWindowKind) + " window refresh timer stop";
     try {
       StopRefreshTick();
-      Fundamentals::ClearFailure("Window refresh timer stop");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Window refresh timer stop");
+      Fundamentals::LogFailure(place);
     }
   }
 };

@@ -25,7 +25,6 @@
 
 namespace astrovane::app {
 namespace {
-std::atomic<bool> g_stopping{false};
 std::atomic<bool> g_insideWindowLoop{false};
 
 void EndIfExitedInsideWindowLoop() {
@@ -39,8 +38,6 @@ bool Set(const char* name) {
   return value && *value;
 }
 }  // namespace
-
-bool ClosingWithoutQuestion() { return g_stopping.load(); }
 
 void GuardExitInsideWindowLoop(bool inside) {
   static const bool registered = std::atexit(EndIfExitedInsideWindowLoop) == 0;
@@ -58,10 +55,12 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
                  "server alone with --alpaca)\n");
     return 1;
   }
-  g_stopping = false;
   forms::Form::EnsureApplicationInitialized();
   InstallMessageBox();
-  DevicePages::SetPanelFactory(MainPage::Mount, [] { return new mount::MountPanel(); });
+  // Every Mount tab of this run goes on from the last one's guards.
+  DevicePages::SetPanelFactory(MainPage::Mount, [guards = std::make_shared<mount::BasicInformationGuards>()] {
+    return new mount::MountPanel(guards);
+  });
   DevicePages::SetPanelFactory(MainPage::Dome, [] { return new accessories::DomePanel(); });
   DevicePages::SetPanelFactory(MainPage::FocuserRotator, [] { return new accessories::FocuserRotatorPanel(); });
   DevicePages::SetPanelFactory(MainPage::FilterWheel, [] { return new accessories::FilterWheelPanel(); });
@@ -76,8 +75,10 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   // loop then ends since no restart is requested. A box shown while no main window runs (start-up
   // connection) ends the same way. The start-up connection and any other connection attempt end at
   // once from here: the UI thread may be waiting in one and would see the posted work only after it.
-  std::stop_callback onStop(stop, [] {
-    g_stopping = true;
+  // Set while the program closes its window because it was told to stop (a signal): nothing is asked.
+  std::atomic<bool> stopping{false};
+  std::stop_callback onStop(stop, [&stopping] {
+    stopping = true;
     Fundamentals::StopConnecting();
     forms::UiDispatcher::Post([] {
       Fundamentals::RestartRequested = false;
@@ -88,9 +89,9 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   int rc = 0;
   try {
     GuardExitInsideWindowLoop(true);
-    Fundamentals::RunMainWindowLoop([&stop] {
+    Fundamentals::RunMainWindowLoop([&stop, &stopping] {
       if (stop.stop_requested()) return;
-      MasterForm window;
+      MasterForm window(&stopping);
       forms::Form::RunApplication(window);
       if (!window.IsDisposed()) window.Dispose();
     });

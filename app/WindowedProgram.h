@@ -11,9 +11,6 @@ namespace astrovane::app {
 // without asking and ends the loop. Returns the exit code.
 int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_token stop);
 
-// Set while the program closes its window because it was told to stop (a signal): nothing is asked.
-bool ClosingWithoutQuestion();
-
 // Qt ends the process with exit() when it loses its display (the X server died). Static objects would
 // then be destroyed under threads that still run, and the process would abort. While inside is true, an
 // exit writes one log line and ends the process at once with code 1; the settings are already on disk.

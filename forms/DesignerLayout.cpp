@@ -9,8 +9,10 @@
 
 namespace astrovane::forms {
 
-void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
-  DesignerLayoutBuilder(form).Build(controls);
+std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
+  DesignerLayoutBuilder layout(form);
+  layout.Build(controls);
+  return layout.BoundRows();
 }
 
 void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner) {
@@ -45,17 +47,29 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
     if (row.bind) row.bind(owner, *control);
     made_[row.name] = control;
+    bound_.push_back(BoundRow{&row, control});
   }
-  tables_.push_back(controls);
+}
+
+void WriteCaptions(std::span<const BoundRow> rows, int language) {
+  for (const BoundRow& bound : rows) {
+    const DesignerControl& row = *bound.row;
+    if (!IsCaption(row) || !bound.control) continue;
+    const QString text = QString::fromUtf8(ByLanguage(IsChinese(language), row.english, row.chinese));
+    if (row.changeText) {
+      row.changeText(*bound.control, text);
+    } else {
+      row.setText(*bound.control, text);
+    }
+  }
 }
 
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language) {
+  std::vector<BoundRow> rows;
   for (const DesignerControl& row : controls) {
-    const char* text = ByLanguage(IsChinese(language) && row.chinese, row.english, row.chinese);
-    if (!text) continue;
-    QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(row.name));
-    if (control) row.setText(*control, QString::fromUtf8(text));
+    if (QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(row.name))) rows.push_back(BoundRow{&row, control});
   }
+  WriteCaptions(rows, language);
 }
 
 }  // namespace astrovane::forms

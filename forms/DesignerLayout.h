@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,21 @@ void SetDesignText(T& control, const QString& text) {
   }
 }
 
+// A control's design text as SetDesignText writes it; none for a kind without one.
+template <typename T>
+std::optional<QString> DesignTextOf(const T& control) {
+  if constexpr (requires { control.GetText(); }) {
+    return control.GetText();
+  } else if constexpr (requires { control.text(); }) {
+    return control.text();
+  } else if constexpr (requires { control.title(); }) {
+    return control.title();
+  } else {
+    (void)control;
+    return std::nullopt;
+  }
+}
+
 // Creates one control of kind T on parent (used through MakeControl<T> in a designer table).
 template <typename T>
 QWidget* MakeControl(QWidget* parent) {
@@ -37,6 +53,15 @@ QWidget* MakeControl(QWidget* parent) {
 template <typename T>
 void SetControlText(QWidget& control, const QString& text) {
   if (auto* typed = dynamic_cast<T*>(&control)) SetDesignText(*typed, text);
+}
+
+// Sets it only when it differs: writing a caption again repaints the control (a button, a group box)
+// even when the text stays the same.
+template <typename T>
+void ChangeControlText(QWidget& control, const QString& text) {
+  auto* typed = dynamic_cast<T*>(&control);
+  if (!typed || DesignTextOf(*typed) == text) return;
+  SetDesignText(*typed, text);
 }
 
 // One control of a window's design: its designer name, kind, place on its parent in device-independent
@@ -60,7 +85,13 @@ struct DesignerControl {
   // The caption holds text the user chose: it is shortened with an ellipsis, never cut through a glyph
   // (a text box: it holds a name).
   bool userText = false;
+  // Sets the text unless the control shows it already (the caption writer's step).
+  void (*changeText)(QWidget& control, const QString& text) = nullptr;
 };
+
+// A row with a text in each language is a caption that follows the language; the others (no text, or
+// only a design text that the window replaces with a value) are the window's own to write.
+constexpr bool IsCaption(const DesignerControl& row) { return row.english && row.chinese; }
 
 // The least room, in designer units, between the end of a caption's text and the control that follows
 // it on the same line, so that the two never read as one word.
@@ -96,8 +127,9 @@ template <typename T>
 constexpr DesignerControl Row(const char* name, int left, int top, int width, int height,
                               const char* english = nullptr, const char* chinese = nullptr,
                               const char* parent = nullptr) {
-  return DesignerControl{name, &MakeControl<T>, &SetControlText<T>, left, top, width, height,
-                         english, chinese, parent};
+  DesignerControl row{name, &MakeControl<T>, &SetControlText<T>, left, top, width, height, english, chinese, parent};
+  row.changeText = &ChangeControlText<T>;
+  return row;
 }
 
 // A row whose control goes into a field of its owner, the kind taken from the field, so the designer
@@ -108,18 +140,27 @@ constexpr DesignerControl Row(const char* name, int left, int top, int width, in
                               const char* english = nullptr, const char* chinese = nullptr,
                               const char* parent = nullptr) {
   using F = DesignerField<decltype(Field)>;
-  return DesignerControl{name,    &MakeControl<typename F::Control>, &SetControlText<typename F::Control>,
-                         left,    top,
-                         width,   height,
-                         english, chinese,
-                         parent,  &kDesignerOwner<typename F::OwnerType>,
-                         &BindDesignerField<Field>};
+  DesignerControl row{name,    &MakeControl<typename F::Control>, &SetControlText<typename F::Control>,
+                      left,    top,
+                      width,   height,
+                      english, chinese,
+                      parent,  &kDesignerOwner<typename F::OwnerType>,
+                      &BindDesignerField<Field>};
+  row.changeText = &ChangeControlText<typename F::Control>;
+  return row;
 }
+
+// A row of a design table with the control the layout built from it.
+struct BoundRow {
+  const DesignerControl* row;
+  QWidget* control;
+};
 
 // Builds a window from its design table: creates the controls in table order, names each (objectName =
 // designer name, so tests and tools find it), places and sizes it, and gives it its English design text.
-// Throws std::logic_error for a parent name that is not an earlier row.
-void BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls);
+// Throws std::logic_error for a parent name that is not an earlier row. Returns the rows with their
+// controls, for the caption writer.
+std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls);
 
 // Builds a window from several tables in turn, as one table in their order: a row's parent may be a
 // row of an earlier table. The rows that name a field fill it in the owner given with their table;
@@ -132,18 +173,22 @@ class DesignerLayoutBuilder {
   void Build(std::span<const DesignerControl> controls, Owner& owner) {
     Build(controls, &kDesignerOwner<Owner>, &owner);
   }
-  // The tables built, in order.
-  const std::vector<std::span<const DesignerControl>>& Tables() const { return tables_; }
+  // Every row built so far with its control, in table order.
+  const std::vector<BoundRow>& BoundRows() const { return bound_; }
 
  private:
   void Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner);
 
   QWidget& form_;
   std::map<std::string, QWidget*> made_;
-  std::vector<std::span<const DesignerControl>> tables_;
+  std::vector<BoundRow> bound_;
 };
 
-// Gives every control of the table that has texts the text of a language (1 Chinese, else English).
+// The caption writer: gives every caption row (IsCaption) its text in a language (1 Chinese, else
+// English) and leaves a control that shows it already alone, so a refresh that writes the captions
+// again repaints nothing.
+void WriteCaptions(std::span<const BoundRow> rows, int language);
+// The same for a window built from the table, its controls found by their names.
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language);
 
 // The control of the window with that designer name, as kind T; throws std::logic_error when there is

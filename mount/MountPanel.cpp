@@ -1,8 +1,7 @@
 #include "mount/MountPanel.h"
 
 #include <exception>
-#include <span>
-#include <vector>
+#include <utility>
 
 #include <QPointer>
 #include <QTimer>
@@ -25,7 +24,7 @@ using namespace panel;
 
 // ---------------------------------------------------------------- construction
 
-MountPanel::MountPanel() {
+MountPanel::MountPanel(std::shared_ptr<BasicInformationGuards> guards) : guards_(std::move(guards)) {
   InitializeComponent();
   IsOpen.store(true);
 
@@ -73,7 +72,7 @@ void MountPanel::InitializeComponent() {
   layout.Build(MountPanelWindowMenu::AdvanceFeaturesRows(), windowMenu_);
   layout.Build(MountPanelBasicInformation::Rows(), basicInformation_);
   layout.Build(MountPanelWindowMenu::MiscellaneousRows(), windowMenu_);
-  layoutTables_ = layout.Tables();
+  captions_ = layout.BoundRows();
 
   status_.Setup();
   basicInformation_.Setup(status_.FocusSink());
@@ -118,15 +117,8 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
   } else {
     SetText(QStringLiteral("Velsant Astrovane ") + version + QStringLiteral(" Mount Panel"));
   }
-  // Every row with a text of its own in each language; the others are written by their part or the refresh.
-  for (std::span<const forms::DesignerControl> table : layoutTables_) {
-    for (const forms::DesignerControl& row : table) {
-      if (!row.english || !row.chinese) continue;
-      if (QWidget* control = findChild<QWidget*>(Utf8(row.name))) {
-        row.setText(*control, Utf8(ByLanguage(chinese, row.english, row.chinese)));
-      }
-    }
-  }
+  // The rows without a text in each language are written by their part or the refresh.
+  forms::WriteCaptions(captions_, chinese ? 1 : 0);
   status_.ApplyLanguage(chinese);
   basicInformation_.ApplyLanguage(chinese);
   windowMenu_.ApplyLanguage(chinese);

@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <vector>
 
 #include "forms/Form.h"
@@ -23,7 +23,8 @@ namespace astrovane::mount {
 // builds them in one layout, resets them when it is made and runs the refresh.
 class MountPanel : public forms::Form {
  public:
-  MountPanel();
+  // guards: what the basic information keeps from one tab to the next; the tab shares it with its maker.
+  explicit MountPanel(std::shared_ptr<BasicInformationGuards> guards);
   ~MountPanel() override;
 
   // ---- window statics (one Mount tab at a time); UI thread unless atomic. The parts keep their own.
@@ -39,6 +40,9 @@ class MountPanel : public forms::Form {
   // The tab's colours and fonts on every control (again when a window opens from it).
   void ApplyFormTheme();
 
+  // The part that opens the other mount windows and keeps whether it has seen them open.
+  const MountPanelWindowMenu& WindowMenu() const { return windowMenu_; }
+
  protected:
   void OnLoad(const forms::EventArgs& e) override;
   void OnDpiChanged(const forms::DpiChangedEventArgs& e) override;
@@ -50,15 +54,16 @@ class MountPanel : public forms::Form {
   void MountPanel_Load();
   void MountPanel_FormClosed();
 
+  std::shared_ptr<BasicInformationGuards> guards_;
   MountPanelStatus status_;
   MountPanelMotion motion_;
-  MountPanelBasicInformation basicInformation_{*this};
+  MountPanelBasicInformation basicInformation_{*this, *guards_};
   MountPanelWindowMenu windowMenu_{*this};
   MountPanelPark park_{windowMenu_};
   MountPanelSync sync_{*this, windowMenu_};
 
-  // The parts' tables as the layout built them, for the texts of each language.
-  std::vector<std::span<const forms::DesignerControl>> layoutTables_;
+  // The parts' rows as the layout built them, for the captions of each language.
+  std::vector<forms::BoundRow> captions_;
   QTimer* RefreshTimer = nullptr;
   std::int32_t storedDpi_ = 0;
   bool closedDone_ = false;

@@ -108,28 +108,28 @@ void MountPanelBasicInformation::Refresh(std::int64_t now) {
     showBox(*maskedTextBoxLongitude, DisplayText(MountText::SiteLongitude));
   }
   trackingCheckLive_ = false;
-  if (now - TrackingClickTime >= kFollowGuardMs) {
+  if (now - guards_.TrackingClickTime >= kFollowGuardMs) {
     checkBoxTrackingEnabled->SetChecked(Fundamentals::GetSetting("MountTracking") == "1");
   }
   trackingCheckLive_ = true;
   dstCheckLive_ = false;
-  if (now - DstClickTime >= kFollowGuardMs) {
+  if (now - guards_.DstClickTime >= kFollowGuardMs) {
     checkBoxDST->SetChecked(DisplayText(MountText::DaylightSaving).value_or(QString()) == QStringLiteral("1"));
   }
   dstCheckLive_ = true;
   hemisphereSelectionLive_ = false;
-  FollowMountAfterGuard(FollowMountHemisphere, HemisphereDropDownTime, now);
-  if (FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
+  FollowMountAfterGuard(guards_.FollowMountHemisphere, guards_.HemisphereDropDownTime, now);
+  if (guards_.FollowMountHemisphere) comboBoxHemisphere->SetSelectedIndex(s.NorthernHemisphere.load() ? 1 : 0);
   comboBoxHemisphere->setEnabled(s.NearEquator.load());
   hemisphereSelectionLive_ = true;
 }
 
 void MountPanelBasicInformation::comboBoxHemisphere_DropDown() {
-  StopFollowingMount(FollowMountHemisphere, HemisphereDropDownTime);
+  StopFollowingMount(guards_.FollowMountHemisphere, guards_.HemisphereDropDownTime);
 }
 
 void MountPanelBasicInformation::comboBoxHemisphere_DropDownClosed() {
-  HemisphereDropDownTime = Now();
+  guards_.HemisphereDropDownTime = Now();
   focusSink_->setFocus();
 }
 
@@ -143,13 +143,13 @@ void MountPanelBasicInformation::comboBoxHemisphere_SelectedIndexChanged() {
 void MountPanelBasicInformation::checkBoxTrackingEnabled_Click() {
   if (!trackingCheckLive_) return;
   Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
-  TrackingClickTime = Now();
+  guards_.TrackingClickTime = Now();
 }
 
 void MountPanelBasicInformation::checkBoxDST_Click() {
   if (!dstCheckLive_) return;
   Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
-  DstClickTime = Now();
+  guards_.DstClickTime = Now();
 }
 
 void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {

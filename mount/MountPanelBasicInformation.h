@@ -15,20 +15,23 @@ class MaskedTextBox;
 
 namespace astrovane::mount {
 
+// The refresh leaves the hemisphere list and the check boxes alone for a while after the user touched
+// them. These outlive the tab: a new tab goes on from the last values (false and 0 at start), so the
+// windowed program keeps one set for its run and hands it to every Mount tab it makes. UI thread only.
+struct BasicInformationGuards {
+  bool FollowMountHemisphere = false;
+  std::int64_t HemisphereDropDownTime = 0;
+  std::int64_t TrackingClickTime = 0;
+  std::int64_t DstClickTime = 0;
+};
+
 // The Mount tab's basic information: the mount's date, time, time zone and site, edited and sent as
 // one set, and its tracking, daylight-saving and hemisphere choices, sent as they change.
 class MountPanelBasicInformation {
  public:
-  explicit MountPanelBasicInformation(forms::Form& tab) : tab_(tab) {}
+  MountPanelBasicInformation(forms::Form& tab, BasicInformationGuards& guards) : tab_(tab), guards_(guards) {}
 
   static std::span<const forms::DesignerControl> Rows();
-
-  // The refresh leaves the hemisphere list and the check boxes alone for a while after the user touched
-  // them. These outlive the tab: a new tab goes on from the last values (false and 0 at start).
-  static inline bool FollowMountHemisphere = false;
-  static inline std::int64_t HemisphereDropDownTime = 0;
-  static inline std::int64_t TrackingClickTime = 0;
-  static inline std::int64_t DstClickTime = 0;
 
   // After the layout is built: wires the controls; a closed list hands the focus to focusSink.
   void Setup(QWidget& focusSink);
@@ -53,6 +56,7 @@ class MountPanelBasicInformation {
   void checkBoxDST_Click();
 
   forms::Form& tab_;
+  BasicInformationGuards& guards_;
   QWidget* focusSink_ = nullptr;
   // The fields are being edited (the buttons read "Apply to Mount" and "Discard Changes").
   bool editing_ = false;

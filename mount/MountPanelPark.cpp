@@ -48,10 +48,7 @@ void MountPanelPark::CenterCountdownLabel() {
 
 void MountPanelPark::Refresh(std::int64_t now) {
   if (const auto park = DisplayText(MountText::ParkCaption)) SetButtonText(*buttonPark, *park);
-  if (MountPanelWindowMenu::ParkWindowState() == 1) {
-    MountPanelWindowMenu::ParkWindowSeen = true;
-    buttonPark->setEnabled(true);
-  }
+  if (windows_.SeeStatefulWindow(MountWindowKind::Park)) buttonPark->setEnabled(true);
   UpdateParkCountdown(now);
 }
 
@@ -81,7 +78,7 @@ void MountPanelPark::buttonPark_Click() {
     Queue(mountcmd::Unpark(), mountcmd::kAcceptedReplyLength);
     return;
   }
-  windows_.OpenStatefulWindow(MountWindowKind::Park, MountPanelWindowMenu::ParkWindowSeen, *buttonPark);
+  windows_.OpenStatefulWindow(MountWindowKind::Park, *buttonPark);
 }
 
 void MountPanelPark::buttonCancelCountdown_Click() { SharedMountStatus().ParkCountdownActive.store(false); }

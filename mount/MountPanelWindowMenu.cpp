@@ -1,7 +1,5 @@
 #include "mount/MountPanelWindowMenu.h"
 
-#include <algorithm>
-
 #include <QPointer>
 
 #include "core/Language.h"
@@ -10,7 +8,6 @@
 #include "forms/WindowLife.h"
 #include "mount/MountPanelParts.h"
 #include "mount/MountPanelRules.h"
-#include "mount/MountZeroPosition.h"
 
 namespace astrovane::mount {
 
@@ -43,9 +40,21 @@ const forms::DesignerControl MountPanelWindowMenu::kMiscellaneousRows[] = {
 std::span<const forms::DesignerControl> MountPanelWindowMenu::AdvanceFeaturesRows() { return kAdvanceFeaturesRows; }
 std::span<const forms::DesignerControl> MountPanelWindowMenu::MiscellaneousRows() { return kMiscellaneousRows; }
 
-void MountPanelWindowMenu::Reset(std::int64_t now) {
-  ParkWindowSeen = SettingsWindowSeen = false;
-  ZeroSearchStart.store(now);
+void MountPanelWindowMenu::Reset(std::int64_t now) { SharedMountStatus().ZeroSearchStart.store(now); }
+
+bool& MountPanelWindowMenu::WindowSeen(MountWindowKind kind) {
+  return kind == MountWindowKind::Park ? parkWindowSeen_ : settingsWindowSeen_;
+}
+
+int MountPanelWindowMenu::StatefulWindowState(MountWindowKind kind) const {
+  const bool seen = kind == MountWindowKind::Park ? parkWindowSeen_ : settingsWindowSeen_;
+  return OpenMountWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
+}
+
+bool MountPanelWindowMenu::SeeStatefulWindow(MountWindowKind kind) {
+  if (StatefulWindowState(kind) != 1) return false;
+  WindowSeen(kind) = true;
+  return true;
 }
 
 void MountPanelWindowMenu::Setup() {
@@ -78,10 +87,7 @@ void MountPanelWindowMenu::ApplyLanguage(bool chinese) {
 
 void MountPanelWindowMenu::Refresh(std::int64_t now) {
   if (const auto poleStar = DisplayText(MountText::PoleStarTitle)) SetButtonText(*buttonPoleStar, *poleStar);
-  if (SettingsWindowState() == 1) {
-    SettingsWindowSeen = true;
-    buttonMountSettings->setEnabled(true);
-  }
+  if (SeeStatefulWindow(MountWindowKind::Settings)) buttonMountSettings->setEnabled(true);
   CheckMechanicalZeroPrompt(now);
 }
 
@@ -116,10 +122,7 @@ void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
 
 void MountPanelWindowMenu::CheckMechanicalZeroPrompt(std::int64_t now) {
   MountStatus& s = SharedMountStatus();
-  // The zero-position window records its search in its own static; the later of the two counts.
-  const std::int64_t searchStart =
-      std::max(ZeroSearchStart.load(), MountZeroPosition::ZeroSearchStartTime.load());
-  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - searchStart < kFollowGuardMs) return;
+  if (s.MountState.load() != 7 || !s.ZeroSearchPending.load() || now - s.ZeroSearchStart.load() < kFollowGuardMs) return;
   s.ZeroSearchPending.store(false);
   // The question runs after this pass, so the pass itself never waits for the user.
   QPointer<forms::Form> self(&tab_);
@@ -146,14 +149,14 @@ forms::Form* MountPanelWindowMenu::ShowFromTab(MountWindowKind kind) {
   return window;
 }
 
-void MountPanelWindowMenu::OpenStatefulWindow(MountWindowKind kind, bool& seen, Button& button) {
-  if (StatefulWindowState(kind, seen) > 1) {
+void MountPanelWindowMenu::OpenStatefulWindow(MountWindowKind kind, Button& button) {
+  if (StatefulWindowState(kind) > 1) {
     ShowFromTab(kind);  // brought to the front
     return;
   }
   button.setEnabled(false);
   ApplyTabTheme(tab_);
-  seen = false;
+  WindowSeen(kind) = false;
   const forms::FormAlive alive(tab_);
   // A kind that makes no window gives its button back at once.
   if (!ShowFromTab(kind) && alive) button.setEnabled(true);
@@ -173,7 +176,7 @@ void MountPanelWindowMenu::buttonPeriodicErrorCorrectionOrProFeatures_Click() {
 }
 
 void MountPanelWindowMenu::buttonMountSettings_Click() {
-  OpenStatefulWindow(MountWindowKind::Settings, SettingsWindowSeen, *buttonMountSettings);
+  OpenStatefulWindow(MountWindowKind::Settings, *buttonMountSettings);
 }
 
 }  // namespace astrovane::mount

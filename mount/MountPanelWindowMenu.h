@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -26,19 +25,14 @@ class MountPanelWindowMenu {
   static std::span<const forms::DesignerControl> AdvanceFeaturesRows();
   static std::span<const forms::DesignerControl> MiscellaneousRows();
 
-  // The park and mount settings windows: 0 none open, 1 open and not yet seen by the refresh (its
-  // button stays disabled), 2 seen.
-  static int StatefulWindowState(MountWindowKind kind, bool seen) {
-    return OpenMountWindow(kind) == nullptr ? 0 : seen ? 2 : 1;
-  }
-  static int ParkWindowState() { return StatefulWindowState(MountWindowKind::Park, ParkWindowSeen); }
-  static int SettingsWindowState() { return StatefulWindowState(MountWindowKind::Settings, SettingsWindowSeen); }
-  static inline bool ParkWindowSeen = false;
-  static inline bool SettingsWindowSeen = false;
-  // When the tab was made: the offer after a zero-position search waits for a search started later.
-  static inline std::atomic<std::int64_t> ZeroSearchStart{0};
+  // The park and mount settings windows (Park or Settings): 0 none open, 1 open and not yet seen by the
+  // refresh (its button stays disabled), 2 seen.
+  int StatefulWindowState(MountWindowKind kind) const;
+  // When the kind's window is open and not yet seen: marks it seen and gives true (its button is then
+  // enabled again).
+  bool SeeStatefulWindow(MountWindowKind kind);
 
-  // A new tab: no window seen yet, and the zero search counted from now.
+  // A new tab: the zero search is counted from now.
   static void Reset(std::int64_t now);
 
   void Setup();
@@ -53,7 +47,7 @@ class MountPanelWindowMenu {
   forms::Form* ShowFromTab(MountWindowKind kind);
   // The park and mount settings windows: the button stays disabled until the refresh has seen the
   // window open.
-  void OpenStatefulWindow(MountWindowKind kind, bool& seen, forms::Button& button);
+  void OpenStatefulWindow(MountWindowKind kind, forms::Button& button);
 
  private:
   static const forms::DesignerControl kAdvanceFeaturesRows[];
@@ -67,7 +61,12 @@ class MountPanelWindowMenu {
   void buttonPeriodicErrorCorrectionOrProFeatures_Click();
   void buttonMountSettings_Click();
 
+  bool& WindowSeen(MountWindowKind kind);
+
   forms::Form& tab_;
+  // The refresh has seen the park / mount settings window open (a new tab has seen none).
+  bool parkWindowSeen_ = false;
+  bool settingsWindowSeen_ = false;
   forms::GroupBox* groupBoxAdvanceFeatures = nullptr;
   forms::Button* buttonPoleStar = nullptr;
   forms::Button* buttonAdvancedModel = nullptr;

@@ -97,7 +97,9 @@ const forms::DesignerControl MountSlew::kLayout[] = {
 MountSlew::MountSlew(std::optional<std::string> catalogPath)
     : forms::SingleWindow(kWindowKind, "FormMountSlewX", "FormMountSlewY"), catalogPath_(std::move(catalogPath)) {
   // 1. Controls from the design, the list of catalogues, size and title.
-  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
 
   radioButtonStarCatalog_->SetChecked(true);
   radioButtonNormalPointing_->SetChecked(true);
@@ -237,12 +239,7 @@ void MountSlew::ApplyCaptions() {
   const int language = languageMarker_;
   const bool chinese = language == 1;
   SetText(QString::fromUtf8(ByLanguage(chinese, "Slew", "自动寻星")));
-  for (const forms::DesignerControl& row : kLayout) {
-    if (!row.chinese) continue;
-    if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-      row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
-    }
-  }
+  forms::WriteCaptions(captions_, language);
   const catalog::CatalogCaptions captions = catalog::CatalogCaptionsFor(comboBoxCatalogName_->SelectedIndex(), language);
   labelMagnitude_->SetText(Q(captions.Magnitude));
   labelMultiFunction_->SetText(Q(captions.MultiFunction));

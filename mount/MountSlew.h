@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
@@ -74,6 +75,8 @@ class MountSlew : public forms::SingleWindow {
   void CloseWindow();
 
   static const forms::DesignerControl kLayout[];
+  // The layout's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
 
   forms::GroupBox* groupBoxChooseType_ = nullptr;
   forms::RadioButton* radioButtonStarCatalog_ = nullptr;

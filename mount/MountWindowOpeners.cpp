@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "core/FailureLog.h"
 #include "forms/ModelessWindows.h"
@@ -82,12 +83,14 @@ forms::Form* OpenMountWindow(MountWindowKind kind) { return forms::OpenWindows::
 
 void CloseMountWindows() {
   for (const KindRow& row : kKinds) {
+    // A place per window: one that closes does not clear the failure of another.
+    const std::string place = std::string("Mount tab closing ") + row.name;
     try {
       if (forms::Form* window = forms::OpenWindows::Find(row.name)) window->Close();
-      Fundamentals::ClearFailure("Mount window close");
+      Fundamentals::ClearFailure(place);
     } catch (const std::exception&) {
       // One window that fails to close does not keep the others open.
-      Fundamentals::LogFailure("Mount window close");
+      Fundamentals::LogFailure(place);
     }
   }
 }

@@ -42,9 +42,9 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
 
 MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
                          std::atomic<int>& captionLanguage)
-    : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y"), layout_(layout) {
+    : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y") {
   TrackCaptionLanguage(captionLanguage);
-  forms::BuildDesignerLayout(*this, layout_);
+  captions_ = forms::BuildDesignerLayout(*this, layout);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
@@ -55,12 +55,12 @@ MountWindow::~MountWindow() = default;
 
 void MountWindow::StartRefresh() {
   ForgetCaptionLanguage();
-  StartRefreshTick(QueryTimeouts().refreshMs.load(), [this] {
+  StartRefreshTick(QueryTimeouts().refreshMs.load(), [this, place = Kind() + " window refresh"] {
     try {
       RefreshWindow();
-      Fundamentals::ClearFailure("Mount window refresh");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Mount window refresh");
+      Fundamentals::LogFailure(place);
       // A failed tick changes nothing; the next one tries again.
     }
   });
@@ -74,21 +74,24 @@ void MountWindow::RefreshWindow() {
 }
 
 void MountWindow::WriteLanguageTexts(bool chinese) {
-  forms::ApplyDesignerTexts(*this, layout_, chinese ? 1 : 0);
+  forms::WriteCaptions(captions_, chinese ? 1 : 0);
 }
 
 void MountWindow::WindowClosed() {
+  // Each window logs under places of its own, so one window's success does not clear another's failure.
+  const std::string positionPlace = Kind() + " window position save";
   try {
     SavePosition();
-    Fundamentals::ClearFailure("Mount window position save");
+    Fundamentals::ClearFailure(positionPlace);
   } catch (...) {
-    Fundamentals::LogFailure("Mount window position save");
+    Fundamentals::LogFailure(positionPlace);
   }
+  const std::string closePlace = Kind() + " window close";
   try {
     OnWindowClosed();
-    Fundamentals::ClearFailure("Mount window close");
+    Fundamentals::ClearFailure(closePlace);
   } catch (...) {
-    Fundamentals::LogFailure("Mount window close");
+    Fundamentals::LogFailure(closePlace);
   }
   StopRefreshTick();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -60,7 +61,7 @@ class MountWindow : public forms::SingleWindow {
   void StartRefresh();
   // One tick: language texts when the language changed, then the live texts.
   virtual void RefreshWindow();
-  // The language texts (every control of the design table); the windows add their title and more.
+  // The language texts (the captions of the design table); the windows add their title and more.
   virtual void WriteLanguageTexts(bool chinese);
   virtual void WriteLiveTexts() {}
   // After the frame's own closing work (open flag, position, timer).
@@ -73,10 +74,11 @@ class MountWindow : public forms::SingleWindow {
     return forms::FindControl<T>(*this, name);
   }
 
-  std::span<const forms::DesignerControl> layout_;
-
  private:
   void WindowClosed();
+
+  // The design table's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
 };
 
 }  // namespace astrovane::mount

@@ -15,8 +15,6 @@
 
 namespace astrovane {
 
-std::atomic<std::int64_t> MountZeroPosition::ZeroSearchStartTime{0};
-
 namespace {
 
 using forms::Row;
@@ -34,7 +32,7 @@ const forms::DesignerControl kLayout[] = {
 
 MountZeroPosition::MountZeroPosition()
     : forms::SingleWindow(kWindowKind, "FormMountZeroPositionX", "FormMountZeroPositionY") {
-  forms::BuildDesignerLayout(*this, kLayout);
+  captions_ = forms::BuildDesignerLayout(*this, kLayout);
   buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
   buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
   buttonSearchZero_ = &forms::FindControl<forms::Button>(*this, "buttonSearchZero");
@@ -46,7 +44,7 @@ MountZeroPosition::MountZeroPosition()
   QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
   QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
     MountDomeRelay::QueueMountCommand(mountcmd::SearchZeroPosition(), mountcmd::kAcceptedReplyLength);
-    ZeroSearchStartTime.store(CurrentJulianMilliseconds());
+    SharedMountStatus().ZeroSearchStart.store(CurrentJulianMilliseconds());
     SharedMountStatus().ZeroSearchPending.store(true);
     Close();
   });
@@ -74,11 +72,7 @@ void MountZeroPosition::RefreshTexts() {
     appliedLanguage_ = language;
     const bool chinese = language == 1;
     SetText(QString::fromUtf8(ByLanguage(chinese, "Zero Position", "零位")));
-    for (const forms::DesignerControl& row : kLayout) {
-      if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name))) {
-        row.setText(*control, QString::fromUtf8(ByLanguage(chinese, row.english, row.chinese)));
-      }
-    }
+    forms::WriteCaptions(captions_, language);
     Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window texts");

@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
 
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/SingleWindow.h"
 #include "mount/MountWindowSupport.h"
@@ -29,9 +31,6 @@ class MountZeroPosition : public forms::SingleWindow {
   static MountZeroPosition& Open();
   // Whether a window of the class is open (from construction until it has closed).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  // When the zero search was asked for (program clock, ms); the Mount tab offers the mechanical zero
-  // correction once the mount reports its zero position more than 2010 ms after it.
-  static std::atomic<std::int64_t> ZeroSearchStartTime;
 
   // Texts of the current language, when it changed since the last time.
   void RefreshTexts();
@@ -43,6 +42,7 @@ class MountZeroPosition : public forms::SingleWindow {
   forms::Button* buttonGoto_ = nullptr;
   forms::Button* buttonSetCurrent_ = nullptr;
   forms::Button* buttonSearchZero_ = nullptr;
+  std::vector<forms::BoundRow> captions_;
   int appliedLanguage_ = 99;
 };
 

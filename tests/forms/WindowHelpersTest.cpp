@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -7,6 +10,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/Button.h"
+#include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
@@ -14,6 +18,7 @@
 #include "forms/TextBox.h"
 #include "forms/Form.h"
 #include "forms/FormHostWindow.h"
+#include "forms/GroupBox.h"
 #include "forms/WindowHelpers.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 
@@ -234,6 +239,68 @@ TEST(WindowHelpersTest, DesignerTableBuildsNamedPlacedControls) {
   EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The caption writer gives the rows with a text in each language their text, leaves the rows whose
+// text is a value alone, and writes nothing that a control shows already: a refresh that writes the
+// captions again repaints nothing.
+TEST(WindowHelpersTest, TheCaptionWriterWritesOnlyCaptionsAndOnlyWhenTheyChange) {
+  static const DesignerControl kTable[] = {
+      Row<GroupBox>("groupBoxSite", 0, 0, 220, 120, "Site", "站点"),
+      Row<Button>("buttonApply", 10, 30, 90, 30, "Apply", "应用", "groupBoxSite"),
+      Row<CheckBox>("checkBoxDst", 10, 70, 150, 25, "Daylight Saving", "夏令时", "groupBoxSite"),
+      Row<Label>("labelValue", 120, 30, 80, 21, "99.99", nullptr, "groupBoxSite"),
+      Row<TextBox>("textBoxEntry", 230, 0, 60, 29, "1"),
+  };
+  QWidget window;
+  window.resize(300, 130);
+  const std::vector<BoundRow> rows = BuildDesignerLayout(window, kTable);
+  ASSERT_EQ(rows.size(), 5u);
+  auto& group = FindControl<GroupBox>(window, "groupBoxSite");
+  auto& button = FindControl<Button>(window, "buttonApply");
+  auto& value = FindControl<Label>(window, "labelValue");
+  auto& entry = FindControl<TextBox>(window, "textBoxEntry");
+  value.SetText(QStringLiteral("12.50"));  // the window's refresh wrote a value
+  entry.SetText(QStringLiteral("7"));      // the user typed
+  PaintCounter paints;
+  group.installEventFilter(&paints);
+  button.installEventFilter(&paints);
+  window.show();
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return paints.count >= 2; }));
+
+  WriteCaptions(rows, 1);
+  EXPECT_EQ(group.Header(), QStringLiteral("站点"));
+  EXPECT_EQ(button.GetText(), QStringLiteral("应用"));
+  EXPECT_EQ(FindControl<CheckBox>(window, "checkBoxDst").text(), QStringLiteral("夏令时"));
+  EXPECT_EQ(value.GetText(), QStringLiteral("12.50"));
+  EXPECT_EQ(entry.GetText(), QStringLiteral("7"));
+  paints.count = 0;
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return paints.count >= 2; }));  // the changed captions are drawn
+
+  // The same language again: nothing to write, nothing to draw.
+  int buttonWrites = 0;
+  button.TextChanged.Add([&buttonWrites](Button&, const EventArgs&) { ++buttonWrites; });
+  paints.count = 0;
+  WriteCaptions(rows, 1);
+  testing::ProcessPendingEvents();
+  EXPECT_EQ(buttonWrites, 0);
+  EXPECT_EQ(paints.count, 0);
+
+  WriteCaptions(rows, 0);
+  EXPECT_EQ(group.Header(), QStringLiteral("Site"));
+  EXPECT_EQ(button.GetText(), QStringLiteral("Apply"));
+  EXPECT_EQ(buttonWrites, 1);
+  EXPECT_EQ(value.GetText(), QStringLiteral("12.50"));
+}
+
 TEST(WindowHelpersTest, RowsThatHoldUserTextShortenIt) {
   static const DesignerControl kTable[] = {
       HoldsUserText(Row<Label>("labelName", 0, 0, 60, 21, "Name", "名称")),
@@ -278,8 +345,10 @@ TEST(DesignerLayoutTest, RowsFillTheirOwnersFieldsAcrossTables) {
   EXPECT_EQ(owner.labelName, &FindControl<QLabel>(form, "labelName"));
   EXPECT_EQ(owner.labelName->parentWidget(), owner.panelOuter);
   EXPECT_EQ(owner.labelName->text(), QStringLiteral("Name"));
-  ASSERT_EQ(layout.Tables().size(), 2u);
-  EXPECT_EQ(layout.Tables()[1].size(), 2u);
+  // Every row of both tables, bound to the control built from it.
+  ASSERT_EQ(layout.BoundRows().size(), 3u);
+  EXPECT_EQ(layout.BoundRows()[2].row, &kSecond[1]);
+  EXPECT_EQ(layout.BoundRows()[2].control, owner.labelName);
 
   // A row meant for another owner, or for none, is a programming error.
   Form other;

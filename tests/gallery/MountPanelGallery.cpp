@@ -45,7 +45,7 @@ std::unique_ptr<QWidget> MakeMountPanel(int language, int model, bool countdown)
   // same seconds however long the drawing takes.
   if (countdown) platform::SetUtcTicksSourceForTesting([now = CurrentUtcTicks()] { return now; });
   s.ParkCountdownEndMs = CurrentJulianMilliseconds() + 3600000 + 5 * 60000 + 9500;
-  auto panel = std::make_unique<mount::MountPanel>();
+  auto panel = std::make_unique<mount::MountPanel>(std::make_shared<mount::BasicInformationGuards>());
   panel->RefreshWindow();
   return panel;
 }

@@ -240,6 +240,31 @@ TEST_F(FocuserRotatorPanelTest, TextsFollowTheLanguage) {
   EXPECT_EQ(Text("labelFocuserNudgeStepsText"), "Nudge Steps");
 }
 
+// The texts are refreshed four times a second: a caption that stays the same is not written again, so
+// an idle page repaints nothing.
+TEST_F(FocuserRotatorPanelTest, AnIdleRefreshWritesNoCaptionAgain) {
+  auto& panel = Open(true);
+  Fundamentals::LanguageIndex = 1;
+  panel.RefreshTexts();
+  int writes = 0;
+  for (const char* name : {"labelFocuserPositionText", "labelFocuserStatus", "labelRotatorSize"}) {
+    Find<Label>(panel, name).TextChanged.Add([&writes](Label&, const forms::EventArgs&) { ++writes; });
+  }
+  for (const char* name : {"buttonFocuserSetZeroPosition", "buttonFocuserApply", "buttonFocuserChangeDiscard",
+                           "buttonRotatorChangeDiscard"}) {
+    Find<Button>(panel, name).TextChanged.Add([&writes](Button&, const forms::EventArgs&) { ++writes; });
+  }
+  panel.RefreshTexts();
+  panel.RefreshTexts();
+  EXPECT_EQ(writes, 0);
+  // A caption that changes is written once.
+  Click(Find<Button>(panel, "buttonFocuserChangeDiscard"));
+  EXPECT_EQ(Text("buttonFocuserChangeDiscard"), "取消");
+  EXPECT_EQ(writes, 1);
+  panel.RefreshTexts();
+  EXPECT_EQ(writes, 1);
+}
+
 // The relay lives with the page: requests reach the device while the panel exists; when the device goes
 // the panel asks for its page to be withdrawn, and once closed nothing answers for the queue's name.
 TEST_F(FocuserRotatorPanelTest, DeviceGoneWithdrawsThePageAndStopsTheRelay) {

@@ -93,24 +93,23 @@ TEST_F(MountPanelTest, ParkAndSettingsWindowsPassThroughTheirOpenStates) {
   struct Case {
     const char* button;
     MountWindowKind kind;
-    int (*state)();
   };
-  const Case cases[] = {{"buttonPark", MountWindowKind::Park, &mount::MountPanelWindowMenu::ParkWindowState},
-                        {"buttonMountSettings", MountWindowKind::Settings, &mount::MountPanelWindowMenu::SettingsWindowState}};
+  const Case cases[] = {{"buttonPark", MountWindowKind::Park}, {"buttonMountSettings", MountWindowKind::Settings}};
   for (const auto& c : cases) {
+    const auto state = [this, &c] { return panel_->WindowMenu().StatefulWindowState(c.kind); };
     int made = 0;
     mount::SetMountWindowFactory(c.kind, [&made] { return new StandInWindow(&made); });
     auto& button = Control<Button>(c.button);
     button.click();
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(button.isEnabled());  // until the refresh has seen the window
-    ASSERT_TRUE(ProcessEventsUntil([&] { return c.state() == 2; })) << c.button;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return state() == 2; })) << c.button;
     EXPECT_TRUE(button.isEnabled());
     button.click();  // acknowledged: brought forward, not made again
     EXPECT_EQ(made, 1) << c.button;
     mount::OpenMountWindow(c.kind)->Close();
     ProcessPendingEvents();
-    EXPECT_EQ(c.state(), 0) << c.button;
+    EXPECT_EQ(state(), 0) << c.button;
     button.click();
     EXPECT_EQ(made, 2) << c.button;
   }
@@ -138,7 +137,7 @@ TEST_F(MountPanelTest, ClosingTheTabClosesEveryWindowItOpened) {
   EXPECT_FALSE(WindowOpen(MountWindowKind::Slew));
   EXPECT_FALSE(WindowOpen(MountWindowKind::Preferences));
   EXPECT_FALSE(PecOrProFeaturesWindowOpen());
-  EXPECT_EQ(mount::MountPanelWindowMenu::SettingsWindowState(), 0);
+  EXPECT_FALSE(WindowOpen(MountWindowKind::Settings));
   EXPECT_FALSE(MountPanel::IsOpen.load());
   // The windows are released once closed.
   EXPECT_TRUE(ProcessEventsUntil([&] {
@@ -279,7 +278,7 @@ TEST_F(MountPanelTest, AZeroSearchEndingAtTheZeroPositionOffersTheCorrectionOnce
 
   boxes_->AnswerWith(ui::kAnswerCancel);
   FreezeClock();
-  mount::MountPanelWindowMenu::ZeroSearchStart = CurrentJulianMilliseconds();
+  SharedMountStatus().ZeroSearchStart = CurrentJulianMilliseconds();
   SharedMountStatus().ZeroSearchPending = true;
   Refreshes();
   EXPECT_TRUE(boxes_->Shown().empty());  // 2011 ms have not passed
@@ -313,14 +312,14 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
   park.click();
   forms::Form* parkWindow = mount::OpenMountWindow(mount::MountWindowKind::Park);
   ASSERT_NE(parkWindow, nullptr);
-  ASSERT_TRUE(ProcessEventsUntil([] { return mount::MountPanelWindowMenu::ParkWindowState() == 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([this] { return panel_->WindowMenu().StatefulWindowState(MountWindowKind::Park) == 2; }));
   EXPECT_TRUE(park.isEnabled());
 
   // The correction window, offered after a zero search, moves the mount with the tab's handlers.
   ASSERT_TRUE(ProcessEventsUntil([] { return SharedMountStatus().MountState.load() == 7; }));
   boxes_->AnswerWith(ui::kAnswerOk);
   FreezeClock();
-  mount::MountPanelWindowMenu::ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
+  SharedMountStatus().ZeroSearchStart = CurrentJulianMilliseconds() - 2011;
   SharedMountStatus().ZeroSearchPending = true;
   ASSERT_TRUE(ProcessEventsUntil([] { return WindowOpen(MountWindowKind::MechanicalZero); }));
   forms::Form* correction = mount::OpenMountWindow(mount::MountWindowKind::MechanicalZero);
@@ -335,7 +334,7 @@ TEST_F(MountPanelTest, TheRealParkWindowAndTheCorrectionWindowWorkThroughTheTab)
 
   QPointer<forms::Form> watchedPark(parkWindow), watchedCorrection(correction);
   ClosePanel();
-  EXPECT_EQ(mount::MountPanelWindowMenu::ParkWindowState(), 0);
+  EXPECT_FALSE(WindowOpen(MountWindowKind::Park));
   EXPECT_FALSE(WindowOpen(MountWindowKind::MechanicalZero));
   EXPECT_TRUE(ProcessEventsUntil([&] { return watchedPark.isNull() && watchedCorrection.isNull(); }));
 }

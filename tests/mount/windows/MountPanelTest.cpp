@@ -294,6 +294,33 @@ TEST_F(MountPanelTest, CheckBoxesSendOnceAndTheRefreshWaitsForTheGuard) {
   EXPECT_EQ(SentCount(":ST1#"), 0);
 }
 
+// The click guards outlive the tab: a new tab made with the same guards (as the windowed program makes
+// each of its tabs) leaves the box alone while the guard lasts; a tab with guards of its own follows the
+// mount at once.
+TEST_F(MountPanelTest, TheClickGuardsGoOnInTheNextTabMadeWithThem) {
+  OpenPanel(26);
+  auto& tracking = Control<CheckBox>("checkBoxTrackingEnabled");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return tracking.IsChecked(); }));
+  FreezeClock();
+  QTest::mouseClick(&tracking, Qt::LeftButton);
+  EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":ST0#"}));
+  auto state = sim_->As<sim::MountDevice>().GetState();
+  state.tracking = true;
+  state.systemStatus = 1;
+  sim_->As<sim::MountDevice>().SetState(state);
+  Fundamentals::SetSetting("MountTracking", "1");
+
+  ClosePanel();
+  MakePanel();
+  Refreshes();
+  EXPECT_FALSE(Control<CheckBox>("checkBoxTrackingEnabled").IsChecked());
+
+  ClosePanel();
+  guards_ = std::make_shared<mount::BasicInformationGuards>();
+  MakePanel();
+  EXPECT_TRUE(ProcessEventsUntil([this] { return Control<CheckBox>("checkBoxTrackingEnabled").IsChecked(); }));
+}
+
 // ---------------------------------------------------------------- edit mode
 
 TEST_F(MountPanelTest, ApplyToMountSendsTheValidFieldsInOrderAndDiscardSendsNothing) {

@@ -29,7 +29,7 @@ class MountPanelTest : public MountUiTest {
     MountUiTest::SetUp();
     mount::MountPanel::RefreshIntervalMs = 20;
     mount::ResetMountWindowFactories();
-    MountZeroPosition::ZeroSearchStartTime = 0;
+    SharedMountStatus().ZeroSearchStart = 0;
   }
 
   void TearDown() override {
@@ -56,7 +56,7 @@ class MountPanelTest : public MountUiTest {
   }
 
   void MakePanel() {
-    panel_ = new mount::MountPanel();
+    panel_ = new mount::MountPanel(guards_);
     ShowWindow(panel_);
     panel_->HostWindow()->activateWindow();
     QApplication::setActiveWindow(panel_->HostWindow());
@@ -74,6 +74,8 @@ class MountPanelTest : public MountUiTest {
 
   // The tab under test, as its own type (empty once it is deleted).
   QPointer<mount::MountPanel> panel_;
+  // What the tabs of one test hand on to each other, as the windowed program's do.
+  std::shared_ptr<mount::BasicInformationGuards> guards_ = std::make_shared<mount::BasicInformationGuards>();
 };
 
 }  // namespace astrovane::testing

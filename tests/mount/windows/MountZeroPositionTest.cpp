@@ -58,13 +58,13 @@ TEST_F(MountZeroPositionTest, SearchMarksTheRequestForTheMountTab) {
   ASSERT_TRUE(WaitUntil([] { return SharedMountStatus().MountState.load() == 2; }));
   SharedMountStatus().CanSearchZero = true;
   SharedMountStatus().ZeroSearchPending = false;
-  MountZeroPosition::ZeroSearchStartTime = 0;
+  SharedMountStatus().ZeroSearchStart = 0;
   MountZeroPosition& window = MountZeroPosition::Open();
   const std::int64_t before = CurrentJulianMilliseconds();
   QTest::mouseClick(&ButtonOf(window, "buttonSearchZero"), Qt::LeftButton);
   EXPECT_TRUE(SharedMountStatus().ZeroSearchPending);
-  EXPECT_GE(MountZeroPosition::ZeroSearchStartTime.load(), before);
-  EXPECT_LE(MountZeroPosition::ZeroSearchStartTime.load(), CurrentJulianMilliseconds());
+  EXPECT_GE(SharedMountStatus().ZeroSearchStart.load(), before);
+  EXPECT_LE(SharedMountStatus().ZeroSearchStart.load(), CurrentJulianMilliseconds());
 }
 
 TEST_F(MountZeroPositionTest, SearchButtonFollowsTheCapabilityAtOpening) {
