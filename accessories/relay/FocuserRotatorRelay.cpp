@@ -40,16 +40,8 @@ FocuserRotatorRelay::FocuserRotatorRelay(FocuserRotatorRelayHooks hooks)
 FocuserRotatorRelay::~FocuserRotatorRelay() { EndOfLife(); }
 
 void FocuserRotatorRelay::SendFocuserPanelCommand(const std::string& command, int replyLength) {
-  if (!queue_->Enqueue(command, replyLength)) return;
-  if (command == focusercmd::HaltRotator())
-    Fundamentals::SetRotatorInMotion(false);
-  else if (command == focusercmd::SetRotatorReversed(true))
-    Fundamentals::SetRotatorReversed(true);
-  else if (command == focusercmd::SetRotatorReversed(false))
-    Fundamentals::SetRotatorReversed(false);
-  if (focusercmd::IsFocuserMove(command)) Fundamentals::SetFocuserInMotion(true);
-  queue_->Signal();
-  if (focusercmd::IsRotatorMove(command)) Fundamentals::SetRotatorInMotion(true);
+  // The queue writes what the command will do to the motion keys.
+  if (queue_->Enqueue(command, replyLength)) queue_->Signal();
 }
 
 bool FocuserRotatorRelay::DeviceConnected() const { return Fundamentals::FocuserConnected.load(); }

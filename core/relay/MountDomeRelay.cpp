@@ -54,16 +54,6 @@ void ReadTarget(double& ra, double& dec) {
   dec = num::ParseDouble(Fundamentals::GetSetting("MountTargetDeclination")).value_or(0.0);
 }
 
-// An axis of Fundamentals::SetMountSlewing: 0 stopped, 1 moving, 9 kept as it is.
-int SlewingCode(mountcmd::AxisMotion motion) {
-  switch (motion) {
-    case mountcmd::AxisMotion::Stops: return 0;
-    case mountcmd::AxisMotion::Starts: return 1;
-    case mountcmd::AxisMotion::Unchanged: break;
-  }
-  return 9;
-}
-
 void ShowErrorBox(const char* english, const char* chinese) {
   Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                             ByLanguage(IsChinese(), english, chinese), RelayDurations().errorBoxCountdownMs.load());
@@ -633,19 +623,8 @@ void MountDomeRelay::IdentificationFollowUp() {
 void MountDomeRelay::QueueMountCommand(const std::string& command, int replyLength) {
   auto queue = CurrentQueue();
   if (!queue) return;
-  if (!queue->Enqueue(command, replyLength)) return;
-  // What the status will show once the mount acts, written at once so that readers see it before the
-  // next poll.
-  if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command)) {
-    if (meaning->ChangesMotion()) {
-      Fundamentals::SetMountSlewing(SlewingCode(meaning->rightAscension), SlewingCode(meaning->declination));
-    } else if (meaning->tracking) {
-      Fundamentals::SetMountTracking(*meaning->tracking);
-    } else if (meaning->unparks) {
-      Fundamentals::ClearMountParked();
-    }
-  }
-  queue->Signal();
+  // The queue writes what the command will do to the live status, before the relay is woken.
+  if (queue->Enqueue(command, replyLength)) queue->Signal();
 }
 
 void MountDomeRelay::ApplyMountModelCapabilities() {

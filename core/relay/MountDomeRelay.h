@@ -85,7 +85,7 @@ class MountDomeRelay {
   std::shared_ptr<ui::Question> OpenQuestion() const;
 
   // ---- static operations of the Main tab ----
-  // Queues a command of the program's windows for a later pass, with its live-status bookkeeping.
+  // Queues a command of the program's windows for a later pass; the queue writes its predicted effect.
   // Dropped without a trace while no relay exists; returns nothing (results come through the status).
   static void QueueMountCommand(const std::string& command, int replyLength);
 
