@@ -69,11 +69,11 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
   } else {
     accepted = false;
   }
-  const auto focuserDate = num::ParseInt32(Fundamentals::FocuserFirmwareDate.Get());
+  const auto focuserDate = accessorycmd::ParseFirmwareDate(Fundamentals::FocuserFirmwareDate.Get());
   if (!focuserDate || IsOutdatedFirmware(*focuserDate, kLastOutdatedFocuserFirmware))
     accepted = false;
   // An outdated rotator only loses the rotator.
-  const auto rotatorDate = num::ParseInt32(Fundamentals::RotatorFirmwareDate.Get());
+  const auto rotatorDate = accessorycmd::ParseFirmwareDate(Fundamentals::RotatorFirmwareDate.Get());
   if (!rotatorUsable || !rotatorDate || IsOutdatedFirmware(*rotatorDate, kLastOutdatedRotatorFirmware))
     Fundamentals::RotatorPresent.store(false);
   return accepted;

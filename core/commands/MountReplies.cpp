@@ -149,7 +149,10 @@ std::optional<HorizontalReply> ParseHorizontal(std::string_view reply) {
 
 std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply) {
   if (reply.size() != 13) return std::nullopt;
-  return FirmwareDates{std::string(reply.substr(0, 6)), std::string(reply.substr(6, 6))};
+  auto date = [&](std::size_t start) {
+    return FirmwareDate{std::string(reply.substr(start, 6)), Number(reply, start, 6)};
+  };
+  return FirmwareDates{date(0), date(6)};
 }
 
 }  // namespace astrovane::mountcmd

@@ -103,10 +103,17 @@ struct HorizontalReply {
 };
 std::optional<HorizontalReply> ParseHorizontal(std::string_view reply);
 
-// The two six-digit dates of a ":FW1#" / ":FW2#" reply (13 characters).
+// A date field of a firmware reply: the six characters as sent (they are shown and stored as they
+// are) and their yymmdd number, empty when they do not read as one.
+struct FirmwareDate {
+  std::string text;
+  std::optional<std::int32_t> number;
+};
+// The two dates of a ":FW1#" (main board, hand controller) / ":FW2#" (the two axis boards) reply, 13
+// characters.
 struct FirmwareDates {
-  std::string first;
-  std::string second;
+  FirmwareDate first;
+  FirmwareDate second;
 };
 std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply);
 

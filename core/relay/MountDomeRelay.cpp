@@ -559,23 +559,22 @@ void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::s
   }
   const int model = Fundamentals::MountModelCode.load();
   // Judges one date; true when it marks the mount for disconnection.
-  auto rejects = [&](const std::string& dateText, bool mainboard) {
-    const auto date = num::ParseInt32(dateText);
-    if (!date) return true;
+  auto rejects = [&](const mountcmd::FirmwareDate& date, bool mainboard) {
+    if (!date.number) return true;
     bool unsupported = false;
-    const bool outdated = mainboard ? relay::MainboardFirmwareOutdated(model, *date, unsupported)
-                                    : relay::AxisBoardFirmwareOutdated(model, *date, unsupported);
+    const bool outdated = mainboard ? relay::MainboardFirmwareOutdated(model, *date.number, unsupported)
+                                    : relay::AxisBoardFirmwareOutdated(model, *date.number, unsupported);
     if (outdated) s.MountFirmwareOutdated.store(true);
     return unsupported || outdated;
   };
   bool disconnect = false;
   if (command == mountcmd::GetMainboardFirmware()) {
-    Fundamentals::MainboardFirmwareDate.Set(dates->first);
-    Fundamentals::HandControllerFirmwareDate.Set(dates->second);
+    Fundamentals::MainboardFirmwareDate.Set(dates->first.text);
+    Fundamentals::HandControllerFirmwareDate.Set(dates->second.text);
     disconnect = rejects(dates->first, true);
   } else {
-    Fundamentals::RaBoardFirmwareDate.Set(dates->first);
-    Fundamentals::DecBoardFirmwareDate.Set(dates->second);
+    Fundamentals::RaBoardFirmwareDate.Set(dates->first.text);
+    Fundamentals::DecBoardFirmwareDate.Set(dates->second.text);
     const bool raRejected = rejects(dates->first, false);
     const bool decRejected = rejects(dates->second, false);
     disconnect = raRejected || decRejected;
