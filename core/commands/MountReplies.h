@@ -14,8 +14,6 @@ bool IsValidReply(std::string_view reply, int endIndex, bool isSigned);
 // A reply that the exchange itself judged invalid comes back as blanks.
 bool IsBlankReply(std::string_view reply);
 
-// ":GMM" + two digits + "#": the term's index, when the command is one.
-std::optional<int> PointingModelTermIndex(std::string_view command);
 // The reply to ":GMMnn#": the index echoed in two digits and the value in 0.01" in seven characters.
 // The term in arcseconds when the echo matches index and the value is a plain number.
 std::optional<double> ParsePointingModelTerm(int index, std::string_view reply);

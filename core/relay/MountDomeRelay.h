@@ -9,6 +9,7 @@
 
 #include "core/BackgroundTasks.h"
 #include "core/commands/DomeCommands.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/queue/CountingSignal.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "core/queue/IpcCommandQueue.h"
@@ -120,7 +121,10 @@ class MountDomeRelay {
   void IdlePoll();
   bool SunCheckConfirms();
   void TrackingRateFollowUp();
-  void CheckMountFirmware(const std::string& command, const std::string& reply);
+  void AfterSlewOrSync(mountcmd::TargetUse target, const std::string& reply);
+  // The reply to ":FW1#" (mainboard) or ":FW2#": the dates are kept, and an outdated or unreadable one
+  // disconnects the mount.
+  void CheckMountFirmware(bool mainboard, const std::string& reply);
   void CheckDomeFirmwareFromQueue(const std::string& reply);
   void IdentificationFollowUp();
   void DisconnectMount();

@@ -259,9 +259,6 @@ TEST(MountReplies, GuidingRatesFallBackToFiftyTogether) {
 }
 
 TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
-  EXPECT_EQ(PointingModelTermIndex(":GMM07#"), 7);
-  EXPECT_EQ(PointingModelTermIndex(":GMM7#"), std::nullopt);
-  EXPECT_EQ(PointingModelTermIndex(":GMT#"), std::nullopt);
   EXPECT_EQ(ParsePointingModelTerm(7, "07-001234#"), -12.34);
   EXPECT_EQ(ParsePointingModelTerm(7, "08-001234#"), std::nullopt);  // the echo names another term
   EXPECT_EQ(ParsePointingModelTerm(7, "07-0012,4#"), std::nullopt);
