@@ -136,11 +136,13 @@ TEST_F(TelescopeState, MountClockAndSiderealTime) {
 
 TEST_F(TelescopeState, ReadsOfAtParkAreThrottled) {
   AlpacaTelescope t;
-  alpaca::TelescopeDurations().readThrottleMs = 10;
+  // Long enough that the first read (a store read, slow on a loaded machine) ends well inside it.
+  alpaca::TelescopeDurations().readThrottleMs = 500;
   t.AtPark();
   const auto start = std::chrono::steady_clock::now();
   t.AtPark();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(499));
+  alpaca::TelescopeDurations().readThrottleMs = 10;
 }
 
 TEST_F(TelescopeState, MountTypeDecidesCapabilitiesAndDeviceStateEntries) {
