@@ -31,8 +31,9 @@ AlpacaPortSettings::AlpacaPortSettings() {
   InitializeComponent();
   textBoxPort->setMaxLength(5);
   forms::ApplyFormTheme(*this);
-  // The port the next start will use, which may differ from the one a running server listens on.
-  textBoxPort->SetText(QString::fromStdString(num::FormatInt(Fundamentals::GetConfiguredAlpacaPort())));
+  // The port the next start will use (an address override's when one chose it), which may differ from
+  // the one a running server listens on.
+  textBoxPort->SetText(QString::fromStdString(num::FormatInt(Fundamentals::GetNextAlpacaPort())));
   // No refresh timer here: the texts are set once.
   ApplyLanguage(Fundamentals::LanguageIndex.load());
 }

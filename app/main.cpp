@@ -49,9 +49,11 @@ int main(int argc, char** argv) {
   // From here SIGINT and SIGTERM stop the program in order on every path.
   F::StopOnSignals signals;
 
-  F::SetAlpacaHostRunner([](const std::vector<std::string>& args, std::optional<int> port, std::stop_token stop) {
-    Program::Run(args, port, stop, MakeAlpacaHostSetup());
-  });
+  F::SetAlpacaHostRunner(
+      [](const std::vector<std::string>& args, std::optional<int> port, std::stop_token stop) {
+        Program::Run(args, port, stop, MakeAlpacaHostSetup());
+      },
+      Program::GetListeningPort);
 
   F::StartupHooks hooks;
   hooks.refreshIersDataAtStartup = F::RefreshIersDataAtStartup;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -56,14 +57,41 @@ void StopSign(QPainter& p, double k) {
     const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
     octagon << QPointF(s / 2 + 15.5 * u * std::cos(angle), s / 2 + 15.5 * u * std::sin(angle));
   }
-  p.setPen(QPen(kWhite, 1.5 * u));
+  const double rim = 1.5 * u;
+  p.setPen(QPen(kWhite, rim));
   p.setBrush(QColor(0xD0, 0x00, 0x00));
   p.drawPolygon(octagon);
+  // The word keeps a whole clear pixel from the rim on both sides, as the badge's word does: the letters'
+  // size goes by whole pixels and their ink does not grow evenly with it while the octagon scales
+  // smoothly, so the ink is measured where it will lie.
+  const QString word = QStringLiteral("STOP");
+  const double rimInside = 15.5 * u * std::cos(M_PI / 8) - rim / 2;  // from the middle to the rim's inner edge
+  const double rimLeft = s / 2 - rimInside, rimRight = s / 2 + rimInside;
   QFont font = LetteringFont();
-  font.setPixelSize(static_cast<int>(std::lround(9 * u)));
+  int pixels = static_cast<int>(std::lround(9 * u));
+  font.setPixelSize(pixels);
+  // Where the ink lies, laid out as drawText centres the word (by its advance).
+  const auto inkSpan = [&] {
+    const QFontMetricsF metrics(font, p.device());
+    const QRectF ink = metrics.tightBoundingRect(word);
+    const double start = s / 2 - metrics.horizontalAdvance(word) / 2;
+    return std::pair(start + ink.left(), start + ink.right());
+  };
+  const auto fits = [&] {
+    const auto [inkLeft, inkRight] = inkSpan();
+    return std::floor(inkLeft) >= std::ceil(rimLeft) + 1 && std::floor(rimRight) >= std::ceil(inkRight) + 1;
+  };
+  // Narrowed first, as the badge's word is, then made smaller. The room leaves the two clear columns and
+  // one for ink that starts or ends inside a pixel.
+  const double room = std::floor(rimRight) - std::ceil(rimLeft) - 3;
+  const auto [naturalLeft, naturalRight] = inkSpan();
+  if (naturalRight - naturalLeft > room) {
+    font.setStretch(std::clamp(static_cast<int>(100 * room / (naturalRight - naturalLeft)), 75, 100));
+  }
+  while (pixels > 4 && !fits()) font.setPixelSize(--pixels);
   p.setFont(font);
   p.setPen(kWhite);
-  p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("STOP"));
+  p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, word);
 }
 
 // Our badge for the ASCOM interface: a small telescope over the word, in a frame of whole pixels.

@@ -65,6 +65,10 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 
 void TextBox::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  // A text longer than the box shows from its start once the box is left, not scrolled to where the
+  // caret was (which leaves part of a glyph at the left edge). A window losing activation or a popup
+  // opening leaves the box as it is, as Qt keeps the selection then.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) setCursorPosition(0);
   caretBlink_->stop();
   update();
 }

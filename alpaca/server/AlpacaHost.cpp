@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -143,7 +144,7 @@ bool HasUrlOverride(const std::vector<std::string>& arguments) {
 std::vector<ListenAddress> GetListenAddresses(const std::vector<std::string>& arguments, std::optional<int> port,
                                               const AlpacaHostOptions& options) {
   std::vector<ListenAddress> addresses;
-  if (port || !HasUrlOverride(arguments)) {
+  if (!HasUrlOverride(arguments)) {
     addresses.push_back({"0.0.0.0", options.Port});
   } else {
     std::string urls;
@@ -162,15 +163,43 @@ std::vector<ListenAddress> GetListenAddresses(const std::vector<std::string>& ar
       if (!url.empty()) addresses.push_back(ParseUrl(url));
     }
     if (addresses.empty()) throw std::invalid_argument("No listening address was given.");
+    if (port) {
+      // A passed port decides the port, but the hosts the user restricted the server to stay; two
+      // addresses that become one are bound once.
+      std::vector<ListenAddress> onPort;
+      for (auto address : addresses) {
+        address.Port = options.Port;
+        const bool seen = std::any_of(onPort.begin(), onPort.end(),
+                                      [&](const ListenAddress& a) { return a.Host == address.Host; });
+        if (!seen) onPort.push_back(std::move(address));
+      }
+      addresses = std::move(onPort);
+    }
   }
   for (const auto& address : addresses) CheckPort(address.Port);
   return addresses;
 }
 
+int AnnouncedPort(const std::vector<ListenAddress>& addresses) {
+  if (addresses.empty()) return 0;
+  for (const auto& address : addresses)
+    if (address.Host.find(':') == std::string::npos) return address.Port;
+  return addresses.front().Port;
+}
+
+std::optional<int> GetListeningPort(const std::vector<std::string>& arguments, std::optional<int> port) {
+  try {
+    return AnnouncedPort(GetListenAddresses(arguments, port, AlpacaHostOptions::FromEnvironment(port)));
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 void Run(const std::vector<std::string>& arguments, std::optional<int> port, std::stop_token stop,
          const AlpacaHostSetup& setup) {
-  const AlpacaHostOptions options = AlpacaHostOptions::FromEnvironment(port);
-  const auto addresses = GetListenAddresses(arguments, port, options);
+  const auto addresses = GetListenAddresses(arguments, port, AlpacaHostOptions::FromEnvironment(port));
+  // Discovery names the port a client can reach, which an address override may have chosen.
+  const AlpacaHostOptions options{AnnouncedPort(addresses)};
 
   // The run's own stop, fired by the caller's token; members that wait long watch it.
   std::stop_source stopping;

@@ -35,12 +35,19 @@ struct ListenAddress {
 // in any case).
 bool HasUrlOverride(const std::vector<std::string>& arguments);
 
-// Every local IPv4 address at the options' port when a port was passed or no override exists; else
-// the addresses of the override ("urls" of the arguments, else "ASPNETCORE_URLS", else
-// http://localhost:5000). Throws std::invalid_argument for an address it cannot serve or a port outside
-// 1..65535.
+// Every local IPv4 address at the options' port when no override exists; else the addresses of the
+// override ("urls" of the arguments, else "ASPNETCORE_URLS", else http://localhost:5000), each at the
+// options' port when a port was passed. Throws std::invalid_argument for an address it cannot serve or
+// a port outside 1..65535.
 std::vector<ListenAddress> GetListenAddresses(const std::vector<std::string>& arguments, std::optional<int> port,
                                               const AlpacaHostOptions& options);
+
+// The port discovery announces: that of the first IPv4 address, else that of the first address.
+int AnnouncedPort(const std::vector<ListenAddress>& addresses);
+
+// The port a run with these arguments and this passed port listens on and announces (the port rule
+// applies when none is passed); none when its addresses cannot be served.
+std::optional<int> GetListeningPort(const std::vector<std::string>& arguments, std::optional<int> port);
 
 // One run, blocking: returns after stop has fired and everything has shut down; throws the error that
 // prevented the run (first of all a taken port).

@@ -6,8 +6,8 @@ namespace astrovane::alpaca {
 
 inline constexpr int kAlpacaDiscoveryPort = 32227;
 
-// The port chosen for one run of the host: the listening port unless an address override wins, and the
-// port that discovery announces.
+// The port chosen for one run of the host. The run announces the port it listens on instead when an
+// address override chose another one.
 struct AlpacaHostOptions {
   int Port = 33333;
 

@@ -101,6 +101,14 @@ std::optional<TargetCommand> ParseTargetCommand(std::string_view command) {
   return TargetCommand{ra, value / 3600.0 / 100.0};
 }
 
+std::optional<HorizontalTargetCommand> ParseHorizontalTargetCommand(std::string_view command) {
+  if (command.size() != 13) return std::nullopt;
+  const bool azimuth = command.substr(0, 3) == ":Sz";
+  if (!azimuth && command.substr(0, 3) != ":Sa") return std::nullopt;
+  const std::int32_t value = Number(command, 3, 9).value_or(0);
+  return HorizontalTargetCommand{azimuth, value / 3600.0 / 100.0};
+}
+
 std::optional<LocationAndStatusReply> ParseLocationAndStatus(std::string_view reply) {
   if (!IsValidReply(reply, 23, true)) return std::nullopt;
   LocationAndStatusReply r;

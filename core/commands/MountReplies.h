@@ -52,6 +52,13 @@ struct TargetCommand {
   double degrees = 0.0;
 };
 std::optional<TargetCommand> ParseTargetCommand(std::string_view command);
+// The same for an alt-az target: ":Sz" + nine characters + "#" (azimuth) or ":Sa" + nine characters
+// (sign and eight digits) + "#" (altitude).
+struct HorizontalTargetCommand {
+  bool azimuth = false;
+  double degrees = 0.0;
+};
+std::optional<HorizontalTargetCommand> ParseHorizontalTargetCommand(std::string_view command);
 
 // ---- the status replies: each decoder checks the layout and reads the fields as the mount sent them;
 // the caller judges the values and says which one it refuses ----

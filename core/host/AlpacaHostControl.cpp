@@ -50,6 +50,7 @@ struct HostRun {
 
 std::mutex g_runnerMutex;
 AlpacaHostRunner g_runner;
+AlpacaListeningPortRule g_listeningPort;
 
 // The host state; every field is guarded by AlpacaHostLock.
 std::mutex AlpacaHostLock;
@@ -68,13 +69,25 @@ AlpacaHostRunner Runner() {
   return g_runner;
 }
 
+// Where a server started with these arguments and this port listens; the fallback when it could not.
+int ListeningPort(const std::vector<std::string>& arguments, std::optional<int> port, int fallback) {
+  AlpacaListeningPortRule rule;
+  {
+    std::lock_guard lock(g_runnerMutex);
+    rule = g_listeningPort;
+  }
+  if (!rule) return fallback;
+  return rule(arguments, port).value_or(fallback);
+}
+
 bool IsValidPort(int port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
 
-void SetAlpacaHostRunner(AlpacaHostRunner runner) {
+void SetAlpacaHostRunner(AlpacaHostRunner runner, AlpacaListeningPortRule listeningPort) {
   std::lock_guard lock(g_runnerMutex);
   g_runner = std::move(runner);
+  g_listeningPort = std::move(listeningPort);
 }
 
 AlpacaHostDurations& HostDurations() {
@@ -135,17 +148,19 @@ void StartAlpacaHost(const std::vector<std::string>& arguments, int port, bool p
   // and the port shown is the one that rule gives.
   if (portFromSetting && !IsValidPort(port)) port = kDefaultAlpacaPort;
 
+  std::optional<int> passedPort;
+  if (portFromSetting) passedPort = port;
+  const int listeningPort = ListeningPort(filtered, passedPort, port);
+
   std::lock_guard lock(AlpacaHostLock);
   ReapStoppedHostsLocked();
   CleanUpFinishedAlpacaHost();
   if (AlpacaHostTask) return;
   AlpacaHostArguments = filtered;
-  AlpacaHostPort = port;
+  AlpacaHostPort = listeningPort;
 
   auto run = std::make_unique<HostRun>();
   run->shared = std::make_shared<HostShared>();
-  std::optional<int> passedPort;
-  if (portFromSetting) passedPort = port;
   run->thread = std::thread([shared = run->shared, filtered = std::move(filtered), passedPort, runner = Runner()] {
     try {
       if (!runner) throw std::runtime_error("The Alpaca server is not available in this build.");
@@ -170,12 +185,23 @@ bool IsAlpacaHostRunning() {
   return AlpacaHostTask && !AlpacaHostTask->HasEnded();
 }
 
+int GetNextAlpacaPort() {
+  std::vector<std::string> arguments;
+  {
+    std::lock_guard lock(AlpacaHostLock);
+    arguments = AlpacaHostArguments;
+  }
+  int saved = kDefaultAlpacaPort;
+  if (TryGetSavedAlpacaPort(saved)) return ListeningPort(arguments, saved, saved);
+  return ListeningPort(arguments, std::nullopt, AlpacaPortFromEnvironment());
+}
+
 int GetAlpacaPort() {
   {
     std::lock_guard lock(AlpacaHostLock);
     if (AlpacaHostTask && !AlpacaHostTask->HasEnded()) return AlpacaHostPort;
   }
-  return GetConfiguredAlpacaPort();
+  return GetNextAlpacaPort();
 }
 
 void RetryAlpacaHost() {

@@ -16,7 +16,12 @@ namespace astrovane::Fundamentals {
 // from the saved setting; without one the server chooses its port itself by AlpacaPortFromEnvironment.
 using AlpacaHostRunner = std::function<void(const std::vector<std::string>& arguments,
                                             std::optional<int> port, std::stop_token stop)>;
-void SetAlpacaHostRunner(AlpacaHostRunner runner);
+// The port the server listens on, and announces, when run with these arguments and this port; none when
+// it could not listen. An address override in the arguments or the environment can choose it.
+using AlpacaListeningPortRule =
+    std::function<std::optional<int>(const std::vector<std::string>& arguments, std::optional<int> port)>;
+// Without a rule the port shown is the configured one.
+void SetAlpacaHostRunner(AlpacaHostRunner runner, AlpacaListeningPortRule listeningPort = nullptr);
 
 inline constexpr int kDefaultAlpacaPort = 33333;
 inline constexpr const char* kAlpacaPortVariable = "VELSANT_ALPACA_PORT";
@@ -50,7 +55,10 @@ void StartAlpacaHostOnConfiguredPort(const std::vector<std::string>& arguments);
 void StartAlpacaHost(const std::vector<std::string>& arguments, int port, bool portFromSetting);
 // A server was started and has not ended.
 bool IsAlpacaHostRunning();
-// The port of the running server, else GetConfiguredAlpacaPort.
+// The port the next start listens on with the arguments of the last start: the saved port, else that
+// of an address override, else GetConfiguredAlpacaPort.
+int GetNextAlpacaPort();
+// The port the running server listens on, else GetNextAlpacaPort.
 int GetAlpacaPort();
 // Starts again with the arguments of the last start; nothing while a server runs.
 void RetryAlpacaHost();

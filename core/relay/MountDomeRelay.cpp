@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/BackgroundTasks.h"
 #include "core/FailureLog.h"
@@ -89,15 +90,15 @@ void ClearMovingFlags(const mountcmd::CommandMeaning& stop) {
   }
 }
 
-// Where the Sun (or the Moon) stands now for the mount's clock and site; the sidereal time computed on
-// the way is kept too, as the status shows it.
-void BodyPosition(int body, double& ra, double& dec) {
+// The moment of the mount's clock at its site; the sidereal time computed on the way is kept too, as the
+// status shows it.
+Fundamentals::AstronomyState MountMoment() {
   MountStatus& s = SharedMountStatus();
   Fundamentals::AstronomyState state;
   Fundamentals::UpdateLocalSiderealTime(state);
   s.LocalSiderealTime.store(state.LocalSiderealTime);
   s.SiderealOffset.store(state.SiderealOffset);
-  Fundamentals::GetSolarSystemBodyPosition(state, body, ra, dec);
+  return state;
 }
 
 }  // namespace
@@ -370,7 +371,10 @@ void MountDomeRelay::RelayMountCommand() {
   const bool toDome = domecmd::IsDomeCommand(command);
   const Device device = toDome ? Device::Dome : Device::Mount;
   if (!(toDome ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load())) command.clear();
-  if (mountcmd::IsSlewOrSync(command) && !SunCheckConfirms()) command.clear();
+  if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
+      meaning && meaning->target != mountcmd::TargetUse::None && !SunCheckConfirms(meaning->target)) {
+    command.clear();
+  }
 
   std::string reply;
   if (!command.empty()) reply = Fundamentals::SendCommandAndReceive(device, command, length);
@@ -381,12 +385,7 @@ void MountDomeRelay::RelayMountCommand() {
       queue->InProcessQueue()->Complete(id, reply);
       return;
     }
-    if (Fundamentals::MountConnected.load()) {
-      if (const auto target = mountcmd::ParseTargetCommand(command)) {
-        Fundamentals::SetSetting(target->rightAscension ? "MountTargetRightAscension" : "MountTargetDeclination",
-                                 num::FormatDouble(target->degrees));
-      }
-    }
+    if (Fundamentals::MountConnected.load()) RecordTarget(command);
   } catch (...) {
     queue->InProcessQueue()->Complete(id, reply);
     throw;
@@ -435,10 +434,41 @@ void MountDomeRelay::SendPulseGuide(std::int32_t durationMs, bool rightAscension
   Fundamentals::SendCommand(Device::Mount, mountcmd::PulseGuide(durationMs, rightAscension));
 }
 
-bool MountDomeRelay::SunCheckConfirms() {
+void MountDomeRelay::RecordTarget(const std::string& command) {
+  if (const auto target = mountcmd::ParseTargetCommand(command)) {
+    Fundamentals::SetSetting(target->rightAscension ? "MountTargetRightAscension" : "MountTargetDeclination",
+                             num::FormatDouble(target->degrees));
+    horizontalTargetLast_.store(false);
+  } else if (const auto horizontal = mountcmd::ParseHorizontalTargetCommand(command)) {
+    (horizontal->azimuth ? targetAzimuth_ : targetAltitude_).store(horizontal->degrees);
+    horizontalTargetLast_.store(true);
+  }
+}
+
+bool MountDomeRelay::UsesHorizontalTarget(mountcmd::TargetUse use) const {
+  return use == mountcmd::TargetUse::HorizontalSlew ||
+         (use == mountcmd::TargetUse::Sync && horizontalTargetLast_.load());
+}
+
+void MountDomeRelay::TargetPlace(mountcmd::TargetUse use, const Fundamentals::AstronomyState& state, double& ra,
+                                 double& dec) const {
+  if (!UsesHorizontalTarget(use)) {
+    ReadTarget(ra, dec);
+    return;
+  }
+  // The inverse of the transform that gives an equatorial mount's altitude and azimuth, at the moment
+  // the Sun or the Moon was computed for, so target and body are compared in one frame.
+  Fundamentals::AstronomyState turned = state;
+  Fundamentals::HorizontalToEquatorial(turned, targetAltitude_.load(), targetAzimuth_.load());
+  ra = turned.ResultRightAscension;
+  dec = turned.ResultDeclination;
+}
+
+bool MountDomeRelay::SunCheckConfirms(mountcmd::TargetUse use) {
   MountStatus& s = SharedMountStatus();
   double sunRa = 0, sunDec = 0;
-  BodyPosition(Fundamentals::BodySun, sunRa, sunDec);
+  Fundamentals::AstronomyState state = MountMoment();
+  Fundamentals::GetSolarSystemBodyPosition(state, Fundamentals::BodySun, sunRa, sunDec);
   if (!std::isfinite(sunRa) || !std::isfinite(sunDec)) {
     // Nothing can tell how near the Sun the target lies, so the slew is not made.
     Fundamentals::WriteLog("ERROR: Mount slew or sync refused: the distance from the Sun cannot be computed.");
@@ -447,7 +477,7 @@ bool MountDomeRelay::SunCheckConfirms() {
   s.SunRightAscension.store(sunRa);
   s.SunDeclination.store(sunDec);
   double ra = 0, dec = 0;
-  ReadTarget(ra, dec);
+  TargetPlace(use, state, ra, dec);
   if (CosineBetween(ra, dec, sunRa, sunDec) <= kSunWarningCosine) return true;
   if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return true;
 
@@ -474,16 +504,20 @@ bool MountDomeRelay::SunCheckConfirms() {
   return true;
 }
 
-void MountDomeRelay::TrackingRateFollowUp() {
+void MountDomeRelay::TrackingRateFollowUp(mountcmd::TargetUse use) {
   MountStatus& s = SharedMountStatus();
   double ra = 0, dec = 0;
-  ReadTarget(ra, dec);
+  // An alt-az target needs the moment now; an RA/Dec target takes it only for the Moon, as before.
+  std::optional<Fundamentals::AstronomyState> state;
+  if (UsesHorizontalTarget(use)) state = MountMoment();
+  TargetPlace(use, state ? *state : Fundamentals::AstronomyState{}, ra, dec);
   int code = 0;
   if (CosineBetween(ra, dec, s.SunRightAscension.load(), s.SunDeclination.load()) > kRateFollowUpCosine) {
     code = 2;
   } else {
+    if (!state) state = MountMoment();
     double moonRa = 0, moonDec = 0;
-    BodyPosition(Fundamentals::BodyMoon, moonRa, moonDec);
+    Fundamentals::GetSolarSystemBodyPosition(*state, Fundamentals::BodyMoon, moonRa, moonDec);
     s.MoonRightAscension.store(moonRa);
     s.MoonDeclination.store(moonDec);
     if (CosineBetween(ra, dec, moonRa, moonDec) > kRateFollowUpCosine) code = 1;
@@ -523,7 +557,7 @@ void MountDomeRelay::InterpretReply(const std::string& command, std::string& rep
 
 void MountDomeRelay::AfterSlewOrSync(mountcmd::TargetUse target, const std::string& reply) {
   if (reply == "1") {
-    TrackingRateFollowUp();
+    TrackingRateFollowUp(target);
   } else if (reply == "0") {
     if (target == mountcmd::TargetUse::Sync) {
       ReportRefusal("ERROR: Mount sync failed. Target exceeds the limit!", "Sync failed. Target exceeds the limit!",

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "astronomy/Astronomy.h"
 #include "core/BackgroundTasks.h"
 #include "core/commands/DomeCommands.h"
 #include "core/commands/MountCommandMeaning.h"
@@ -119,8 +120,18 @@ class MountDomeRelay {
  private:
   void Run();
   void IdlePoll();
-  bool SunCheckConfirms();
-  void TrackingRateFollowUp();
+  // The Sun check and the rate follow-up judge the target the command uses (see UsesHorizontalTarget).
+  bool SunCheckConfirms(mountcmd::TargetUse use);
+  void TrackingRateFollowUp(mountcmd::TargetUse use);
+  // Whether a slew or sync goes to the alt-az target: ":MSS#" always, ":CM#" when the last target sent
+  // was alt-az (the mount syncs to the target of the kind set last).
+  bool UsesHorizontalTarget(mountcmd::TargetUse use) const;
+  // The target in right ascension and declination (degrees) for the moment and site of the state: the
+  // target keys, or the alt-az target turned with the state's sidereal time.
+  void TargetPlace(mountcmd::TargetUse use, const Fundamentals::AstronomyState& state, double& ra,
+                   double& dec) const;
+  // Keeps a target command the mount was sent (the pass's step after the exchange).
+  void RecordTarget(const std::string& command);
   void AfterSlewOrSync(mountcmd::TargetUse target, const std::string& reply);
   // The reply to ":FW1#" (mainboard) or ":FW2#": the dates are kept, and an outdated or unreadable one
   // disconnects the mount.
@@ -155,6 +166,12 @@ class MountDomeRelay {
   std::atomic<bool> windowCloseRequested_{false};
   std::mutex shutdownMutex_;
   bool shutDown_ = false;
+
+  // The alt-az target last sent (":Sz", ":Sa"; degrees) and whether it was sent after the RA/Dec target
+  // (":SRA", ":Sd", kept in the target keys). Written only by passes; read by the same passes.
+  std::atomic<bool> horizontalTargetLast_{false};
+  std::atomic<double> targetAltitude_{0.0};
+  std::atomic<double> targetAzimuth_{0.0};
 
   mutable std::mutex questionMutex_;
   std::shared_ptr<ui::Question> openQuestion_;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/Clock.h"
+
 namespace astrovane {
 
 MountStatus& SharedMountStatus() {
@@ -11,17 +13,13 @@ MountStatus& SharedMountStatus() {
 
 double MountStatus::GetMountJulianDate() const {
   double elapsedDays = 0.0;
-  if (clockRunning_.load()) {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    elapsedDays = static_cast<double>(now - clockStartNs_.load()) / 86400e9;
-  }
+  // The program's steady clock, which tests can hold still.
+  if (clockRunning_.load()) elapsedDays = static_cast<double>(SteadyMilliseconds() - clockStartMs_.load()) / 86400e3;
   return MountJulianDateAtRead.load() + elapsedDays;
 }
 
 void MountStatus::RestartMountClock() {
-  clockStartNs_.store(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  clockStartMs_.store(SteadyMilliseconds());
   clockRunning_.store(true);
 }
 

@@ -166,7 +166,7 @@ struct MountStatus {
 
   NullableText PoleStarName;
 
-  // The mount clock: the Julian date at the last ":GUT#" read plus the time since (monotonic clock).
+  // The mount clock: the Julian date at the last ":GUT#" read plus the time since (steady clock).
   // Before the first read only the start value.
   double GetMountJulianDate() const;
   // Restarts the clock's stopwatch from zero (each ":GUT#" read).
@@ -176,7 +176,7 @@ struct MountStatus {
   void ApplyStartValues();
 
  private:
-  std::atomic<std::int64_t> clockStartNs_{0};
+  std::atomic<std::int64_t> clockStartMs_{0};  // SteadyMilliseconds
   std::atomic<bool> clockRunning_{false};
 };
 

@@ -156,6 +156,32 @@ TEST(PictureScaleTest, BadgeFrameLiesOnWholePixelsAndHoldsItsWord) {
   }
 }
 
+// The STOP sign's letters keep clear of its white rim at every size it may be drawn (from the Mount tab's
+// buttons at a scale of 1 to the large buttons at 2 and more): along the straight
+// left and right sides, the first column inside the rim's inner edge is the sign's red in every row, so
+// a clean line of red parts rim and letters.
+TEST(PictureScaleTest, StopSignLetteringKeepsClearOfItsRim) {
+  const Drawing& sign = DrawingNamed("STOP_34.png");
+  for (int size = 32; size <= 120; ++size) {
+    const double k = size / 34.0;
+    const QImage image = RenderDrawing(sign, QSize(size, size)).convertToFormat(QImage::Format_ARGB32);
+    const double middle = size / 2.0;
+    const double inside = 15.5 * k * std::cos(M_PI / 8) - 1.5 * k / 2;  // the rim's inner edge from the middle
+    const int leftColumn = static_cast<int>(std::ceil(middle - inside));
+    const int rightColumn = static_cast<int>(std::floor(middle + inside)) - 1;
+    int lettering = 0;  // white pixels between those columns: the word is there
+    for (int y = static_cast<int>(std::ceil(middle - 5 * k)); y <= static_cast<int>(middle + 5 * k); ++y) {
+      for (int x : {leftColumn, rightColumn}) {
+        const QRgb p = image.pixel(x, y);
+        EXPECT_TRUE(qGreen(p) <= 0x20 && qRed(p) > 0x80) << "size " << size << ": not the sign's red at " << x << ","
+                                                         << y << ": " << std::hex << p;
+      }
+      for (int x = leftColumn + 1; x < rightColumn; ++x) lettering += qGreen(image.pixel(x, y)) > 0xC0 ? 1 : 0;
+    }
+    EXPECT_GT(lettering, size / 2) << "size " << size;
+  }
+}
+
 TEST(PictureScaleTest, BitmapsOfDrawingsAreKnownAndAChangedCopyIsNot) {
   for (const Drawing& drawing : Drawings()) {
     SCOPED_TRACE(drawing.resource);

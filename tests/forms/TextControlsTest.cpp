@@ -198,6 +198,35 @@ TEST(TextBoxTest, LooksByState) {
   EXPECT_TRUE(Near(image.pixel(200, 25), Canvas::kBackground));
 }
 
+// A long name scrolled to its end while it is edited shows from its start once the focus moves on,
+// exactly as a box showing the name from its start.
+TEST(TextBoxTest, ALongTextShowsFromItsStartOnceTheBoxIsLeft) {
+  testing::ShownWindow shown(400, 120);
+  const QString name = QStringLiteral("Observatory dome on the north ridge");
+  auto* left = new TextBox(shown.Widget());
+  left->setGeometry(10, 10, 110, 29);
+  auto* next = new TextBox(shown.Widget());
+  next->setGeometry(10, 60, 110, 29);
+  auto* untouched = new TextBox(shown.Widget());
+  untouched->setGeometry(200, 10, 110, 29);
+  untouched->SetText(name);
+  untouched->setCursorPosition(0);
+  shown.Show();
+  shown.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shown.Widget()));
+  const auto grab = [](QWidget* box) { return box->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+
+  left->setFocus(Qt::MouseFocusReason);
+  left->SetText(name);
+  QTest::keyClick(left, Qt::Key_End);
+  ASSERT_NE(grab(left), grab(untouched));  // scrolled to its end while it has the focus
+  QTest::keyClick(left, Qt::Key_Tab);
+  ASSERT_TRUE(next->hasFocus());
+  testing::ProcessPendingEvents();
+  EXPECT_EQ(grab(left), grab(untouched));
+  EXPECT_EQ(left->GetText(), name);
+}
+
 // ---- MaskedTextBox
 
 // One user action on the box and what the box shows after it.

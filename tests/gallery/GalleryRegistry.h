@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-// The windows the gallery renders. Each window issue adds a file here with one registration per window:
+// The windows the gallery renders. The files beside this one register them, one registration per window:
 //
 //   static const bool registered = astrovane::gallery::RegisterWindow(
 //       "AlpacaPortSettings", [](int language) { return std::make_unique<AlpacaPortSettings>(); });

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,14 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+// A port as written on the command line: decimal digits only, 0 (any free port) to 65535.
+std::optional<int> ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int port = std::stoi(text);
+  if (port > 65535) return std::nullopt;
+  return port;
+}
 
 void Usage() {
   std::fprintf(stderr,
@@ -37,7 +46,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tcp" && i + 1 < argc && !entries.empty()) {
-      entries.back().tcpPort = std::atoi(argv[++i]);
+      const std::string value = argv[++i];
+      const auto port = ParsePort(value);
+      if (!port) {
+        std::fprintf(stderr, "astrovane-devsim: --tcp takes a port from 0 to 65535 (0: any free port), not \"%s\"\n",
+                     value.c_str());
+        return 2;
+      }
+      entries.back().tcpPort = *port;
     } else if (a == "--pty" && !entries.empty()) {
       entries.back().pty = true;
     } else if (a == "-h" || a == "--help") {

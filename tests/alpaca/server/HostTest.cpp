@@ -446,8 +446,14 @@ TEST(AlpacaHost, ListeningAddresses) {
       {{}, std::nullopt, "http://127.0.0.1:4004", true, {"http://127.0.0.1:4004"}},
       {{}, std::nullopt, " ", true, {}},
       {{"--urls=http://127.0.0.1:4005"}, std::nullopt, "http://127.0.0.1:4004", true, {"http://127.0.0.1:4005"}},
-      // A passed port always binds every local address.
-      {{"--urls=http://127.0.0.1:4000"}, 5555, "http://127.0.0.1:4004", true, {"http://0.0.0.0:5555"}},
+      // A passed port decides the port; the override's hosts stay, each bound once.
+      {{"--urls=http://127.0.0.1:4000"}, 5555, "http://127.0.0.1:4004", true, {"http://127.0.0.1:5555"}},
+      {{}, 5555, "http://127.0.0.1:4004", true, {"http://127.0.0.1:5555"}},
+      {{"--urls", "http://[::1]:4001;http://localhost:4002;http://127.0.0.1:4003"}, 5555, nullptr, true,
+       {"http://[::1]:5555", "http://127.0.0.1:5555"}},
+      {{"--urlsfoo"}, 5555, nullptr, true, {"http://127.0.0.1:5555"}},
+      {{}, 5555, nullptr, false, {"http://0.0.0.0:5555"}},
+      {{"--urls=https://127.0.0.1:4000"}, 5555, nullptr, true, {}},
       {{"--urls=https://127.0.0.1:4000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:70000"}, std::nullopt, nullptr, true, {}},
       {{"--urls=http://127.0.0.1:x"}, std::nullopt, nullptr, true, {}},
@@ -470,6 +476,26 @@ TEST(AlpacaHost, ListeningAddresses) {
     EXPECT_EQ(urls, c.urls) << label;
   }
   ::unsetenv("ASPNETCORE_URLS");
+
+  // The port announced and shown: the first IPv4 address's, else the first address's.
+  ::setenv("VELSANT_ALPACA_PORT", "4567", 1);
+  struct AnnouncedCase {
+    std::vector<std::string> arguments;
+    std::optional<int> port;
+    std::optional<int> listening;
+  };
+  const AnnouncedCase announced[] = {
+      {{}, std::nullopt, 4567},
+      {{}, 5555, 5555},
+      {{"--urls=http://127.0.0.1:4000"}, std::nullopt, 4000},
+      {{"--urls=http://127.0.0.1:4000"}, 5555, 5555},
+      {{"--urls=http://[::1]:4001;http://127.0.0.1:4002;http://0.0.0.0:4003"}, std::nullopt, 4002},
+      {{"--urls=http://[::1]:4001;http://[::]:4002"}, std::nullopt, 4001},
+      {{"--urls=http://127.0.0.1:x"}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : announced)
+    EXPECT_EQ(Program::GetListeningPort(c.arguments, c.port), c.listening) << (c.arguments.empty() ? "-" : c.arguments[0]);
+  ::unsetenv("VELSANT_ALPACA_PORT");
 
   struct PortCase {
     const char* alpaca;
@@ -534,7 +560,7 @@ TEST(AlpacaDiscovery, AnswersTheRequestAndNothingElse) {
   EXPECT_FALSE(service.IsListening());
 }
 
-TEST(AlpacaDiscovery, SharesItsPortAndAnnouncesThePortRule) {
+TEST(AlpacaDiscovery, SharesItsPortAndAnnouncesThePortItListensOn) {
   std::mutex mutex;
   std::vector<AlpacaLogEntry> warnings;
   SetAlpacaLogSink([&](const AlpacaLogEntry& e) {
@@ -553,15 +579,16 @@ TEST(AlpacaDiscovery, SharesItsPortAndAnnouncesThePortRule) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   {
-    // The host listens where its override says, and discovery still names the port rule's port.
+    // The host listens where its override says, and discovery names that port, not the port rule's.
     ::setenv("VELSANT_ALPACA_PORT", "4567", 1);
     RunningHost host({}, port);
     ::unsetenv("VELSANT_ALPACA_PORT");
     ASSERT_EQ(host.Get("/").Status, 200);
     // The kernel spreads datagrams over the sockets sharing the port: ask from several source ports.
-    bool answered = false;
-    for (int i = 0; i < 40 && !answered; ++i) answered = AskDiscovery(port, "alpacadiscovery1", 100ms) == R"({"AlpacaPort":4567})";
-    EXPECT_TRUE(answered);
+    const std::string expected = R"({"AlpacaPort":)" + std::to_string(host.Port()) + "}";
+    std::string reply;
+    for (int i = 0; i < 40 && reply.empty(); ++i) reply = AskDiscovery(port, "alpacadiscovery1", 100ms);
+    EXPECT_EQ(reply, expected);
     host.Stop();
   }
   ::close(other);

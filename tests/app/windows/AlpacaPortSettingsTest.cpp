@@ -75,7 +75,8 @@ class AlpacaPortDialogTest : public DialogTest {
           alpaca::AlpacaHostSetup setup;
           setup.DiscoveryPort = 0;
           alpaca::Program::Run({"--urls=http://127.0.0.1:" + std::to_string(*port)}, std::nullopt, stop, setup);
-        });
+        },
+        alpaca::Program::GetListeningPort);
   }
   void TearDown() override {
     Fundamentals::StopAlpacaHost();
@@ -135,6 +136,37 @@ TEST_F(AlpacaPortDialogTest, OpensWithTheConfiguredPortAndItsLayout) {
   EXPECT_EQ(chinese.Text(), "Alpaca端口设置");
   EXPECT_EQ(chinese.labelPort->GetText(), "端口:");
   EXPECT_EQ(chinese.buttonApply->GetText(), "应用");
+}
+
+// An address override chose the port the server listens on: the box shows that one, unless a saved
+// port decides it.
+TEST_F(AlpacaPortDialogTest, OpensWithThePortAnAddressOverrideChose) {
+  struct Case {
+    const char* argument;     // nullptr: none
+    const char* environment;  // ASPNETCORE_URLS; nullptr: unset
+    const char* saved;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"--urls=http://127.0.0.1:4711", nullptr, "", "4711"},
+      {nullptr, "http://[::1]:4712;http://127.0.0.1:4713", "", "4713"},
+      {"--urls=http://127.0.0.1:4711", nullptr, "5000", "5000"},
+      {nullptr, nullptr, "", "33333"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    if (c.environment) ::setenv("ASPNETCORE_URLS", c.environment, 1); else ::unsetenv("ASPNETCORE_URLS");
+    Fundamentals::SetSetting("AlpacaPort", c.saved);
+    std::vector<std::string> arguments;
+    if (c.argument) arguments.push_back(c.argument);
+    Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Fundamentals::IsAlpacaHostRunning(); }));
+    EXPECT_EQ(Fundamentals::GetAlpacaPort(), std::atoi(c.shown));
+    AlpacaPortSettings dialog;
+    EXPECT_EQ(dialog.textBoxPort->GetText(), c.shown);
+    Fundamentals::StopAlpacaHost();
+  }
+  ::unsetenv("ASPNETCORE_URLS");
 }
 
 TEST_F(AlpacaPortDialogTest, WhatTheUserTypes) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 
+#include "alpaca/server/AlpacaHost.h"
 #include "app/MasterForm.h"
 #include "app/PortSettings.h"
 #include "app/ShowHint.h"
@@ -13,6 +16,7 @@
 #include "core/MainWindowLoop.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
+#include "core/host/AlpacaHostControl.h"
 #include "core/Settings.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/LinkState.h"
@@ -278,6 +282,35 @@ TEST_F(MainWindowTest, TheLanguageSwitchRewritesTheTabAndTheWindow) {
   Find<forms::ComboBox>(panel, "comboBoxLanguage").SetSelectedIndex(0);
   EXPECT_EQ(window.Page(MainPage::Main).Text(), "Main");
   window.Close();
+}
+
+// The Alpaca line names the port the server listens on, which an address override chose, also after
+// the server has stopped (where a retry listens).
+TEST_F(MainWindowTest, TheAlpacaLineNamesThePortAnAddressOverrideChose) {
+  ::unsetenv("VELSANT_ALPACA_PORT");
+  ::unsetenv("VELSANT_MOUNT_ALPACA_PORT");
+  Fundamentals::SetSetting("AlpacaPort", "");
+  // A stand-in server that runs until it is stopped; the listening port comes from the server's own rule.
+  Fundamentals::SetAlpacaHostRunner(
+      [](const std::vector<std::string>&, std::optional<int>, std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, stop, [] { return false; });
+      },
+      alpaca::Program::GetListeningPort);
+  Fundamentals::StartAlpacaHostOnConfiguredPort({"--urls=http://127.0.0.1:4711"});
+  Fundamentals::ResetBeforeMainWindow();
+  MasterForm window;
+  ShowWindow(window);
+  auto& line = Find<forms::Label>(*window.GetMainPanel(), "labelAlpacaPortConnected");
+  EXPECT_TRUE(testing::ProcessEventsUntil([&] { return line.GetText() == "Connected (Port 4711)"; }))
+      << line.GetText().toStdString();
+  Fundamentals::StopAlpacaHost();
+  EXPECT_TRUE(testing::ProcessEventsUntil([&] { return line.GetText() == "Disconnected (Port 4711)"; }))
+      << line.GetText().toStdString();
+  window.Close();
+  Fundamentals::SetAlpacaHostRunner(nullptr);
 }
 
 // The Chinese mount label names the mount's kind from its model, already in the first texts.

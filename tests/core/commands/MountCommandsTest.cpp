@@ -285,6 +285,19 @@ TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
   EXPECT_DOUBLE_EQ(ParseTargetCommand(":SRAxxxxxxxxx#")->degrees, 0.0);
   EXPECT_FALSE(ParseTargetCommand(":Sz064800000#"));
   EXPECT_FALSE(ParseTargetCommand(":SRA30107880#"));
+  // The alt-az targets, read the same way.
+  const auto azimuth = ParseHorizontalTargetCommand(":Sz064800000#");
+  ASSERT_TRUE(azimuth);
+  EXPECT_TRUE(azimuth->azimuth);
+  EXPECT_DOUBLE_EQ(azimuth->degrees, 180.0);
+  const auto altitude = ParseHorizontalTargetCommand(":Sa-00720000#");
+  ASSERT_TRUE(altitude);
+  EXPECT_FALSE(altitude->azimuth);
+  EXPECT_DOUBLE_EQ(altitude->degrees, -2.0);
+  EXPECT_DOUBLE_EQ(ParseHorizontalTargetCommand(":Sa+1620000x#")->degrees, 0.0);
+  EXPECT_FALSE(ParseHorizontalTargetCommand(":Sd+16200000#"));
+  EXPECT_FALSE(ParseHorizontalTargetCommand(":SAL+10#"));
+  EXPECT_FALSE(ParseHorizontalTargetCommand(":Sz64800000#"));
 
   EXPECT_FALSE(ParseFirmwareDates("21010122020#"));  // twelve characters
   const auto full = ParseFirmwareDates("210101220202#");

@@ -203,6 +203,41 @@ TEST_F(AlpacaHostControlTest, ChangeOfPortRestartsWithTheFirstArguments) {
   EXPECT_EQ(server.starts[1].arguments, (std::vector<std::string>{"--urls=http://127.0.0.1:5000"}));
 }
 
+// The server's side says where it listens; the port shown follows it, and the configured port stands in
+// where it cannot tell.
+TEST_F(AlpacaHostControlTest, ThePortShownIsWhereTheServerSaysItListens) {
+  std::mutex mutex;
+  std::vector<std::pair<std::vector<std::string>, std::optional<int>>> asked;
+  SetAlpacaHostRunner(server.Runner(), [&](const std::vector<std::string>& arguments, std::optional<int> port) {
+    std::lock_guard lock(mutex);
+    asked.emplace_back(arguments, port);
+    if (!arguments.empty() && arguments[0] == "--urls=bad") return std::optional<int>();
+    return std::optional<int>(port.value_or(6001));
+  });
+  StartAlpacaHostOnConfiguredPort({"--alpaca", "--urls=x"});
+  ASSERT_TRUE(server.WaitRunning(1));
+  EXPECT_EQ(GetAlpacaPort(), 6001);
+  EXPECT_EQ(GetNextAlpacaPort(), 6001);
+  SetSetting("AlpacaPort", "8080");
+  EXPECT_EQ(GetNextAlpacaPort(), 8080);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().first, (std::vector<std::string>{"--urls=x"}));
+    EXPECT_FALSE(asked.front().second.has_value());
+    EXPECT_EQ(asked.back().second, 8080);
+  }
+  StopAlpacaHost();
+  SetSetting("AlpacaPort", "");
+  EXPECT_EQ(GetAlpacaPort(), 6001);  // where a retry would listen
+
+  ::setenv(kAlpacaPortVariable, "4002", 1);
+  StartAlpacaHostOnConfiguredPort({"--urls=bad"});
+  ASSERT_TRUE(server.WaitRunning(1));
+  EXPECT_EQ(GetAlpacaPort(), 4002);
+  EXPECT_EQ(GetNextAlpacaPort(), 4002);
+}
+
 TEST_F(AlpacaHostControlTest, StopWaitsAtMostItsTimeAndShutDownJoinsTheRest) {
   HostDurations().stopWaitMs.store(50);
   server.holdAfterStop = true;

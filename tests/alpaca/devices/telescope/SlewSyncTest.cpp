@@ -138,6 +138,45 @@ TEST_F(Slews, AltAzSlewIsWatchedUntilTheMountStandsAtTheTarget) {
             (std::vector<std::string>{":Sz072000000#", ":Sa+10800000#", ":MSS#"}));
 }
 
+// An alt-azimuth mount asked to slew at the Sun's altitude and azimuth: the relay asks first, whatever
+// RA/Dec target the mount was sent before; Cancel fails the slew with nothing started.
+TEST_F(Slews, AnAltAzSlewAtTheSunAsksFirst) {
+  HoldSteadyClock();  // the Sun's place below is the one the relay computes
+  StartAll(35);
+  ASSERT_EQ(Key("MountASCOMMountType"), "1");
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  // An RA/Dec target far from the Sun comes first.
+  auto r = Put("slewtocoordinatesasync",
+               {{"RightAscension", fmt::format("{:.6f}", std::fmod(sun.ra / 15.0 + 10.0, 24.0))}, {"Declination", "0"}});
+  EXPECT_EQ(r.ErrorNumber(), 0) << r.text;
+  EXPECT_EQ(Commands(3).size(), 3u);
+  EXPECT_TRUE(ui_->Shown().empty());
+  SharedMountStatus().SunWarningConfirmations = 0;
+  const Horizontal at = HorizontalNow(sun);
+  ASSERT_GT(at.altitude, 0.0);  // the fixed date and the simulated site put the Sun just above the horizon
+  const FormParams form = {{"Azimuth", fmt::format("{:.6f}", at.azimuth)}, {"Altitude", fmt::format("{:.6f}", at.altitude)}};
+
+  ui_->AnswerWith(ui::kAnswerCancel);
+  r = Put("slewtoaltazasync", form);
+  EXPECT_EQ(r.ErrorNumber(), 1035) << r.text;
+  EXPECT_EQ(r.ErrorMessage(), "SlewToAltAzAsync failed.");
+  ASSERT_EQ(ui_->Shown().size(), 1u);
+  EXPECT_EQ(ui_->Shown()[0].caption, "WARNING!");
+  auto commands = Commands(2);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].substr(0, 3), ":Sz");
+  EXPECT_EQ(commands[1].substr(0, 3), ":Sa");
+
+  ui_->AnswerWith(ui::kAnswerOk);
+  r = Put("slewtoaltazasync", form);
+  EXPECT_EQ(r.ErrorNumber(), 0) << r.text;
+  EXPECT_EQ(ui_->Shown().size(), 2u);
+  EXPECT_EQ(SharedMountStatus().SunWarningConfirmations.load(), 1);
+  commands = Commands(3);
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[2], ":MSS#");
+}
+
 TEST_F(Slews, SideOfPierSlewsToTheOtherSideAtTheCurrentPosition) {
   StartAll();
   // The mount points at RA 10 h, Dec +45, on the east side, normal pointing.

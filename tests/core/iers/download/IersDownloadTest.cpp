@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "core/iers/Iers.h"
 #include "core/Log.h"
@@ -47,6 +46,8 @@ class LoopbackServer {
             res.Body = std::string(2 * 1024 * 1024, 'x');
           } else if (mode == "slow") {
             std::unique_lock lock(mutex_);
+            ++slowRequests_;
+            cv_.notify_all();
             cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
             res.Body = kPage;
           } else {
@@ -73,6 +74,11 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return userAgent_;
   }
+  // Whether a request reached the slow answer (a download is under way) within the cap.
+  bool WaitForSlowRequest(std::chrono::milliseconds cap) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, cap, [this] { return slowRequests_ > 0; });
+  }
 
  private:
   std::string mode_;
@@ -80,6 +86,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool released_ = false;
+  int slowRequests_ = 0;
   testing::LoopbackHttpsServer server_;
   int port_ = 0;
 };
@@ -162,7 +169,7 @@ TEST_F(IersDownload, ShutDownCancelsAndJoinsTheStartupTask) {
   SetSetting(true, IersHostSettingKey, "localhost");
   SetIersFetcherForTesting(std::move(fetcher));
   RefreshIersDataAtStartup();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(server->WaitForSlowRequest(std::chrono::seconds(60)));  // the download has begun
   StopIersRefresh();  // returns once the task has ended
   SetIersFetcherForTesting(nullptr);
   const std::string log = astrovane::testing::ReadFileText(GetLogFilePath());

@@ -268,6 +268,79 @@ TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   EXPECT_EQ(ui_->Shown().size(), 2u);
 }
 
+// An alt-az slew (":Sz", ":Sa", ":MSS#") and an alt-az sync (":CM#" after ":Sz", ":Sa") are judged by the
+// alt-az target, whatever RA/Dec target came before; a sync after an RA/Dec target by that one. The
+// tracking-rate follow-up judges the same target.
+TEST_F(RelayPass, SlewsAndSyncsAreJudgedByTheTargetSentLast) {
+  auto& sim = ConnectMount(26);
+  HoldSteadyClock();
+  MakeRelay();
+  MountStatus& s = SharedMountStatus();
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  const Place moon = BodyNow(Fundamentals::BodyMoon);
+  const Place farFromSun{std::fmod(sun.ra + 150.0, 360.0), sun.dec};
+
+  enum class Kind { RaDec, AltAz };
+  struct Target {
+    Kind kind;
+    Place place;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Target> targets;  // sent in this order
+    const char* command;
+    int answer;        // of the user, when asked
+    bool asked;
+    bool sent;
+    int trackingCode;  // after the pass; -1: no follow-up
+    const char* followUp;
+  };
+  const std::vector<Case> cases = {
+      {"RA/Dec far, alt-az slew at the Sun, Cancel",
+       {{Kind::RaDec, farFromSun}, {Kind::AltAz, sun}}, ":MSS#", ui::kAnswerCancel, true, false, -1, nullptr},
+      {"RA/Dec far, alt-az slew at the Sun, OK",
+       {{Kind::RaDec, farFromSun}, {Kind::AltAz, sun}}, ":MSS#", ui::kAnswerOk, true, true, 2, ":RT2#"},
+      {"RA/Dec at the Sun, alt-az slew far", {{Kind::RaDec, sun}, {Kind::AltAz, farFromSun}}, ":MSS#",
+       ui::kAnswerCancel, false, true, 0, nullptr},
+      {"RA/Dec far, alt-az sync at the Sun", {{Kind::RaDec, farFromSun}, {Kind::AltAz, sun}}, ":CM#",
+       ui::kAnswerCancel, true, false, -1, nullptr},
+      {"alt-az at the Sun, then an RA/Dec sync far", {{Kind::AltAz, sun}, {Kind::RaDec, farFromSun}}, ":CM#",
+       ui::kAnswerCancel, false, true, 0, nullptr},
+      {"alt-az at the Sun, then an RA/Dec slew far", {{Kind::AltAz, sun}, {Kind::RaDec, farFromSun}}, ":MS1#",
+       ui::kAnswerCancel, false, true, 0, nullptr},
+      {"alt-az slew at the Moon", {{Kind::RaDec, sun}, {Kind::AltAz, moon}}, ":MSS#", ui::kAnswerCancel, false,
+       true, 1, ":RT1#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Target& t : c.targets) {
+      if (t.kind == Kind::RaDec) {
+        SetTarget(t.place.ra, t.place.dec);
+      } else {
+        SetHorizontalTarget(HorizontalNow(t.place));
+      }
+    }
+    s.SunWarningConfirmations = 0;
+    s.TrackingRateCode = -1;
+    s.LastTrackingRateCode = 0;
+    sim.ClearReceived();
+    const std::size_t shownBefore = ui_->Shown().size();
+    ui_->AnswerWith(c.answer);
+    EXPECT_EQ(Alpaca(c.command, 1), c.sent ? "1" : "");
+    EXPECT_EQ(ui_->Shown().size() - shownBefore, c.asked ? 1u : 0u);
+    EXPECT_EQ(sim.CountReceived(c.command), c.sent ? 1 : 0);
+    EXPECT_EQ(s.SunWarningConfirmations.load(), c.asked && c.sent ? 1 : 0);
+    EXPECT_EQ(s.TrackingRateCode.load(), c.trackingCode);
+    if (c.followUp) {
+      EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(c.followUp) == 1; }));
+    }
+  }
+  // The target keys hold the RA/Dec target sent last (the Sun's, in the last case), whatever alt-az
+  // target came after it.
+  EXPECT_NEAR(num::ParseDouble(Key("MountTargetRightAscension")).value_or(0), sun.ra, 1e-4);
+  EXPECT_NEAR(num::ParseDouble(Key("MountTargetDeclination")).value_or(0), sun.dec, 1e-4);
+}
+
 // A Sun position that cannot be computed (here a mount clock that reads no date) never lets a slew
 // pass as far from the Sun: it is refused with a logged reason.
 TEST_F(RelayPass, WithoutAUsableSunPositionASlewIsRefusedWithALoggedReason) {

@@ -78,6 +78,32 @@ class RelayTest : public LinkTest {
     EXPECT_EQ(Alpaca(fmt::format(":Sd{}{:08}#", decUnits < 0 ? '-' : '+', std::llabs(decUnits)), 1), "1");
   }
 
+  // Where a body stands now in altitude and azimuth, by the program's own transform.
+  struct Horizontal {
+    double altitude = 0.0;
+    double azimuth = 0.0;
+  };
+  static Horizontal HorizontalNow(const Place& place) {
+    Fundamentals::AstronomyState state;
+    Fundamentals::UpdateLocalSiderealTime(state);
+    Fundamentals::EquatorialToHorizontal(state, state.LocalSiderealTime - place.ra, place.dec);
+    return {state.ResultAltitude, state.ResultAzimuth};
+  }
+  // The alt-az target, as a client sets it through the mount's queue.
+  static void SetHorizontalTarget(const Horizontal& h) {
+    const auto azUnits = static_cast<long long>(std::nearbyint(h.azimuth * 360000.0)) % 129600000;
+    const auto altUnits = static_cast<long long>(std::nearbyint(h.altitude * 360000.0));
+    EXPECT_EQ(Alpaca(fmt::format(":Sz{:09}#", azUnits), 1), "1");
+    EXPECT_EQ(Alpaca(fmt::format(":Sa{}{:08}#", altUnits < 0 ? '-' : '+', std::llabs(altUnits)), 1), "1");
+  }
+  // Holds the program's steady clock, and with it the mount clock the relay computes with, still from
+  // here on: what a test computes is what the relay computes, however slow the machine. (The relay's
+  // idle polls stop with it.)
+  void HoldSteadyClock() {
+    const std::int64_t now = SteadyMilliseconds();
+    platform::SetSteadyMillisecondsSourceForTesting([now] { return now; });
+  }
+
   // A simulated mount's clock set to the fixed date; other devices are left alone.
   sim::DeviceSimulator& ConnectMount(std::unique_ptr<sim::SimulatedDevice> device) {
     if (auto* mount = dynamic_cast<sim::MountDevice*>(device.get())) {
