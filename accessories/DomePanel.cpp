@@ -33,40 +33,7 @@ namespace {
 using forms::Button;
 using forms::CheckBox;
 using forms::HoldsUserText;
-using forms::Label;
-using forms::MaskedTextBox;
 using forms::Row;
-
-// The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
-// The captions that carry a part's name are wider than designed and their values start a little
-// further right, into free room, so that a name such as "North" shows whole; a longer name ends with
-// an ellipsis, kCaptionGap before the value.
-const forms::DesignerControl kLayout[] = {
-    HoldsUserText(Row<Label>("labelDomeAzimuth", 12, 55, 84, 21, "Azimuth", "Azimuth")),
-    HoldsUserText(Row<Button>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving")),
-    HoldsUserText(Row<Button>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter")),
-    HoldsUserText(Row<Button>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter")),
-    HoldsUserText(Row<Button>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter")),
-    HoldsUserText(Row<Button>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left")),
-    Row<Label>("labelDomeAzimuthValue", 100, 55, 65, 21, "000°00’", "000°00’"),
-    HoldsUserText(Row<Button>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right")),
-    HoldsUserText(Row<Button>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount")),
-    Row<CheckBox>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
-    HoldsUserText(Row<Label>("labelDomeStatus", 12, 20, 84, 21, "Status 1", "Status 1")),
-    Row<Label>("labelDomeStatusValue", 100, 20, 168, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    HoldsUserText(Row<Label>("labelDomeAltitude", 293, 55, 84, 21, "Altitude 2", "Altitude 2")),
-    Row<Label>("labelDomeAltitudeValue", 381, 55, 67, 21, "+00°00’", "+00°00’"),
-    HoldsUserText(Row<Label>("labelDomeStatus2", 293, 20, 84, 21, "Status 2", "Status 2")),
-    Row<Label>("labelDomeStatus2Value", 381, 20, 171, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    HoldsUserText(Row<Button>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome")),
-    Row<Button>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),
-    Row<CheckBox>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "Activate Auto-Close Shutter"),
-    Row<Label>("labelNextLocalTime", 222, 112, 113, 21, "Next local time", "Next local time"),
-    Row<MaskedTextBox>("maskedTextBoxAlarmTime", 241, 136, 48, 29, "0000", "0000"),
-    Row<Button>("buttonSetAlarm", 226, 176, 93, 32, "设定", "设定"),
-    Row<Button>("buttonCollapseCurtain", 295, 50, 138, 28, "Collapse Curtain", "Collapse Curtain"),
-    Row<Button>("buttonExpandCurtain", 295, 10, 138, 28, "Expand Curtain", "Expand Curtain"),
-};
 
 int DomeType() { return Fundamentals::DomeType.load(); }
 bool RotatingDome(int type) { return type == 1 || type == 5; }
@@ -77,6 +44,37 @@ QString Named(const char* english, const char* chinese, const QString& name) {
 }
 
 }  // namespace
+
+// The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
+// The captions that carry a part's name are wider than designed and their values start a little
+// further right, into free room, so that a name such as "North" shows whole; a longer name ends with
+// an ellipsis, kCaptionGap before the value.
+const forms::DesignerControl DomePanel::kLayout[] = {
+    HoldsUserText(Row<&DomePanel::labelDomeAzimuth_>("labelDomeAzimuth", 12, 55, 84, 21, "Azimuth", "Azimuth")),
+    HoldsUserText(Row<&DomePanel::buttonDomeStop_>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving")),
+    HoldsUserText(Row<&DomePanel::buttonOpenShutter_>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter")),
+    HoldsUserText(Row<&DomePanel::buttonStopShutter_>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter")),
+    HoldsUserText(Row<&DomePanel::buttonCloseShutter_>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter")),
+    HoldsUserText(Row<&DomePanel::buttonDomeLeft_>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left")),
+    Row<&DomePanel::labelDomeAzimuthValue_>("labelDomeAzimuthValue", 100, 55, 65, 21, "000°00’", "000°00’"),
+    HoldsUserText(Row<&DomePanel::buttonDomeRight_>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right")),
+    HoldsUserText(Row<&DomePanel::buttonDomeSync_>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount")),
+    Row<&DomePanel::checkBoxSlaved_>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
+    HoldsUserText(Row<&DomePanel::labelDomeStatus_>("labelDomeStatus", 12, 20, 84, 21, "Status 1", "Status 1")),
+    Row<&DomePanel::labelDomeStatusValue_>("labelDomeStatusValue", 100, 20, 168, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    HoldsUserText(Row<&DomePanel::labelDomeAltitude_>("labelDomeAltitude", 293, 55, 84, 21, "Altitude 2", "Altitude 2")),
+    Row<&DomePanel::labelDomeAltitudeValue_>("labelDomeAltitudeValue", 381, 55, 67, 21, "+00°00’", "+00°00’"),
+    HoldsUserText(Row<&DomePanel::labelDomeStatus2_>("labelDomeStatus2", 293, 20, 84, 21, "Status 2", "Status 2")),
+    Row<&DomePanel::labelDomeStatus2Value_>("labelDomeStatus2Value", 381, 20, 171, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
+    HoldsUserText(Row<&DomePanel::buttonDomeSlew_>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome")),
+    Row<&DomePanel::buttonDomeSettings_>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),
+    Row<&DomePanel::checkBoxAutoClose_>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "Activate Auto-Close Shutter"),
+    Row<&DomePanel::labelNextLocalTime_>("labelNextLocalTime", 222, 112, 113, 21, "Next local time", "Next local time"),
+    Row<&DomePanel::maskedTextBoxAlarmTime_>("maskedTextBoxAlarmTime", 241, 136, 48, 29, "0000", "0000"),
+    Row<&DomePanel::buttonSetAlarm_>("buttonSetAlarm", 226, 176, 93, 32, "设定", "设定"),
+    Row<&DomePanel::buttonCollapseCurtain_>("buttonCollapseCurtain", 295, 50, 138, 28, "Collapse Curtain", "Collapse Curtain"),
+    Row<&DomePanel::buttonExpandCurtain_>("buttonExpandCurtain", 295, 10, 138, 28, "Expand Curtain", "Expand Curtain"),
+};
 
 DomePanel::DomePanel() {
   InitializeComponent();
@@ -99,31 +97,7 @@ DomePanel::DomePanel() {
 DomePanel::~DomePanel() { refreshTimer_.stop(); }
 
 void DomePanel::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  labelDomeAzimuth_ = &forms::FindControl<Label>(*this, "labelDomeAzimuth");
-  buttonDomeStop_ = &forms::FindControl<Button>(*this, "buttonDomeStop");
-  buttonOpenShutter_ = &forms::FindControl<Button>(*this, "buttonOpenShutter");
-  buttonStopShutter_ = &forms::FindControl<Button>(*this, "buttonStopShutter");
-  buttonCloseShutter_ = &forms::FindControl<Button>(*this, "buttonCloseShutter");
-  buttonDomeLeft_ = &forms::FindControl<Button>(*this, "buttonDomeLeft");
-  labelDomeAzimuthValue_ = &forms::FindControl<Label>(*this, "labelDomeAzimuthValue");
-  buttonDomeRight_ = &forms::FindControl<Button>(*this, "buttonDomeRight");
-  buttonDomeSync_ = &forms::FindControl<Button>(*this, "buttonDomeSync");
-  checkBoxSlaved_ = &forms::FindControl<CheckBox>(*this, "checkBoxSlaved");
-  labelDomeStatus_ = &forms::FindControl<Label>(*this, "labelDomeStatus");
-  labelDomeStatusValue_ = &forms::FindControl<Label>(*this, "labelDomeStatusValue");
-  labelDomeAltitude_ = &forms::FindControl<Label>(*this, "labelDomeAltitude");
-  labelDomeAltitudeValue_ = &forms::FindControl<Label>(*this, "labelDomeAltitudeValue");
-  labelDomeStatus2_ = &forms::FindControl<Label>(*this, "labelDomeStatus2");
-  labelDomeStatus2Value_ = &forms::FindControl<Label>(*this, "labelDomeStatus2Value");
-  buttonDomeSlew_ = &forms::FindControl<Button>(*this, "buttonDomeSlew");
-  buttonDomeSettings_ = &forms::FindControl<Button>(*this, "buttonDomeSettings");
-  checkBoxAutoClose_ = &forms::FindControl<CheckBox>(*this, "checkBoxAutoClose");
-  labelNextLocalTime_ = &forms::FindControl<Label>(*this, "labelNextLocalTime");
-  maskedTextBoxAlarmTime_ = &forms::FindControl<MaskedTextBox>(*this, "maskedTextBoxAlarmTime");
-  buttonSetAlarm_ = &forms::FindControl<Button>(*this, "buttonSetAlarm");
-  buttonCollapseCurtain_ = &forms::FindControl<Button>(*this, "buttonCollapseCurtain");
-  buttonExpandCurtain_ = &forms::FindControl<Button>(*this, "buttonExpandCurtain");
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
 
   // The layout's own hidden controls.
   for (QWidget* hidden : std::initializer_list<QWidget*>{labelDomeAltitude_, labelDomeAltitudeValue_, labelDomeStatus2_,
@@ -150,7 +124,7 @@ void DomePanel::InitializeComponent() {
   checkBoxSlaved_->CheckedChanged.Add([this](CheckBox&, const forms::EventArgs&) { checkBoxSlaved_CheckedChanged(); });
   checkBoxAutoClose_->CheckedChanged.Add(
       [this](CheckBox&, const forms::EventArgs&) { checkBoxAutoClose_CheckedChanged(); });
-  KeepFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
+  forms::KeepFormPosition(*this, "FormDomePanelX", "FormDomePanelY");
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomePanel_FormClosed(); });
 
   SetClientSize(556, 292);

@@ -12,6 +12,7 @@
 namespace astrovane::forms {
 class Button;
 class CheckBox;
+struct DesignerControl;
 class Label;
 class MaskedTextBox;
 }  // namespace astrovane::forms
@@ -42,7 +43,7 @@ class DomePanel : public forms::Form {
 
   // ---- class-wide state (UI thread, except Running)
   static inline std::atomic<bool> Running{false};
-  static inline int LastLanguage = 99;
+  static inline std::atomic<int> LastLanguage{99};
   static inline bool AcceptSlavedClicks = false;
   // The page's dialogs, one of each kind at a time: whether one is open and which, as the window
   // registry keeps it.
@@ -90,6 +91,8 @@ class DomePanel : public forms::Form {
   void checkBoxAutoClose_CheckedChanged();
   void buttonSetAlarm_Click();
   void DomePanel_FormClosed();
+
+  static const forms::DesignerControl kLayout[];
 
   QTimer refreshTimer_;
   std::int32_t lastDpi_ = 0;

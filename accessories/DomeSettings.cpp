@@ -13,22 +13,8 @@
 namespace astrovane::accessories {
 namespace {
 
-using forms::Button;
-using forms::Label;
 using forms::HoldsUserText;
 using forms::Row;
-using forms::TextBox;
-
-// The layout's own captions are the Chinese ones; the first refresh puts the current language's. The two
-// captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole; the name
-// boxes grow into the free room on their right, so that a name of 12 characters shows whole.
-const forms::DesignerControl kLayout[] = {
-    Row<Label>("labelDomeStatus", 22, 26, 92, 21, "叶瓣1名称", "叶瓣1名称"),
-    HoldsUserText(Row<TextBox>("labelName1", 120, 23, 110, 29)),
-    Row<Label>("label1", 22, 67, 92, 21, "叶瓣2名称", "叶瓣2名称"),
-    HoldsUserText(Row<TextBox>("labelName2", 120, 64, 110, 29)),
-    Row<Button>("buttonConfirm", 70, 150, 80, 32, "确认", "确认"),
-};
 
 QString NameOrDefault(const QString& entered, const char* fallback) {
   const QString trimmed = entered.trimmed();
@@ -37,36 +23,41 @@ QString NameOrDefault(const QString& entered, const char* fallback) {
 
 }  // namespace
 
-DomeSettings::DomeSettings() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  labelDomeStatus_ = &forms::FindControl<Label>(*this, "labelDomeStatus");
-  labelName1_ = &forms::FindControl<TextBox>(*this, "labelName1");
-  label1_ = &forms::FindControl<Label>(*this, "label1");
-  labelName2_ = &forms::FindControl<TextBox>(*this, "labelName2");
-  buttonConfirm_ = &forms::FindControl<Button>(*this, "buttonConfirm");
+// The layout's own captions are the Chinese ones; the first refresh puts the current language's. The two
+// captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole; the name
+// boxes grow into the free room on their right, so that a name of 12 characters shows whole.
+const forms::DesignerControl DomeSettings::kLayout[] = {
+    Row<&DomeSettings::labelDomeStatus_>("labelDomeStatus", 22, 26, 92, 21, "叶瓣1名称", "叶瓣1名称"),
+    HoldsUserText(Row<&DomeSettings::labelName1_>("labelName1", 120, 23, 110, 29)),
+    Row<&DomeSettings::label1_>("label1", 22, 67, 92, 21, "叶瓣2名称", "叶瓣2名称"),
+    HoldsUserText(Row<&DomeSettings::labelName2_>("labelName2", 120, 64, 110, 29)),
+    Row<&DomeSettings::buttonConfirm_>("buttonConfirm", 70, 150, 80, 32, "确认", "确认"),
+};
+
+DomeSettings::DomeSettings() : forms::SingleWindow(kWindowKind, "FormDomeSettingsX", "FormDomeSettingsY") {
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
   QObject::connect(buttonConfirm_, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
-  KeepFormPosition(*this, "FormDomeSettingsX", "FormDomeSettingsY");
+  KeepPosition();
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSettings_FormClosed(); });
   SetClientSize(250, 203);
   setObjectName(QStringLiteral("DomeSettings"));
   SetText(QStringLiteral("Dome Settings"));
   forms::ApplyFormTheme(*this);
 
-  Running.store(true);
-  LastLanguage = 99;
+  TrackCaptionLanguage(LastLanguage);
   // Opening already stores the names in their normalised form.
   DomeNames::Load();
   labelName1_->SetText(DomeNames::Name1);
   labelName2_->SetText(DomeNames::Name2);
 
-  StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshTexts(); }, [] { return Running.load(); });
+  StartRefreshTick(100, [this] { RefreshTexts(); });
 }
 
-DomeSettings::~DomeSettings() { refreshTimer_.stop(); }
+DomeSettings::~DomeSettings() = default;
 
 void DomeSettings::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    if (!TakeLanguageChange(LastLanguage)) return;
+    if (!TakeLanguageChange()) return;
     SetText(ByLanguage(IsChinese(), "Dome Settings", "圆顶设置"));
     labelDomeStatus_->SetText(ByLanguage(IsChinese(), "Shutter 1 Name", "叶瓣1名称"));
     label1_->SetText(ByLanguage(IsChinese(), "Shutter 2 Name", "叶瓣2名称"));
@@ -83,9 +74,6 @@ void DomeSettings::buttonConfirm_Click() {
   Close();
 }
 
-void DomeSettings::DomeSettings_FormClosed() {
-  Running.store(false);
-  refreshTimer_.stop();
-}
+void DomeSettings::DomeSettings_FormClosed() { StopRefreshTick(); }
 
 }  // namespace astrovane::accessories

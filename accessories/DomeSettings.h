@@ -1,12 +1,11 @@
 #pragma once
 #include <atomic>
 
-#include <QTimer>
-
-#include "forms/Form.h"
+#include "forms/SingleWindow.h"
 
 namespace astrovane::forms {
 class Button;
+struct DesignerControl;
 class Label;
 class TextBox;
 }  // namespace astrovane::forms
@@ -15,7 +14,7 @@ namespace astrovane::accessories {
 
 // The dome settings dialog: the names of the two shutter parts (dome types 2 and 6), kept in the mount
 // store and shown in the Dome page's captions. Modeless and single: DomePanel opens it.
-class DomeSettings : public forms::Form {
+class DomeSettings : public forms::SingleWindow {
  public:
   static constexpr const char* kWindowKind = "DomeSettings";
   DomeSettings();
@@ -23,14 +22,14 @@ class DomeSettings : public forms::Form {
 
   void RefreshTexts();
 
-  static inline std::atomic<bool> Running{false};
-  static inline int LastLanguage = 99;
+  static inline std::atomic<int> LastLanguage{99};
 
  private:
   void buttonConfirm_Click();
   void DomeSettings_FormClosed();
 
-  QTimer refreshTimer_;
+  static const forms::DesignerControl kLayout[];
+
   forms::Label* labelDomeStatus_ = nullptr;
   forms::TextBox* labelName1_ = nullptr;
   forms::Label* label1_ = nullptr;

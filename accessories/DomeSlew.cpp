@@ -18,16 +18,7 @@
 namespace astrovane::accessories {
 namespace {
 
-using forms::Button;
-using forms::Label;
-using forms::MaskedTextBox;
 using forms::Row;
-
-const forms::DesignerControl kLayout[] = {
-    Row<Label>("labelTargetRA", 33, 44, 110, 21, "Target Altitude", "Target Altitude"),
-    Row<MaskedTextBox>("maskedTextBoxTargetAltitude", 152, 41, 91, 29),
-    Row<Button>("buttonDomeSlew", 80, 90, 83, 32, "Confirm", "Confirm"),
-};
 
 bool AzimuthType(int type) { return type == 1 || type == 5; }
 bool AltitudeType(int type) { return type == 2 || type == 6; }
@@ -39,21 +30,23 @@ std::optional<int> Group(const QString& entry, int from, int length) {
 
 }  // namespace
 
-DomeSlew::DomeSlew() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  labelTargetRA_ = &forms::FindControl<Label>(*this, "labelTargetRA");
-  maskedTextBoxTargetAltitude_ = &forms::FindControl<MaskedTextBox>(*this, "maskedTextBoxTargetAltitude");
-  buttonDomeSlew_ = &forms::FindControl<Button>(*this, "buttonDomeSlew");
+const forms::DesignerControl DomeSlew::kLayout[] = {
+    Row<&DomeSlew::labelTargetRA_>("labelTargetRA", 33, 44, 110, 21, "Target Altitude", "Target Altitude"),
+    Row<&DomeSlew::maskedTextBoxTargetAltitude_>("maskedTextBoxTargetAltitude", 152, 41, 91, 29),
+    Row<&DomeSlew::buttonDomeSlew_>("buttonDomeSlew", 80, 90, 83, 32, "Confirm", "Confirm"),
+};
+
+DomeSlew::DomeSlew() : forms::SingleWindow(kWindowKind, "FormDomeSlewX", "FormDomeSlewY") {
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
   QObject::connect(buttonDomeSlew_, &QPushButton::clicked, this, [this] { buttonDomeSlew_Click(); });
-  KeepFormPosition(*this, "FormDomeSlewX", "FormDomeSlewY");
+  KeepPosition();
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSlew_FormClosed(); });
   SetClientSize(263, 145);
   setObjectName(QStringLiteral("DomeSlew"));
   SetText(QStringLiteral("DomeSlew"));
   forms::ApplyFormTheme(*this);
 
-  Running.store(true);
-  LastLanguage = 99;
+  TrackCaptionLanguage(LastLanguage);
   // The entry's shape is chosen once, by the dome type of this moment.
   const int type = Fundamentals::DomeType.load();
   if (AzimuthType(type)) {
@@ -68,14 +61,14 @@ DomeSlew::DomeSlew() {
   }
   maskedTextBoxTargetAltitude_->SetMaskMode(1);
 
-  StartRefreshTimer(refreshTimer_, *this, 100, [this] { RefreshTexts(); }, [] { return Running.load(); });
+  StartRefreshTick(100, [this] { RefreshTexts(); });
 }
 
-DomeSlew::~DomeSlew() { refreshTimer_.stop(); }
+DomeSlew::~DomeSlew() = default;
 
 void DomeSlew::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    if (!TakeLanguageChange(LastLanguage)) return;
+    if (!TakeLanguageChange()) return;
     const int type = Fundamentals::DomeType.load();
     if (AzimuthType(type)) {
       SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
@@ -134,9 +127,6 @@ void DomeSlew::buttonDomeSlew_Click() {
   Close();
 }
 
-void DomeSlew::DomeSlew_FormClosed() {
-  Running.store(false);
-  refreshTimer_.stop();
-}
+void DomeSlew::DomeSlew_FormClosed() { StopRefreshTick(); }
 
 }  // namespace astrovane::accessories

@@ -4,12 +4,12 @@
 #include <string>
 
 #include <QString>
-#include <QTimer>
 
-#include "forms/Form.h"
+#include "forms/SingleWindow.h"
 
 namespace astrovane::forms {
 class Button;
+struct DesignerControl;
 class Label;
 class MaskedTextBox;
 }  // namespace astrovane::forms
@@ -18,8 +18,8 @@ namespace astrovane::accessories {
 
 // The dome slew dialog: one target (the dome's azimuth for types 1 and 5, a shutter part's altitude for
 // types 2 and 6, the part by Mode) sent as one positioning command, then it closes.
-// Modeless and single: DomePanel opens it (kept by the window registry while open).
-class DomeSlew : public forms::Form {
+// Modeless and single: DomePanel opens it.
+class DomeSlew : public forms::SingleWindow {
  public:
   static constexpr const char* kWindowKind = "DomeSlew";
   DomeSlew();
@@ -32,8 +32,7 @@ class DomeSlew : public forms::Form {
   static std::optional<std::string> BuildCommand(const QString& entry, int domeType, int mode,
                                                  std::optional<QString>& rewritten);
 
-  static inline std::atomic<bool> Running{false};
-  static inline int LastLanguage = 99;
+  static inline std::atomic<int> LastLanguage{99};
   // Which target the next dialog takes (1: azimuth or shutter part 1; 2: shutter part 2); the Dome
   // page sets it when it opens one, and it outlives the dialog.
   static inline int Mode = 1;
@@ -42,7 +41,8 @@ class DomeSlew : public forms::Form {
   void buttonDomeSlew_Click();
   void DomeSlew_FormClosed();
 
-  QTimer refreshTimer_;
+  static const forms::DesignerControl kLayout[];
+
   forms::Label* labelTargetRA_ = nullptr;
   forms::MaskedTextBox* maskedTextBoxTargetAltitude_ = nullptr;
   forms::Button* buttonDomeSlew_ = nullptr;

@@ -58,32 +58,6 @@ void RunOnUiThread(forms::Form& form, std::function<void()> work) {
     forms::Form::BeginInvoke([guarded, work = std::move(work)] { guarded(work); }, &form);
 }
 
-void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY) {
-  form.Load.Add([&form, keyX, keyY](forms::Form&, const forms::EventArgs&) {
-    try {
-      Fundamentals::RestoreFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure("Window position restore");
-    } catch (...) {
-      Fundamentals::LogFailure("Window position restore");
-    }
-  });
-  form.AddFormClosed([&form, keyX, keyY](forms::Form&, const forms::FormClosedEventArgs&) {
-    try {
-      Fundamentals::SaveFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure("Window position save");
-    } catch (...) {
-      Fundamentals::LogFailure("Window position save");
-    }
-  });
-}
-
-bool TakeLanguageChange(int& last) {
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language == last) return false;
-  last = language;
-  return true;
-}
-
 void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,
                        std::function<bool()> more) {
   forms::StartRefreshTimer(timer, form, intervalMs, std::move(refresh),

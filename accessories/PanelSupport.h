@@ -26,13 +26,6 @@ bool OnUiThread();
 // by then). What the work throws is dropped: a display that fails is redone by the next refresh.
 void RunOnUiThread(forms::Form& form, std::function<void()> work);
 
-// Keeps the form's place on screen under the two settings keys: restored when it loads, saved when it
-// closes; a failure either way is dropped.
-void KeepFormPosition(forms::Form& form, std::string keyX, std::string keyY);
-
-// Takes the current language index into last; true when it differs from the one last held.
-bool TakeLanguageChange(int& last);
-
 // Starts timer as a one-shot of intervalMs on the UI thread; after each tick's refresh it is started
 // again while the form is open and more() holds, so ticks never overlap and end with the form.
 void StartRefreshTimer(QTimer& timer, forms::Form& form, int intervalMs, std::function<void()> refresh,

@@ -108,11 +108,7 @@ void CommunicationStatistics::RescaleForDpi(std::int32_t dpi) {
 
 void CommunicationStatistics::RefreshStatistics() {
   if (PostedToUiThread(this, &CommunicationStatistics::RefreshStatistics)) return;
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language != LastAppliedLanguage.load()) {
-    LastAppliedLanguage = language;
-    ApplyLanguage();
-  }
+  if (TakeLanguageChange()) ApplyLanguage();
   UpdateRows();
 }
 

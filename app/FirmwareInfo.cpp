@@ -93,10 +93,7 @@ void FirmwareInfo::RefreshValues() {
 
 void FirmwareInfo::RefreshTexts() {
   if (PostedToUiThread(this, &FirmwareInfo::RefreshTexts)) return;
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language == LastAppliedLanguage.load()) return;
-  LastAppliedLanguage = language;
-  ApplyTexts(language);
+  if (const auto language = TakeLanguageChange()) ApplyTexts(*language);
 }
 
 void FirmwareInfo::ApplyTexts(int language) {

@@ -374,8 +374,8 @@ void MainPanel::OnDpiChanged(const forms::DpiChangedEventArgs&) {
 
 void MainPanel::ReloadAscomLogo() {
   try {
-    const QPixmap logo = Fundamentals::LoadBitmap("ASCOM.png");
-    if (logo.isNull()) return;
+    const forms::Picture logo = Fundamentals::LoadPicture("ASCOM.png");
+    if (logo.IsNull()) return;
     pictureBoxASCOMLogo_->SetImage(logo);
     Fundamentals::ClearFailure("ASCOM logo");
   } catch (...) {

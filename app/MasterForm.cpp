@@ -82,8 +82,8 @@ void MasterForm::SetupTabs() {
   }
   tabControl1_->SetHeaderFontSize(14);
   for (int i = 1; i < 5; ++i) {
-    const QPixmap icon = Fundamentals::LoadBitmap(kIcons[i]);
-    if (!icon.isNull()) tabPages_[i]->SetImage(icon);
+    const forms::Picture icon = Fundamentals::LoadPicture(kIcons[i]);
+    if (!icon.IsNull()) tabPages_[i]->SetImage(icon);
   }
   bool hasMain = false;
   for (const auto& page : tabControl1_->TabPages()) hasMain |= page == tabPages_[0];

@@ -79,9 +79,9 @@ void Preferences::radioButtonDoNothing_CheckedChanged() {
 
 void Preferences::UpdateCaptions() {
   if (PostedToUiThread(this, &Preferences::UpdateCaptions)) return;
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language == CaptionLanguage.load()) return;
-  CaptionLanguage = language;
+  const auto changed = TakeLanguageChange();
+  if (!changed) return;
+  const int language = *changed;
   SetText(ByLanguage(IsChinese(language), "Preferences", "偏好设置"));
   groupBoxArrowButtons->SetHeader(ByLanguage(IsChinese(language), "When release arrow buttons", "当松开方向按键时"));
   radioButtonDoStop->setText(ByLanguage(IsChinese(language), "Stop the mount (Default)", "停止运动 (默认值)"));

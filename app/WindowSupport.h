@@ -46,11 +46,11 @@ class SingleWindowForm : public forms::SingleWindow {
  protected:
   SingleWindowForm() : forms::SingleWindow(W::kWindowKind, W::kPositionKeyX, W::kPositionKeyY) {}
 
-  // After the layout is built: themes the window and makes the next tick write every text (99 is no
-  // language).
+  // After the layout is built: themes the window and follows the language of its texts, so that the
+  // next tick writes every text.
   void MarkOpen(std::atomic<int>& textLanguage) {
     forms::ApplyFormTheme(*this);
-    textLanguage = 99;
+    TrackCaptionLanguage(textLanguage);
   }
   // Last step of the constructor: the tick runs the window's method until the window closes.
   void StartRefresh(void (W::*tick)()) {

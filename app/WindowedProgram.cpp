@@ -15,6 +15,7 @@
 #include "core/MainWindowLoop.h"
 #include "core/ProgramState.h"
 #include "core/host/AlpacaHostControl.h"
+#include "core/link/Links.h"
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowLife.h"
@@ -73,9 +74,11 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
 
   // A stop ends every open box and dialog unanswered and closes the window, from the UI thread; the
   // loop then ends since no restart is requested. A box shown while no main window runs (start-up
-  // connection) ends the same way.
+  // connection) ends the same way. The start-up connection and any other connection attempt end at
+  // once from here: the UI thread may be waiting in one and would see the posted work only after it.
   std::stop_callback onStop(stop, [] {
     g_stopping = true;
+    Fundamentals::StopConnecting();
     forms::UiDispatcher::Post([] {
       Fundamentals::RestartRequested = false;
       forms::EndNestedLoops();

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# The Alpaca server alone (astrovane --alpaca) against nginx serving the same reply bytes from files, both
+# The Alpaca server alone (astrovane --alpaca) against nginx serving the same reply bytes from files, all
 # loaded by wrk over loopback at 1, 16 and 64 kept-alive connections: requests/s, p50 and p99 latency, and
-# the ratio of the two request rates. Run by hand, not in CI; needs nginx-light and wrk
-# (scripts/install-deps.sh --bench).
+# the ratio of the request rates. Two nginx run beside each other:
+#   nginx-default  nginx's own defaults (one worker, no sendfile, no open-file cache, 1000 requests per
+#                  connection); only the address, the folder, the content type and the files it writes
+#                  are set, and its access log is off (as the server logs no request either);
+#   nginx-tuned    NGINX_WORKERS workers, sendfile, an open-file cache, tcp_nodelay and connections that
+#                  are never ended by a request count.
+# Within a round every cell loads the three servers one after the other, in an order that turns from
+# cell to cell, so a drift of the machine's load favours none: on a machine that other work keeps busy
+# the ratios hold better than the absolute figures. The load average is printed with every round.
+# Run by hand, not in CI; needs nginx-light and wrk (scripts/install-deps.sh --bench).
 #
 #   bench/compare_with_nginx.sh [BUILD_DIR]      (default: build)
 #
-# Environment: DURATION (seconds per wrk run, default 5), ROUNDS (default 1; with more, a last table
-# gives the medians and the spread of the ratio),
-# CONNECTIONS (default "1 16 64"), NGINX_WORKERS (default 4), WRK_THREADS (most wrk threads, default 4),
-# WAITING (default "300"; "0" leaves the scenario out), SCENARIOS (default "compare waiting").
+# Environment: DURATION (seconds per wrk run, default 5), ROUNDS (default 3; with more than one, a last
+# table gives the medians and the spread of the ratios), CONNECTIONS (default "1 16 64"), NGINX_WORKERS
+# (nginx-tuned's workers, default 4), WRK_THREADS (most wrk threads, default 4), WAITING (default "300";
+# "0" leaves the scenario out), SCENARIOS (default "compare waiting").
+#
+# Reading the p99 at 64 connections: the server spreads its connections over one I/O thread per core
+# (8 here), and with wrk's 4 threads that makes 12 busy threads on 8 cores, so a ready thread now and
+# then waits for a core; nginx-tuned's 4 workers make 8. Given as many workers as the server has I/O
+# threads (NGINX_WORKERS=8), nginx's p99 rises as well (measured: 2.8 ms, the server's 2.9 ms) and its
+# rate falls below the server's.
 #
 # The waiting scenario keeps WAITING requests in flight that each wait 3 s in the server (the focuser's
 # raw command while no focuser is ready: the readiness wait, then an Alpaca error), while wrk loads the
@@ -24,9 +38,9 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${1:-build}
 DURATION=${DURATION:-5}
-ROUNDS=${ROUNDS:-1}
 CONNECTIONS=${CONNECTIONS:-"1 16 64"}
 NGINX_WORKERS=${NGINX_WORKERS:-4}
+ROUNDS=${ROUNDS:-3}
 WRK_THREADS=${WRK_THREADS:-4}
 WAITING=${WAITING:-300}
 SCENARIOS=${SCENARIOS:-"compare waiting"}
@@ -40,9 +54,11 @@ done
 WORK=$(mktemp -d)
 SERVER_PID=""
 NGINX_PID=""
+DEFAULT_NGINX_PID=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill -TERM "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   [ -n "$NGINX_PID" ] && kill -QUIT "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  [ -n "$DEFAULT_NGINX_PID" ] && kill -QUIT "$DEFAULT_NGINX_PID" 2>/dev/null && wait "$DEFAULT_NGINX_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -81,6 +97,10 @@ wait_for_port() {
 ALPACA_PORT=$(free_port)
 NGINX_PORT=$(free_port)
 while [ "$NGINX_PORT" = "$ALPACA_PORT" ]; do NGINX_PORT=$(free_port); done
+DEFAULT_NGINX_PORT=$(free_port)
+while [ "$DEFAULT_NGINX_PORT" = "$ALPACA_PORT" ] || [ "$DEFAULT_NGINX_PORT" = "$NGINX_PORT" ]; do
+  DEFAULT_NGINX_PORT=$(free_port)
+done
 
 # The server alone, with settings, log and lock in the temporary folder.
 mkdir -p "$WORK/data" "$WORK/runtime" "$WORK/tmp"
@@ -125,15 +145,36 @@ http {
   }
 }
 EOF
+# nginx's defaults for everything else (its access log would go to the system's log folder).
+cat >"$WORK/nginx/default.conf" <<EOF
+daemon off;
+pid $WORK/nginx/default.pid;
+error_log $WORK/nginx/logs/error.log warn;
+events { }
+http {
+  access_log off;
+  types { }
+  default_type "application/json; charset=utf-8";
+  server {
+    listen 127.0.0.1:$DEFAULT_NGINX_PORT;
+    root $WORK/nginx/html;
+  }
+}
+EOF
 nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" 2>>"$WORK/nginx/logs/error.log" &
 NGINX_PID=$!
+nginx -p "$WORK/nginx" -c "$WORK/nginx/default.conf" 2>>"$WORK/nginx/logs/error.log" &
+DEFAULT_NGINX_PID=$!
 wait_for_port "$NGINX_PORT"
-for path in "$MANAGEMENT_PATH" "$DEVICE_PATH"; do
-  status=$(fetch "$NGINX_PORT" "$path" | head -1)
-  case "$status" in
-    "HTTP/1.1 200 "*) ;;
-    *) echo "nginx answered $path with: $status" >&2; cat "$WORK/nginx/logs/error.log" >&2; exit 1 ;;
-  esac
+wait_for_port "$DEFAULT_NGINX_PORT"
+for port in "$NGINX_PORT" "$DEFAULT_NGINX_PORT"; do
+  for path in "$MANAGEMENT_PATH" "$DEVICE_PATH"; do
+    status=$(fetch "$port" "$path" | head -1)
+    case "$status" in
+      "HTTP/1.1 200 "*) ;;
+      *) echo "nginx answered $path with: $status" >&2; cat "$WORK/nginx/logs/error.log" >&2; exit 1 ;;
+    esac
+  done
 done
 
 # "requests/s p50_us p99_us errors" of one wrk run.
@@ -156,11 +197,12 @@ load() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
+range() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s%%", lo, hi }'; }
 
+ROW='%-10s %5s | %9s %7s %7s | %9s %7s %7s %9s | %9s %7s %7s %9s\n'
 header() {
-  printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s\n' request conns "astrovane/s" "p50 us" "p99 us" \
-    "nginx/s" "p50 us" "p99 us" "ratio"
+  printf '%-16s | %-25s | %-35s | %s\n' "" "astrovane" "nginx-default" "nginx-tuned ($NGINX_WORKERS workers)"
+  printf "$ROW" request conns "req/s" "p50 us" "p99 us" "req/s" "p50 us" "p99 us" ratio "req/s" "p50 us" "p99 us" ratio
 }
 
 # "p50, p99, max, time-outs" of a wrk run of the quick requests.
@@ -216,48 +258,56 @@ LUA
   ' "$WORK/waiting.out"
 }
 
-echo "astrovane --alpaca against nginx ($NGINX_WORKERS workers), wrk ${DURATION}s per cell, $(nproc) cores," \
-  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "device GET: telescope rightascension (from the store, no mount connected)"
+echo "astrovane --alpaca against nginx-default and nginx-tuned, wrk ${DURATION}s per cell, $(nproc) cores," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
+echo "management GET: /management/v1/description; device GET: telescope rightascension (from the store, no mount)"
+echo "ratio: astrovane's requests/s as a percentage of that nginx's (above 100%: astrovane serves more)"
+echo "(see the head of this script for the two nginx configurations and for reading the p99 at 64 connections)"
 RESULTS="$WORK/results"
 : >"$RESULTS"
+percent() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.0f", (n > 0 ? 100 * a / n : 0) }'; }
 case " $SCENARIOS " in *" compare "*) ;; *) ROUNDS=0 ;; esac
 for round in $(seq 1 "$ROUNDS"); do
-  [ "$ROUNDS" -gt 1 ] && echo "round $round"
+  echo "round $round of $ROUNDS, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   header
+  cell=0
   for request in management device; do
     path=$MANAGEMENT_PATH
     [ "$request" = device ] && path=$DEVICE_PATH
     for connections in $CONNECTIONS; do
-      # Every other round nginx goes first, so a drift of the machine's load favours neither.
-      if [ $((round % 2)) -eq 1 ]; then
-        read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections")
-        read -r n_rate n_p50 n_p99 n_errors < <(load "$NGINX_PORT" "$path" "$connections")
-      else
-        read -r n_rate n_p50 n_p99 n_errors < <(load "$NGINX_PORT" "$path" "$connections")
-        read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections")
-      fi
-      ratio=$(awk -v a="$a_rate" -v n="$n_rate" 'BEGIN { printf "%.0f", (n > 0 ? 100 * a / n : 0) }')
+      # The three take turns at going first.
+      for turn in 0 1 2; do
+        case $(((cell + round + turn) % 3)) in
+          0) read -r a_rate a_p50 a_p99 a_errors < <(load "$ALPACA_PORT" "$path" "$connections") ;;
+          1) read -r d_rate d_p50 d_p99 d_errors < <(load "$DEFAULT_NGINX_PORT" "$path" "$connections") ;;
+          2) read -r t_rate t_p50 t_p99 t_errors < <(load "$NGINX_PORT" "$path" "$connections") ;;
+        esac
+      done
+      cell=$((cell + 1))
+      d_ratio=$(percent "$a_rate" "$d_rate")
+      t_ratio=$(percent "$a_rate" "$t_rate")
       note=""
       [ "$a_errors" != 0 ] && note+=" astrovane errors: $a_errors"
-      [ "$n_errors" != 0 ] && note+=" nginx errors: $n_errors"
-      printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s%%%s\n' "$request" "$connections" "$a_rate" "$a_p50" \
-        "$a_p99" "$n_rate" "$n_p50" "$n_p99" "$ratio" "$note"
-      echo "$request $connections $a_rate $a_p50 $a_p99 $n_rate $n_p50 $n_p99 $ratio" >>"$RESULTS"
+      [ "$d_errors" != 0 ] && note+=" nginx-default errors: $d_errors"
+      [ "$t_errors" != 0 ] && note+=" nginx-tuned errors: $t_errors"
+      printf "${ROW%\\n}%s\n" "$request" "$connections" "$a_rate" "$a_p50" "$a_p99" \
+        "$d_rate" "$d_p50" "$d_p99" "$d_ratio%" "$t_rate" "$t_p50" "$t_p99" "$t_ratio%" "$note"
+      echo "$request $connections $a_rate $a_p50 $a_p99 $d_rate $d_p50 $d_p99 $d_ratio $t_rate $t_p50 $t_p99 $t_ratio" >>"$RESULTS"
     done
   done
 done
 
 if [ "$ROUNDS" -gt 1 ]; then
-  echo "median of $ROUNDS rounds (ratio: median, then lowest-highest)"
+  echo "median of $ROUNDS rounds; under it, each ratio's lowest-highest"
   header
   for request in management device; do
     for connections in $CONNECTIONS; do
       column() { awk -v r="$request" -v c="$connections" -v k="$1" '$1 == r && $2 == c { print $k }' "$RESULTS"; }
-      printf '%-11s %5s | %11s %8s %8s | %10s %8s %8s | %s%% (%s%%)\n' "$request" "$connections" \
+      printf "$ROW" "$request" "$connections" \
         "$(column 3 | median)" "$(column 4 | median)" "$(column 5 | median)" \
-        "$(column 6 | median)" "$(column 7 | median)" "$(column 8 | median)" \
-        "$(column 9 | median)" "$(column 9 | range)"
+        "$(column 6 | median)" "$(column 7 | median)" "$(column 8 | median)" "$(column 9 | median)%" \
+        "$(column 10 | median)" "$(column 11 | median)" "$(column 12 | median)" "$(column 13 | median)%"
+      printf "$ROW" "" "" "" "" "" "" "" "" "$(column 9 | range)" "" "" "" "$(column 13 | range)"
     done
   done
 fi

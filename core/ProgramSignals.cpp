@@ -36,6 +36,7 @@ struct StopOnSignals::Saved {
 StopOnSignals::StopOnSignals() : saved_(std::make_unique<Saved>()) {
   fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd_ < 0) throw std::runtime_error("eventfd failed");
+  g_lastSignal.store(0);
   g_signalFd.store(fd_);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -62,12 +63,23 @@ StopOnSignals::StopOnSignals() : saved_(std::make_unique<Saved>()) {
 }
 
 StopOnSignals::~StopOnSignals() {
+  // Ignored while the watcher ends: a signal in these moments must not end the process by default.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, nullptr);
+  ::sigaction(SIGTERM, &ignore, nullptr);
   done_.store(true);
   std::uint64_t one = 1;
   [[maybe_unused]] auto written = ::write(fd_, &one, sizeof one);
   watcher_.join();
-  ::sigaction(SIGINT, &saved_->interrupt, nullptr);
-  ::sigaction(SIGTERM, &saved_->terminate, nullptr);
+  // After a stop the process is on its way out with its own exit code: a further signal stays harmless
+  // until it has exited. (The watcher may end before it saw a signal that came: the note counts.)
+  // Without a stop the previous handlers come back.
+  if (g_lastSignal.load() == 0 && !source_.stop_requested()) {
+    ::sigaction(SIGINT, &saved_->interrupt, nullptr);
+    ::sigaction(SIGTERM, &saved_->terminate, nullptr);
+  }
   g_signalFd.store(-1);
   ::close(fd_);
 }

@@ -8,7 +8,8 @@ namespace astrovane::Fundamentals {
 
 // While it exists, SIGINT and SIGTERM no longer end the process at once: they fire Token(), and the
 // program stops in order (the server alone ends its run, the windowed program closes its window).
-// One instance at a time; the previous handlers come back when it ends.
+// One instance at a time. When it ends after a signal came, both signals stay ignored until the process
+// has exited (it is ending with its own code by then); otherwise the previous handlers come back.
 class StopOnSignals {
  public:
   StopOnSignals();

@@ -84,16 +84,12 @@ void Button::UpdateElidedTip() {
   setToolTip(ShownText() == content_ ? QString() : content_);
 }
 
-void Button::SetImage(std::shared_ptr<QPixmap> image) {
-  std::shared_ptr<QPixmap> previous = std::move(image_);
-  image_ = std::move(image);
+void Button::SetImage(const Picture& image) {
+  // The old picture goes only now that the new content is in place. Copied, not moved out: image may
+  // be the one the button holds.
+  const Picture previous = image_;
+  image_ = image;
   UpdateContent();
-  // The old picture goes only now that the new content is in place.
-  if (previous && previous != image_) previous.reset();
-}
-
-void Button::SetImage(const QPixmap& image) {
-  SetImage(image.isNull() ? nullptr : std::make_shared<QPixmap>(image));
 }
 
 Color Button::ShiftColor(const Color& color, int amount) {
@@ -168,7 +164,7 @@ void Button::Glide(QVariantAnimation& transition, double& shown, double target) 
 
 void Button::UpdateContent() {
   const QString text = GetText();
-  if (image_ && !image_->isNull() && IsBlank(text)) {
+  if (!image_.IsNull() && IsBlank(text)) {
     // The picture takes the place of the caption, as content of its own.
     pictureShown_ = true;
     content_ = QLatin1String("");
@@ -230,12 +226,12 @@ void Button::paintEvent(QPaintEvent*) {
     painter.drawRect(inner.adjusted(2, 2, -3, -3));
   }
   const QRect content = TextArea();
-  if (pictureShown_ && image_) {
-    QSizeF size = image_->deviceIndependentSize();
+  if (pictureShown_ && !image_.IsNull()) {
+    QSizeF size = image_.Size();
     size.scale(QSizeF(content.size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);
     target.moveCenter(QRectF(content).center());
-    PaintPicture(painter, target, *image_);
+    PaintPicture(painter, target, image_);
     return;
   }
   painter.setPen(textBrush_.color());

@@ -11,6 +11,7 @@
 #include "forms/AstrovaneControlColors.h"
 #include "forms/ButtonBase.h"
 #include "forms/Color.h"
+#include "forms/DrawnPictures.h"
 #include "forms/Event.h"
 
 class QVariantAnimation;
@@ -34,12 +35,10 @@ class Button : public ButtonBase, public AstrovaneControlColors<Button> {
   void SetText(const QString& text);
   Event<Button&, const EventArgs&> TextChanged;
 
-  const std::shared_ptr<QPixmap>& Image() const { return image_; }
+  const Picture& Image() const { return image_; }
   // The button holds the picture from now on and lets go of the previous one once the new content
-  // shows (the same picture again is kept).
-  void SetImage(std::shared_ptr<QPixmap> image);
-  // A picture as Fundamentals::LoadBitmap gives it; a null picture means none.
-  void SetImage(const QPixmap& image);
+  // shows (the same picture again is kept); a null picture means none.
+  void SetImage(const Picture& image);
 
   // Re-applies the look of the current state, then the content.
   void UpdateColors();
@@ -83,7 +82,7 @@ class Button : public ButtonBase, public AstrovaneControlColors<Button> {
 
   QString content_;  // the caption as stored (Qt's own text escapes '&')
   bool pictureShown_ = false;
-  std::shared_ptr<QPixmap> image_;
+  Picture image_;
   QMargins padding_{8, 2, 8, 2};
   Look look_ = Look::Normal;
   bool lookApplied_ = false;

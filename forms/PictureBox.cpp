@@ -13,17 +13,17 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
   setMinimumSize(0, 0);
 }
 
-void PictureBox::SetImage(const QPixmap& image) {
-  if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull()) return;
+void PictureBox::SetImage(const Picture& image) {
+  if (image == image_) return;
   image_ = image;
   // Kept on the label too, so assistive tools see a picture here.
-  QLabel::setPixmap(image_);
+  QLabel::setPixmap(image_.ToPixmap());
   update();
 }
 
 QRectF PictureBox::ImageRect() const {
-  if (image_.isNull()) return {};
-  const QSizeF source = image_.deviceIndependentSize();
+  if (image_.IsNull()) return {};
+  const QSizeF source = image_.Size();
   if (source.width() <= 0 || source.height() <= 0 || width() <= 0 || height() <= 0) return {};
   const qreal scale = std::min(width() / source.width(), height() / source.height());
   const QSizeF shown = source * scale;

@@ -1,23 +1,23 @@
 #pragma once
 #include <QLabel>
-#include <QPixmap>
 
 #include "forms/Color.h"
+#include "forms/DrawnPictures.h"
 #include "forms/IAstrovaneControl.h"
 
 namespace astrovane::forms {
 
 // Shows a picture, scaled evenly to fit the control and centred (one of our drawings is drawn afresh at
 // that size, see DrawnPictures.h). The colours are only kept: the picture box draws nothing with them.
-// Pixmaps are shared values in Qt: the picture replaced by SetImage is freed as soon as nobody else
-// holds it, and setting the shown picture again changes nothing.
+// Pictures are values: the one replaced by SetImage is freed as soon as nobody else holds it, and
+// setting the shown picture again changes nothing.
 class PictureBox : public QLabel, public IAstrovaneControl {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
   // Null when there is no picture.
-  const QPixmap& Image() const { return image_; }
-  void SetImage(const QPixmap& image);
+  const Picture& Image() const { return image_; }
+  void SetImage(const Picture& image);
 
   // ---- IAstrovaneControl
   bool IsEnabled() const override { return isEnabled(); }
@@ -35,7 +35,7 @@ class PictureBox : public QLabel, public IAstrovaneControl {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap image_;
+  Picture image_;
   Color foreColor_ = Color::Red();
   Color backColor_ = Color::Black();
 };

@@ -1,5 +1,6 @@
 #include "forms/SingleWindow.h"
 
+#include "core/ProgramState.h"
 #include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
 
@@ -20,5 +21,23 @@ void SingleWindow::StartRefreshTick(int intervalMs, std::function<void()> tick, 
 void SingleWindow::RestorePosition() { Fundamentals::RestoreFormPosition(*this, positionKeyX_, positionKeyY_); }
 
 void SingleWindow::SavePosition() { Fundamentals::SaveFormPosition(*this, positionKeyX_, positionKeyY_); }
+
+void SingleWindow::KeepPosition() { KeepFormPosition(*this, positionKeyX_, positionKeyY_); }
+
+void SingleWindow::TrackCaptionLanguage(std::atomic<int>& captionLanguage) {
+  captionLanguage_ = &captionLanguage;
+  ForgetCaptionLanguage();
+}
+
+void SingleWindow::ForgetCaptionLanguage() {
+  if (captionLanguage_) *captionLanguage_ = 99;
+}
+
+std::optional<int> SingleWindow::TakeLanguageChange() {
+  if (!captionLanguage_) return std::nullopt;
+  const int language = Fundamentals::LanguageIndex.load();
+  if (captionLanguage_->exchange(language) == language) return std::nullopt;
+  return language;
+}
 
 }  // namespace astrovane::forms

@@ -133,7 +133,7 @@ void TabHeader::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(text);
 
-  if (page.Image().isNull()) {
+  if (page.Image().IsNull()) {
     const QRect textRect = inner.adjusted(kTextMargin, 0, -kTextMargin, 0);
     if (textRect.width() <= 0) return;
     const QString shown = metrics.elidedText(page.Text(), Qt::ElideRight, textRect.width());

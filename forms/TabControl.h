@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "forms/Color.h"
+#include "forms/DrawnPictures.h"
 #include "forms/Event.h"
 #include "forms/IAstrovaneControl.h"
 #include "forms/ObservableCollection.h"
@@ -33,9 +34,9 @@ class TabPage : public IAstrovaneControl {
 
   const QString& Text() const { return text_; }
   void SetText(const QString& text) { text_ = text; }
-  // The header icon; a null pixmap for none.
-  const QPixmap& Image() const { return image_; }
-  void SetImage(const QPixmap& image) { image_ = image; }
+  // The header icon; a null picture for none.
+  const Picture& Image() const { return image_; }
+  void SetImage(const Picture& image) { image_ = image; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled) { enabled_ = enabled; }
   bool Visible() const { return visible_; }
@@ -58,7 +59,7 @@ class TabPage : public IAstrovaneControl {
 
  private:
   QString text_;
-  QPixmap image_;
+  Picture image_;
   QPointer<QWidget> content_;
   bool enabled_ = true;
   bool visible_ = true;

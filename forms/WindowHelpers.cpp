@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DrawnPictures.h"
@@ -47,6 +48,25 @@ std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const st
   if (!px || !py) return std::nullopt;
   if (*px < 0 || *py < 0 || *px > area.Width || *py > area.Height) return std::nullopt;
   return std::make_pair(*px, *py);
+}
+
+void KeepFormPosition(Form& form, std::string keyX, std::string keyY) {
+  form.Load.Add([&form, keyX, keyY](Form&, const EventArgs&) {
+    try {
+      Fundamentals::RestoreFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position restore");
+    } catch (...) {
+      Fundamentals::LogFailure("Window position restore");
+    }
+  });
+  form.AddFormClosed([&form, keyX, keyY](Form&, const FormClosedEventArgs&) {
+    try {
+      Fundamentals::SaveFormPosition(form, keyX, keyY);
+      Fundamentals::ClearFailure("Window position save");
+    } catch (...) {
+      Fundamentals::LogFailure("Window position save");
+    }
+  });
 }
 
 }  // namespace astrovane::forms
@@ -149,13 +169,18 @@ std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name) { return 
 QPixmap LoadBitmap(const std::string& name) {
   auto stream = OpenResourceFile(name);
   if (!stream) return QPixmap();
-  // One of our own drawings comes as the one bitmap the controls know to draw afresh at any scale.
-  const forms::Drawing* drawing = forms::FindDrawing(stream->fileName());
   QImageReader reader(stream.get());
   const QImage image = reader.read();
   if (image.isNull()) return QPixmap();
-  const QPixmap bitmap = QPixmap::fromImage(image);
-  return drawing ? forms::DrawingBitmap(*drawing, bitmap) : bitmap;
+  return QPixmap::fromImage(image);
+}
+
+forms::Picture LoadPicture(const std::string& name) {
+  // Looked up as the resource is: the name itself, else under "Resources/".
+  const QString shortName = QString::fromStdString(name);
+  if (const forms::Drawing* drawing = forms::FindDrawing(shortName)) return *drawing;
+  if (const forms::Drawing* drawing = forms::FindDrawing(QStringLiteral("Resources/") + shortName)) return *drawing;
+  return LoadBitmap(name);
 }
 
 std::optional<int> DarkTitleBarAttribute(std::uintptr_t handle, int windowsMajor, int windowsBuild) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "forms/Color.h"
+#include "forms/DrawnPictures.h"
 
 class QWidget;
 
@@ -23,6 +24,10 @@ ColorPassRole ColorPassRoleOf(const QWidget& control);
 // The theme step of a window, run by its constructor after its initialisation: the program-wide colours
 // by the colour-scheme flag, the form's own colours, then the colour pass over every control.
 void ApplyFormTheme(Form& form);
+
+// Keeps the form's place on screen under the two settings keys: restored when it loads, saved when it
+// closes; a failure either way is logged and dropped.
+void KeepFormPosition(Form& form, std::string keyX, std::string keyY);
 
 // Where a saved position may be used: both values parse as 32-bit integers and the point lies within
 // the box from the origin to the area's width and height (edges allowed); the area's offset is ignored.
@@ -57,6 +62,9 @@ void RestoreFormPosition(forms::Form& form, const std::string& keyX, const std::
 std::unique_ptr<QIODevice> OpenResourceStream(const std::string& name);
 // The picture decoded from that resource; a null pixmap when it is missing or cannot be decoded.
 QPixmap LoadBitmap(const std::string& name);
+// The picture a control shows for that resource name: one of our drawings, held as itself (nothing is
+// decoded), else the bitmap LoadBitmap gives; a null picture when there is neither.
+forms::Picture LoadPicture(const std::string& name);
 
 // The Windows title-bar attribute that a dark or light title bar takes on a given Windows 10 build:
 // none without handle or before build 17763, 19 before build 18985, 20 from then on. Kept as a decision

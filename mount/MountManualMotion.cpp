@@ -41,9 +41,9 @@ void MountManualMotion::WireMotionButtons(QWidget& window) {
 
 void MountManualMotion::LoadMotionButtonImages(QWidget& window) {
   auto load = [&window](const char* name, const char* picture) {
-    const QPixmap pixmap = Fundamentals::LoadBitmap(picture);
-    if (pixmap.isNull()) return;
-    forms::FindControl<Button>(window, name).SetImage(pixmap);
+    const forms::Picture image = Fundamentals::LoadPicture(picture);
+    if (image.IsNull()) return;
+    forms::FindControl<Button>(window, name).SetImage(image);
   };
   load("buttonStop", "STOP_34.png");
   for (int i = 0; i < 8; ++i) load(kArrowNames[i], kArrowPictures[i]);

@@ -70,7 +70,6 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
   });
 
   ApplyTheme();
-  CaptionLanguage = 99;
   // Selecting the mount's rate sends it once, as a user's choice would.
   comboBoxCenteringRate->SetSelectedIndex(SharedMountStatus().CenteringRateIndex.load());
   StartRefresh();
@@ -103,8 +102,8 @@ void MountMechanicalZeroPositionCorrection::LoadButtonImages() {
   if (dpi == storedDpi_) return;
   storedDpi_ = dpi;
   for (const auto& [name, picture] : kPictures) {
-    const QPixmap image = Fundamentals::LoadBitmap(picture);
-    if (!image.isNull()) Control<forms::Button>(name).SetImage(image);
+    const forms::Picture image = Fundamentals::LoadPicture(picture);
+    if (!image.IsNull()) Control<forms::Button>(name).SetImage(image);
   }
 }
 

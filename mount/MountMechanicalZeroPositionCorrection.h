@@ -26,7 +26,7 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
 
   // Whether a window of the class is open (kept by the window registry).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  static inline int CaptionLanguage = 99;
+  static inline std::atomic<int> CaptionLanguage{99};
 
  protected:
   void WriteLanguageTexts(bool chinese) override;

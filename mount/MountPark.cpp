@@ -95,7 +95,6 @@ MountPark::MountPark() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
   maskedTextBoxAzimuth->setVisible(false);
 
   ApplyTheme();
-  CaptionLanguage = 99;
 
   const std::pair<forms::MaskedTextBox*, QString> masks[] = {
       {maskedTextBoxAltitude, kAltitudeMask}, {maskedTextBoxAzimuth, kAzimuthMask},

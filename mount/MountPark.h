@@ -25,7 +25,7 @@ class MountPark : public MountWindow {
 
   // Whether a window of the class is open (kept by the window registry).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  static inline int CaptionLanguage = 99;
+  static inline std::atomic<int> CaptionLanguage{99};
   static inline bool DelayedPark = false;
   static inline int CountdownHours = 0;
   static inline int CountdownMinutes = 0;

@@ -60,7 +60,6 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
   QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
   QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
 
-  CaptionLanguage = 99;
   RecordTimeoutSeconds = static_cast<int>(std::ceil(SharedMountStatus().WormPeriodSeconds.load() * 1.05));
   ApplyTheme();
   ReadDataIntegrity();

@@ -22,7 +22,7 @@ class MountPointingModelMenu : public MountWindow {
 
   // Whether a window of the class is open (kept by the window registry).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  static inline int CaptionLanguage = 99;
+  static inline std::atomic<int> CaptionLanguage{99};
   // The sentinel of term 12 while the read-back runs.
   static constexpr double kPendingTerm = -999999999.0;
 

@@ -42,7 +42,6 @@ MountPoleStarPosition::MountPoleStarPosition()
   SetMaximizeBox(false);
   SetText(QStringLiteral("Position of Sigma Octantis"));
   ApplyTheme();
-  CaptionLanguage = 99;
   StartRefresh();
   ComputeTimer.setSingleShot(true);
   QObject::connect(&ComputeTimer, &QTimer::timeout, this, [this] { OnComputeTimerElapsed(); });

@@ -22,7 +22,7 @@ class MountPoleStarPosition : public MountWindow {
 
   // Whether a window of the class is open (kept by the window registry).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  static inline int CaptionLanguage = 99;
+  static inline std::atomic<int> CaptionLanguage{99};
   static inline int ComputeIntervalMs = 6010;
   // The last reading.
   static inline double ClockPosition = 0.0;

@@ -27,7 +27,6 @@ MountProFeatures::MountProFeatures() : MountWindow(kWindowKind, kLayout, Caption
   SetText(QStringLiteral("Pro Features"));
   QObject::connect(&ra, &QPushButton::clicked, this, [this] { buttonCalibrateRAEncoder_Click(); });
   QObject::connect(&dec, &QPushButton::clicked, this, [this] { buttonCalibrateDecEncoder_Click(); });
-  CaptionLanguage = 99;
   // Read once: the buttons keep their state for the life of the window.
   ra.setEnabled(SharedMountStatus().HasRaEncoder.load());
   dec.setEnabled(SharedMountStatus().HasDecEncoder.load());

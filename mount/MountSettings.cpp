@@ -171,7 +171,6 @@ MountSettings::MountSettings() : MountWindow(kWindowKind, kLayout, CaptionLangua
     box->SetMask(QString::fromUtf8(mask));
     box->SetMaskMode(1);
   }
-  CaptionLanguage = 99;
   const std::string failed = ReadSettings();
   buttonSwitchMode->setVisible(HasModeSwitch(ModelCode()));
   StartRefresh();

@@ -29,7 +29,7 @@ class MountSettings : public MountWindow {
 
   // Whether a window of the class is open (kept by the window registry).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
-  static inline int CaptionLanguage = 99;
+  static inline std::atomic<int> CaptionLanguage{99};
   static inline int MeridianDegrees = 0;
 
   // The largest number of degrees past the meridian that a model accepts.

@@ -40,10 +40,10 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
   return question ? question->TryGet().value_or(ui::kAnswerCancel) : ui::kAnswerCancel;
 }
 
-MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage)
-    : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y"),
-      layout_(layout),
-      captionLanguage_(captionLanguage) {
+MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
+                         std::atomic<int>& captionLanguage)
+    : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y"), layout_(layout) {
+  TrackCaptionLanguage(captionLanguage);
   forms::BuildDesignerLayout(*this, layout_);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
@@ -54,7 +54,7 @@ MountWindow::MountWindow(const char* name, std::span<const forms::DesignerContro
 MountWindow::~MountWindow() = default;
 
 void MountWindow::StartRefresh() {
-  captionLanguage_ = 99;
+  ForgetCaptionLanguage();
   StartRefreshTick(QueryTimeouts().refreshMs.load(), [this] {
     try {
       RefreshWindow();
@@ -69,11 +69,7 @@ void MountWindow::StartRefresh() {
 void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
 
 void MountWindow::RefreshWindow() {
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language != captionLanguage_) {
-    captionLanguage_ = language;
-    WriteLanguageTexts(language == 1);
-  }
+  if (const auto language = TakeLanguageChange()) WriteLanguageTexts(*language == 1);
   WriteLiveTexts();
 }
 

@@ -45,10 +45,10 @@ int AskOkCancel(const std::string& caption, const std::string& text);
 // The frame of a mount window: a single window (its kind is its name, its position kept under
 // "Form<name>X"/"Form<name>Y") built from its design table and themed, whose refresh tick writes the
 // language texts when the language changed and then the live texts. The position is restored on Load
-// and saved when it closes; captionLanguage is the static of the concrete class.
+// and saved when it closes; captionLanguage is the static of the concrete class (the frame follows it).
 class MountWindow : public forms::SingleWindow {
  public:
-  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, int& captionLanguage);
+  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, std::atomic<int>& captionLanguage);
   ~MountWindow() override;
 
   // Runs one refresh tick now (the gallery's pictures are taken before the first tick).
@@ -77,8 +77,6 @@ class MountWindow : public forms::SingleWindow {
 
  private:
   void WindowClosed();
-
-  int& captionLanguage_;
 };
 
 }  // namespace astrovane::mount

@@ -31,10 +31,12 @@
 #include <boost/beast/http/write.hpp>
 
 #include "alpaca/server/AlpacaRequest.h"
+#include "alpaca/server/ThreadStartBackoff.h"
 #include "core/BackgroundTasks.h"
 #include "core/Log.h"
 #include "core/LongWait.h"
 #include "platform/AsciiText.h"
+#include "platform/Clock.h"
 
 namespace astrovane::alpaca {
 namespace {
@@ -68,11 +70,12 @@ struct IoGroup;
 enum RunnerState : int {
   kServing = 0,    // between handlers
   kInHandler = 1,  // inside a handler since handlerSince
-  kReplaced = 2,   // its group went to another thread while it waits: it ends after its handler
+  kReplaced = 2,   // its group went to another thread while it waits; after its handler it takes the
+                   // group back, stands by as a spare, or ends
 };
 
-// Whether a new thread may begin: it is made first and told only once it has been published as its
-// group's thread (or told to end when that could not be done).
+// Whether a new thread (or a spare) may go on: it is told only once it has been published as its group's
+// thread (or told to end when that could not be done, or when it is not needed any more).
 enum RunnerStart : int { kHold = 0, kRun = 1, kQuit = 2 };
 
 // One thread that runs a group's I/O context.
@@ -94,12 +97,14 @@ struct Runner {
 thread_local Runner* tlsRunner = nullptr;
 
 // A share of the connections with its own I/O context, run by one thread at a time. A runner that was
-// replaced inside a handler touches nothing of the group until that handler has returned, and then
-// only posts its reply to the group.
+// replaced inside a handler touches nothing of the group until that handler has returned; then it
+// takes the group back when the group's thread is inside a handler, or else posts its reply to the
+// group and waits as a spare until that reply is taken up.
 struct IoGroup {
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
-  Runner* current = nullptr;  // under threadsMutex
+  Runner* current = nullptr;    // under threadsMutex
+  std::vector<Runner*> spares;  // under threadsMutex
 };
 
 struct Listener {
@@ -130,11 +135,19 @@ struct AlpacaHttpServer::Impl : LongWaitOwner {
   // thread's creation threw. The caller publishes it and releases it.
   std::unique_ptr<Runner> MakeRunner(IoGroup& group);
   void RunnerBody(Runner& runner);
-  // Gives the group of a runner inside a handler to a new thread; the runner goes on with its handler
-  // alone. False when it stays the group's thread (no thread could be made, or the handler returned
-  // meanwhile). Under threadsMutex.
+  // Gives the group of a runner inside a handler to a spare or a new thread; the runner goes on with its
+  // handler alone. False when it stays the group's thread (no thread could be had, or the handler
+  // returned meanwhile). Under threadsMutex.
   bool HandOff(Runner& runner);
-  void NoteThreadFailure(const std::exception& failure);  // under threadsMutex
+  // A replaced runner's handler has returned. True when the runner became its group's thread again
+  // (the group's thread was inside a handler, which now goes on alone); otherwise its reply is to be
+  // posted to the group and the runner waits in WaitAsSpare, a spare for the group unless the host
+  // is stopping.
+  bool ResumeAfterWait(Runner& runner);
+  // Returns once the spare has been taken as its group's thread or is not needed any more.
+  static void WaitAsSpare(Runner& runner);
+  // The reply of a spare is being written: the spare ends, unless it has been taken meanwhile.
+  void LetSpareGo(IoGroup& group, Runner* spare);
   // Hands off every group whose thread has been inside one handler too long (a wait the handler did not
   // announce); true while some group's thread is inside a handler.
   bool ReplaceWaitingRunners();
@@ -175,8 +188,8 @@ struct AlpacaHttpServer::Impl : LongWaitOwner {
   // Every runner that has not been joined; ended ones that were handed off are joined as they end,
   // the rest by the stop.
   std::vector<std::unique_ptr<Runner>> runners;
-  std::size_t waitingHandlers = 0;    // handed-off runners still inside their handler; under threadsMutex
-  bool threadFailureLogged = false;  // under threadsMutex
+  std::size_t waitingHandlers = 0;  // handed-off runners still inside their handler; under threadsMutex
+  ThreadStartBackoff threadStarts;  // under threadsMutex
   bool started = false;
   bool stopped = false;
 };
@@ -313,10 +326,17 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     int inHandler = kInHandler;
     if (runner.state.compare_exchange_strong(inHandler, kServing)) return Write(std::move(result));
-    // The group has another thread by now: the reply is written there, and this thread ends.
-    net::post(executor_, [self = shared_from_this(), result = std::move(result)]() mutable {
+    // The group has another thread by now. Should that one be inside a handler (one whose wait got no
+    // thread, say), a reply posted to it would wait for that handler: this thread takes the group back
+    // and writes at once instead.
+    if (server_.ResumeAfterWait(runner)) return Write(std::move(result));
+    net::post(executor_, [self = shared_from_this(), result = std::move(result), group = &runner.group,
+                          spare = &runner]() mutable {
+      self->server_.LetSpareGo(*group, spare);
       self->Write(std::move(result));
     });
+    // Until the reply is taken up, this thread is at hand should the group's thread begin a wait.
+    AlpacaHttpServer::Impl::WaitAsSpare(runner);
   }
 
   void Refuse(int status) {
@@ -333,15 +353,29 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::Writing;
     const bool keepAlive = keepAlive_ && !server_.closing.load();
     FormatReply(result, keepAlive);
-    net::async_write(socket_, net::buffer(reply_), [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
-      if (self->reply_.capacity() > kKeptReplyBuffer) std::string().swap(self->reply_);
-      if (self->state_ == State::Closed) return;
-      if (ec) return self->Close();
-      if (self->server_.closing.load()) return self->Close();
-      if (keepAlive) return self->ReadHeader();
-      if (self->unreadInput_) return self->Linger();
-      self->Close();
+    // A reply nearly always fits the socket's buffer: sent here, the connection goes straight on to its
+    // next read, without a completion queued to the group's I/O context (each such costs the thread one
+    // more poll of its descriptors before it may sleep). What does not fit is written by the context.
+    std::size_t sent = 0;
+    error_code ec;
+    if (socket_.non_blocking()) {
+      sent = socket_.send(net::buffer(reply_), 0, ec);
+      if (ec == net::error::would_block || ec == net::error::try_again) ec = {};
+      if (ec || sent == reply_.size()) return Written(ec, keepAlive);
+    }
+    net::async_write(socket_, net::buffer(reply_) + sent, [self = shared_from_this(), keepAlive](error_code writeEc, std::size_t) {
+      self->Written(writeEc, keepAlive);
     });
+  }
+
+  void Written(error_code ec, bool keepAlive) {
+    if (reply_.capacity() > kKeptReplyBuffer) std::string().swap(reply_);
+    if (state_ == State::Closed) return;
+    if (ec) return Close();
+    if (server_.closing.load()) return Close();
+    if (keepAlive) return ReadHeader();
+    if (unreadInput_) return Linger();
+    Close();
   }
 
   // Status line, fields and body in one piece, as the HTTP library would write them, into a buffer the
@@ -435,6 +469,10 @@ std::atomic<std::int64_t>& AlpacaHttpServer::BlockedHandlerTimeMs() {
   return ms;
 }
 
+std::size_t AlpacaHttpServer::ServingGroupCount() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kGroupsLimit);
+}
+
 std::atomic<int>& AlpacaHttpServer::RefusedThreadStartsForTesting() {
   static std::atomic<int> count{0};
   return count;
@@ -476,43 +514,80 @@ void AlpacaHttpServer::Impl::RunnerBody(Runner& runner) {
   {
     std::lock_guard lock(threadsMutex);
     runner.finished = true;
-    if (handedOff) --waitingHandlers;
   }
   runnerEnded.notify_all();
   // The first group joins it (at a stop, the stop does).
   if (handedOff) net::post(groups.front()->ioc, [this] { Reap(); });
 }
 
-void AlpacaHttpServer::Impl::NoteThreadFailure(const std::exception& failure) {
-  if (threadFailureLogged) return;
-  threadFailureLogged = true;
-  Fundamentals::WriteLog("The Alpaca server could not start a thread for a waiting request (" +
-                         std::string(failure.what()) +
-                         "); the other requests of its connections are served once that request is answered.");
-}
-
 bool AlpacaHttpServer::Impl::HandOff(Runner& runner) {
+  IoGroup& group = runner.group;
+  Runner* next = group.spares.empty() ? nullptr : group.spares.back();
   std::unique_ptr<Runner> fresh;
-  try {
-    fresh = MakeRunner(runner.group);
-  } catch (const std::exception& e) {
-    // Everything stays as it was: the waiting handler keeps its group, which is served after it.
-    NoteThreadFailure(e);
-    return false;
+  if (!next) {
+    const std::int64_t now = SteadyMilliseconds();
+    // After a refusal the system is not asked again at once: the watchdog tries again after the pause.
+    if (!threadStarts.MayTry(now)) return false;
+    std::optional<std::string> line;
+    try {
+      fresh = MakeRunner(group);
+      line = threadStarts.Started(now);
+    } catch (const std::exception& e) {
+      // Everything stays as it was: the waiting handler keeps its group, which is served after it.
+      line = threadStarts.Refused(now, e.what());
+    }
+    if (line) Fundamentals::WriteLog(*line);
+    if (!fresh) return false;
+    next = fresh.get();
   }
-  threadFailureLogged = false;
   // The handler may return at this very moment: then it keeps its group and writes its reply itself.
   int inHandler = kInHandler;
   if (!runner.state.compare_exchange_strong(inHandler, kReplaced)) {
-    fresh->Release(kQuit);
-    fresh->thread.join();
+    if (fresh) {
+      fresh->Release(kQuit);
+      fresh->thread.join();
+    }
     return false;
   }
   ++waitingHandlers;
-  runner.group.current = fresh.get();
-  fresh->Release(kRun);
-  runners.push_back(std::move(fresh));
+  if (!fresh) group.spares.pop_back();
+  next->state.store(kServing);
+  group.current = next;
+  next->Release(kRun);
+  if (fresh) runners.push_back(std::move(fresh));
   return true;
+}
+
+bool AlpacaHttpServer::Impl::ResumeAfterWait(Runner& runner) {
+  std::lock_guard lock(threadsMutex);
+  --waitingHandlers;
+  if (closing.load()) {
+    runner.start.store(kQuit);
+    return false;
+  }
+  IoGroup& group = runner.group;
+  // The group's thread inside a handler goes on with it alone, as if it had been handed off.
+  int inHandler = kInHandler;
+  if (group.current->state.compare_exchange_strong(inHandler, kReplaced)) {
+    ++waitingHandlers;
+    runner.state.store(kServing);
+    group.current = &runner;
+    return true;
+  }
+  runner.start.store(kHold);
+  group.spares.push_back(&runner);
+  return false;
+}
+
+void AlpacaHttpServer::Impl::WaitAsSpare(Runner& runner) { runner.start.wait(kHold); }
+
+void AlpacaHttpServer::Impl::LetSpareGo(IoGroup& group, Runner* spare) {
+  std::lock_guard lock(threadsMutex);
+  // A spare that was taken meanwhile is the group's thread now (it may be the one running this).
+  const auto at = std::find(group.spares.begin(), group.spares.end(), spare);
+  if (at == group.spares.end()) return;
+  group.spares.erase(at);
+  spare->Release(kQuit);
 }
 
 void AlpacaHttpServer::Impl::BeginLongWait() {
@@ -617,6 +692,9 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
   error_code optionEc;
   // A reply goes out in one write, which should not wait for the client's acknowledgement of the last.
   socket.set_option(tcp::no_delay(true), optionEc);
+  // Writes from the connection's own thread never block it (a connection that refuses this is
+  // written through the I/O context alone).
+  socket.non_blocking(true, optionEc);
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(sessionsMutex);
@@ -647,7 +725,7 @@ void AlpacaHttpServer::Impl::ForEachSession(void (Session::*f)()) {
 
 AlpacaHttpServer::AlpacaHttpServer(Handler handler, std::stop_token stopping)
     : impl_(std::make_unique<Impl>(std::move(handler), std::move(stopping))) {
-  const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kGroupsLimit);
+  const std::size_t count = ServingGroupCount();
   for (std::size_t i = 0; i <= count; ++i) impl_->groups.push_back(std::make_unique<IoGroup>());
 }
 
@@ -720,6 +798,14 @@ void AlpacaHttpServer::Stop() {
   {
     std::lock_guard lock(impl.sessionsMutex);
     impl.closing.store(true);
+  }
+  {
+    // Spares are not needed at a stop; their replies are written by their groups' threads.
+    std::lock_guard lock(impl.threadsMutex);
+    for (auto& group : impl.groups) {
+      for (Runner* spare : group->spares) spare->Release(kQuit);
+      group->spares.clear();
+    }
   }
   for (auto& listener : impl.listeners) {
     net::post(impl.groups.front()->ioc, [l = listener.get()] {

@@ -16,7 +16,9 @@
 // about to wait (a device's reply, a park, a slew, a move gate: the waits of core/LongWait.h) gives its
 // group to a new thread first and goes on with its own connection alone; with kMaxWaitingHandlers
 // waiting already, a new wait is refused with an Alpaca error instead. A watchdog, awake only while a
-// handler runs, does the same for a handler inside one call longer than kBlockedHandlerTime.
+// handler runs, does the same for a handler inside one call longer than kBlockedHandlerTime. When its
+// wait ends, such a thread writes its reply on its group at once: it takes the group back should the
+// group's thread be inside a handler (a wait that the system refused a thread, say).
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
@@ -27,6 +29,8 @@ class AlpacaHttpServer {
   // Connections are shared out over groups, one per core (at least 2, at most this many); one more
   // group accepts them and runs the watchdog and the time-outs.
   static constexpr std::size_t kGroupsLimit = 8;
+  // The groups that serve connections on this machine; consecutive connections go to them in turn.
+  static std::size_t ServingGroupCount();
   // A handler inside for this long counts as waiting: its group goes to a new thread.
   static constexpr auto kBlockedHandlerTime = std::chrono::milliseconds(20);
   // The time in force, in milliseconds (kBlockedHandlerTime unless a test changed it).

@@ -48,7 +48,9 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
     ResetChannel(device);
     ch.LossStartMs = 0;
     ch.UseSocket = UsesSocket(device);
-    if (ch.UseSocket.load()) {
+    if (ConnectingStopped()) {
+      ch.Identified = false;  // the program stops: nothing is opened any more
+    } else if (ch.UseSocket.load()) {
       ConnectSocket(device);
     } else {
       std::string saved = GetCommunicationSetting(device, "COMPort");
@@ -69,6 +71,7 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
         }
       }
       if (!ch.Identified.load() && allowSearch) SearchSerialPorts(device);
+      if (ConnectingStopped()) ch.Identified = false;
       if (ch.Identified.load()) {
         // Identified at the short connecting time-out; the working port uses the long one.
         try {
@@ -190,11 +193,14 @@ void ConnectEligibleInParallel(const std::array<bool, 4>& eligible) {
 }
 
 void ConnectRemainingAtStartup(bool allowSearch, const std::array<bool, 4>* eligible) {
-  for (CommunicationDevice device : kAllDevices)
+  for (CommunicationDevice device : kAllDevices) {
+    if (ConnectingStopped()) return;
     if (!eligible || !(*eligible)[DeviceIndex(device)]) ConnectAtStartup(device, allowSearch);
+  }
 }
 
 void ConnectAllAtStartup() {
+  if (ConnectingStopped()) return;
   std::array<bool, 4> eligible{};
   if (!FindStartupEligibleDevices(eligible)) {
     ConnectRemainingAtStartup(true, nullptr);

@@ -34,18 +34,20 @@ struct ReadOutcome {
   bool hardFailure = false;
 };
 
-// Reads n bytes into the start of the buffer. A time-out ends it quietly with what arrived.
+// Reads n bytes into the start of the buffer. A time-out ends it quietly with what arrived; so does
+// the program's stop while the link is being connected (an identification reply).
 ReadOutcome ReadExactly(CommunicationChannel& ch, std::size_t n) {
   ReadOutcome out;
+  const int cancelFd = ch.Connecting.load() ? ConnectingStopFd() : -1;
   while (out.count < n) {
     if (!LinkUsable(ch)) {
       out.hardFailure = true;
       break;
     }
     std::uint8_t* dest = ch.ReceiveBuffer.data() + out.count;
-    const ReadResult r = ch.UseSocket.load() ? ch.Socket->Receive(dest, n - out.count)
-                                             : ch.SerialPort->Read(dest, n - out.count);
-    if (r.status == ReadStatus::TimedOut) break;
+    const ReadResult r = ch.UseSocket.load() ? ch.Socket->Receive(dest, n - out.count, cancelFd)
+                                             : ch.SerialPort->Read(dest, n - out.count, cancelFd);
+    if (r.status == ReadStatus::TimedOut || r.status == ReadStatus::Cancelled) break;
     if (r.status == ReadStatus::Failed || r.bytes == 0) {
       out.hardFailure = true;
       break;

@@ -64,8 +64,18 @@ bool IsAcceptedMountModel(int code) {
 }
 
 void IdentifyDevice(CommunicationDevice device) {
+  // After the program's stop nothing is asked, and a reply the stop cut short is not judged: judging it
+  // would write settings and might open a box.
+  if (ConnectingStopped()) {
+    GetChannel(device).Identified = false;
+    return;
+  }
   SendCommand(device, devicecmd::GetDeviceInfo());
   ReceiveReply(device, devicecmd::kDeviceInfoReplyLength);
+  if (ConnectingStopped()) {
+    GetChannel(device).Identified = false;
+    return;
+  }
   ParseDeviceInfo(device);
 }
 

@@ -103,6 +103,8 @@ void AttemptCommunicationRecovery(CommunicationDevice device, CommunicationChann
 // at most timeoutMs; later reports start nothing until ResumeLinkBackgroundWork.
 void StopLinkBackgroundWork(int timeoutMs = 10000);
 void ResumeLinkBackgroundWork();
+// Wakes the pauses of the grace checks and reconnection loops so that they look at their stops again.
+void WakeLinkBackgroundWork();
 // Grace checks and reconnection loops running now.
 int RunningLinkTasks();
 
@@ -121,6 +123,21 @@ void ConnectAllAtStartup();
 bool FindStartupEligibleDevices(std::array<bool, 4>& eligible);
 void ConnectEligibleInParallel(const std::array<bool, 4>& eligible);
 void ConnectRemainingAtStartup(bool allowSearch, const std::array<bool, 4>* eligible);
+
+// ---- The program's stop ----
+// From the stop on, no connection attempt (start-up, user, reconnection) opens, probes, identifies or
+// saves anything, and the waits of one in progress (the connect, the identification reply, the pauses
+// between tries, the port search) end at once. The exchanges of connected links go on as before. One
+// way: the program ends after it.
+void StopConnecting();
+bool ConnectingStopped();
+// Readable from the stop on; the waits of connection attempts poll it beside their own descriptor.
+// -1 when it could not be made (the stop is then seen between the waits only).
+int ConnectingStopFd();
+// Waits ms unless the stop comes meanwhile; false when it has come.
+bool PauseUnlessConnectingStopped(int ms);
+// For tests: connecting works again.
+void ResumeConnectingForTesting();
 
 // For tests: every link closed and reset to its initial state, flags and counters cleared.
 void ResetLinksForTesting();

@@ -20,10 +20,11 @@ bool Stopped() {
   return g_stopped;
 }
 
-// Waits ms unless the link work is stopped meanwhile; false when stopped.
+// Waits ms unless the link work or the program stops meanwhile; false when stopped.
 bool Pause(int ms) {
   std::unique_lock lock(g_workMutex);
-  return !g_workChanged.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [] { return g_stopped; });
+  return !g_workChanged.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                                 [] { return g_stopped || ConnectingStopped(); });
 }
 
 void TaskFinished() {
@@ -65,7 +66,7 @@ void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
   for (int n = 1; n <= attempts; ++n) {
     {
       std::lock_guard lock(ch.SyncRoot);
-      if (ch.UserDisconnected.load() || !ch.Lost.load() || Stopped()) return;
+      if (ch.UserDisconnected.load() || !ch.Lost.load() || Stopped() || ConnectingStopped()) return;
       WriteLog(name + " reconnect attempt " + num::FormatInt(n) + " of " + num::FormatInt(attempts) + ".");
       ch.Connecting = true;
       bool ok = false;
@@ -172,6 +173,11 @@ void StopLinkBackgroundWork(int timeoutMs) {
   g_stopped = true;
   g_workChanged.notify_all();
   g_workChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_running == 0; });
+}
+
+void WakeLinkBackgroundWork() {
+  std::lock_guard lock(g_workMutex);
+  g_workChanged.notify_all();
 }
 
 void ResumeLinkBackgroundWork() {

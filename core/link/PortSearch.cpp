@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/FailureLog.h"
 #include "core/link/Links.h"
@@ -59,10 +58,6 @@ std::shared_ptr<const BluetoothTable> GetBluetoothTable() {
   std::lock_guard lock(g_bluetoothMutex);
   g_bluetooth = result;
   return result;
-}
-
-void SleepMs(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 }  // namespace
 
@@ -152,6 +147,10 @@ void OpenSerialPort(CommunicationDevice device) {
 
 void SearchSerialPorts(CommunicationDevice device) {
   CommunicationChannel& ch = GetChannel(device);
+  if (ConnectingStopped()) {
+    ch.Identified = false;
+    return;
+  }
   RefreshSerialPortList();
   std::vector<std::string> names = SerialPortNames();
   const std::string saved = GetCommunicationSetting(device, "COMPort");
@@ -160,6 +159,7 @@ void SearchSerialPorts(CommunicationDevice device) {
     if (it != names.end()) std::rotate(names.begin(), it, it + 1);
   }
   for (const auto& name : names) {
+    if (ConnectingStopped()) break;
     if (IsPortInUse(device, name)) {
       ch.Identified = false;
       continue;
@@ -168,7 +168,8 @@ void SearchSerialPorts(CommunicationDevice device) {
       if (ch.AssignSerialPortName(name)) {
         OpenSerialPort(device);
         ReidentifyDevice(device);
-        if (ch.Identified.load()) {
+        // A search the stop cut short saves nothing, not even a port that had just answered.
+        if (ch.Identified.load() && !ConnectingStopped()) {
           SetCommunicationSetting(device, "COMPort", name);
           Fundamentals::ClearFailure(DevicePlace(device, "serial port identification"));
           return;
@@ -189,7 +190,9 @@ bool OpenSocket(CommunicationDevice device, const std::string& addressText, int 
   try {
     const bool connected =
         ParseIPv4(addressText) && ch.Socket &&
-        ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load());
+        !ConnectingStopped() &&
+        ch.Socket->ConnectWithTimeout(addressText, port, LinkDurations().socketConnectTimeoutMs.load(),
+                                      ConnectingStopFd());
     Fundamentals::ClearFailure(DevicePlace(device, "network connection"));
     if (connected) return true;
   } catch (...) {
@@ -209,14 +212,15 @@ bool TryConnectSocketAndIdentify(CommunicationDevice device, CommunicationChanne
   channel.SetSocketTimeouts(ioTimeoutMs);
   for (int i = 0; i < tries; ++i) {
     if (i == 0) {
-      SleepMs(LinkDurations().identifyFirstPauseMs.load());
+      if (!PauseUnlessConnectingStopped(LinkDurations().identifyFirstPauseMs.load())) break;
     } else {
       if (!channel.Socket || !channel.Socket->Connected()) return false;
-      SleepMs(LinkDurations().identifyNextPauseMs.load());
+      if (!PauseUnlessConnectingStopped(LinkDurations().identifyNextPauseMs.load())) break;
     }
     ReidentifyDevice(device);
     if (channel.Identified.load()) return true;
   }
+  channel.Identified = false;  // also when the stop ended the pause before any try
   return false;
 }
 
@@ -227,7 +231,8 @@ void ConnectSocket(CommunicationDevice device) {
     const LinkDurationSettings& d = LinkDurations();
     bool ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port,
                                           d.socketFirstAttemptTimeoutMs.load(), 1);
-    if (!ok) ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
+    if (!ok && !ConnectingStopped())
+      ok = TryConnectSocketAndIdentify(device, ch, target.address, target.port, d.socketTimeoutMs.load(), 2);
     Fundamentals::ClearFailure(DevicePlace(device, "network reconnection"));
     if (ok) {
       ch.SetSocketTimeouts(d.socketTimeoutMs.load());

@@ -168,7 +168,7 @@ void SerialTransport::Close() {
   fd_ = -1;
 }
 
-ReadResult SerialTransport::Read(std::uint8_t* buffer, std::size_t count) {
+ReadResult SerialTransport::Read(std::uint8_t* buffer, std::size_t count, int cancelFd) {
   if (fd_ < 0) return {0, ReadStatus::Failed};
   if (count == 0) return {0, ReadStatus::Ok};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
@@ -176,14 +176,15 @@ ReadResult SerialTransport::Read(std::uint8_t* buffer, std::size_t count) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()).count();
     if (left < 0) return {0, ReadStatus::TimedOut};
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left));
+    pollfd p[2] = {{fd_, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    const int r = ::poll(p, cancelFd >= 0 ? 2 : 1, static_cast<int>(left));
     if (r < 0) {
       if (errno == EINTR) continue;
       return {0, ReadStatus::Failed};
     }
     if (r == 0) return {0, ReadStatus::TimedOut};
-    if (p.revents & POLLNVAL) return {0, ReadStatus::Failed};
+    if (cancelFd >= 0 && (p[1].revents & POLLIN)) return {0, ReadStatus::Cancelled};
+    if (p[0].revents & POLLNVAL) return {0, ReadStatus::Failed};
     const ssize_t n = ::read(fd_, buffer, count);
     if (n > 0) return {static_cast<std::size_t>(n), ReadStatus::Ok};
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;

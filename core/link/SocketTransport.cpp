@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "core/link/Transport.h"
 
@@ -45,7 +46,7 @@ void SocketTransport::SetTimeouts(int ms) {
   SetTimeoutOption(fd_, SO_RCVTIMEO, ms);
 }
 
-bool SocketTransport::ConnectWithTimeout(const std::string& address, int port, int timeoutMs) {
+bool SocketTransport::ConnectWithTimeout(const std::string& address, int port, int timeoutMs, int cancelFd) {
   if (fd_ < 0 || port < 1 || port > 65535 || timeoutMs <= 0) return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -64,12 +65,13 @@ bool SocketTransport::ConnectWithTimeout(const std::string& address, int port, i
   if (rc == 0) {
     ok = true;
   } else if (errno == EINPROGRESS || errno == EALREADY || errno == EAGAIN) {
-    pollfd p{fd_, POLLOUT, 0};
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
     int r;
     do {
-      r = ::poll(&p, 1, timeoutMs);
+      r = ::poll(p, cancelFd >= 0 ? 2 : 1, timeoutMs);
     } while (r < 0 && errno == EINTR);
-    if (r > 0) {
+    const bool cancelled = r > 0 && cancelFd >= 0 && (p[1].revents & POLLIN);
+    if (r > 0 && !cancelled) {
       int pending = -1;
       socklen_t len = sizeof pending;
       ok = getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending == 0;
@@ -102,11 +104,25 @@ bool SocketTransport::SendAll(std::string_view bytes) {
   return true;
 }
 
-ReadResult SocketTransport::Receive(std::uint8_t* buffer, std::size_t count) {
+ReadResult SocketTransport::Receive(std::uint8_t* buffer, std::size_t count, int cancelFd) {
   if (fd_ < 0 || !connected_) return {0, ReadStatus::Failed};
   if (count == 0) return {0, ReadStatus::Ok};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
   for (;;) {
-    const ssize_t n = ::recv(fd_, buffer, count, 0);
+    if (cancelFd >= 0) {
+      // The receive time-out of the socket cannot watch the cancel descriptor: wait for both here.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now()).count();
+      if (left < 0) return {0, ReadStatus::TimedOut};
+      pollfd p[2] = {{fd_, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+      const int r = ::poll(p, 2, static_cast<int>(left));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return {0, ReadStatus::Failed};
+      if (r == 0) return {0, ReadStatus::TimedOut};
+      if (p[1].revents & POLLIN) return {0, ReadStatus::Cancelled};
+    }
+    const ssize_t n = ::recv(fd_, buffer, count, cancelFd >= 0 ? MSG_DONTWAIT : 0);
+    if (n < 0 && cancelFd >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n > 0) return {static_cast<std::size_t>(n), ReadStatus::Ok};
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {0, ReadStatus::TimedOut};

@@ -22,7 +22,8 @@ std::vector<SystemSerialPort> ListSystemSerialPorts();
 // Tests list their pseudo-terminals here; an empty function restores libserialport's list.
 void SetSerialPortSourceForTesting(SerialPortSource source);
 
-enum class ReadStatus { Ok, TimedOut, Failed };
+// Cancelled: the caller's cancel descriptor became readable before anything arrived.
+enum class ReadStatus { Ok, TimedOut, Failed, Cancelled };
 struct ReadResult {
   std::size_t bytes = 0;
   ReadStatus status = ReadStatus::Failed;
@@ -54,8 +55,9 @@ class SerialTransport {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Waits up to the read time-out for input, then takes what is there (at most count bytes).
-  ReadResult Read(std::uint8_t* buffer, std::size_t count);
+  // Waits up to the read time-out for input, then takes what is there (at most count bytes). A cancel
+  // descriptor (>= 0) that becomes readable ends the wait at once.
+  ReadResult Read(std::uint8_t* buffer, std::size_t count, int cancelFd = -1);
   // Writes every byte within the write time-out.
   bool Write(std::string_view bytes);
   void DiscardInBuffer();
@@ -87,14 +89,16 @@ class SocketTransport {
 
   // Non-blocking connect, a poll for writability of at most timeoutMs and the pending-error option.
   // False for a port outside 1..65535, a time limit not above 0, an address that does not parse, and
-  // 0.0.0.0 (the stand-in for an unusable custom address).
-  bool ConnectWithTimeout(const std::string& address, int port, int timeoutMs);
+  // 0.0.0.0 (the stand-in for an unusable custom address), and when the cancel descriptor (>= 0)
+  // becomes readable first.
+  bool ConnectWithTimeout(const std::string& address, int port, int timeoutMs, int cancelFd = -1);
   // Bytes waiting to be read; -1 on error.
   int Available();
   // Sends everything; false when the socket is not connected, a send writes nothing, or on any error.
   bool SendAll(std::string_view bytes);
-  // Waits up to the receive time-out; 0 bytes with Ok status never happens (peer closed = Failed).
-  ReadResult Receive(std::uint8_t* buffer, std::size_t count);
+  // Waits up to the receive time-out; 0 bytes with Ok status never happens (peer closed = Failed). A
+  // cancel descriptor (>= 0) that becomes readable ends the wait at once.
+  ReadResult Receive(std::uint8_t* buffer, std::size_t count, int cancelFd = -1);
   void Shutdown();
   void Close();
 

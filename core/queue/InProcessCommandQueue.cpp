@@ -159,6 +159,11 @@ bool InProcessCommandQueue::Complete(std::int32_t id, const std::string& reply) 
   return true;
 }
 
+bool InProcessCommandQueue::IsPending(std::int32_t id) const {
+  std::lock_guard lock(mutex_);
+  return pending_.count(id) != 0;
+}
+
 std::size_t InProcessCommandQueue::PendingCount() const {
   std::lock_guard lock(mutex_);
   return pending_.size();

@@ -74,6 +74,8 @@ class InProcessCommandQueue {
   bool TryDequeue(std::int32_t& id, std::string& command, std::int32_t& expectedLength);
   // For the relay: hands the reply to a pending request. False when the id is not pending.
   bool Complete(std::int32_t id, const std::string& reply);
+  // For the relay: false once the request's sender stopped waiting for it (or it was completed).
+  bool IsPending(std::int32_t id) const;
 
   // Internal steps, public for the relay side and tests.
   std::shared_ptr<CommandRequest> Enqueue(const std::string& command, std::int32_t expectedLength);

@@ -372,8 +372,15 @@ void MountDomeRelay::RelayMountCommand() {
   const Device device = toDome ? Device::Dome : Device::Mount;
   if (!(toDome ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load())) command.clear();
   if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
-      meaning && meaning->target != mountcmd::TargetUse::None && !SunCheckConfirms(meaning->target)) {
-    command.clear();
+      meaning && meaning->target != mountcmd::TargetUse::None) {
+    if (!SunCheckConfirms(meaning->target)) {
+      command.clear();
+    } else if (id < 0 && !queue->InProcessQueue()->IsPending(id)) {
+      // Its Alpaca client gave up waiting (the Sun question can outlast the wait) and was told the slew
+      // or sync failed: making it now would move the mount behind the client's back.
+      Fundamentals::WriteLog("ERROR: Mount slew or sync dropped: its Alpaca client stopped waiting for it.");
+      command.clear();
+    }
   }
 
   std::string reply;

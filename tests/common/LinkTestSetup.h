@@ -15,6 +15,7 @@ inline void PrepareLinks() {
   Fundamentals::OpenStores();
   Fundamentals::ComputeProgramVersion();
   Fundamentals::ResumeLinkBackgroundWork();
+  Fundamentals::ResumeConnectingForTesting();
   Fundamentals::ResetLinksForTesting();
   auto& d = Fundamentals::LinkDurations();
   d.lossGraceMs = 300;

@@ -494,9 +494,9 @@ TEST(ButtonTest, InitialState) {
   EXPECT_EQ(AsAstrovaneControl(&b), static_cast<IAstrovaneControl*>(&b));
 }
 
-std::shared_ptr<QPixmap> Picture(QColor colour) {
-  auto picture = std::make_shared<QPixmap>(16, 16);
-  picture->fill(colour);
+QPixmap Plain(QColor colour) {
+  QPixmap picture(16, 16);
+  picture.fill(colour);
   return picture;
 }
 
@@ -505,10 +505,10 @@ TEST(ButtonTest, TextAndPicture) {
   int changes = 0;
   w.button->TextChanged.Add([&](Button&, const EventArgs&) { ++changes; });
 
-  auto picture = Picture(Qt::green);
-  std::weak_ptr<QPixmap> watch = picture;
-  w.button->SetImage(picture);
-  picture.reset();
+  // The test's own copy shares the pixels while the button holds the picture too.
+  QPixmap watch = Plain(Qt::green);
+  w.button->SetImage(watch);
+  EXPECT_FALSE(watch.isDetached());
   EXPECT_TRUE(w.button->ShowsPicture());
   EXPECT_EQ(w.button->Padding(), QMargins(0, 0, 0, 0));
   EXPECT_EQ(changes, 0);
@@ -538,25 +538,25 @@ TEST(ButtonTest, TextAndPicture) {
 
   // The same picture again is kept; another one replaces it and the old one is let go.
   w.button->SetImage(w.button->Image());
-  EXPECT_FALSE(watch.expired());
-  auto red = Picture(Qt::red);
+  EXPECT_FALSE(watch.isDetached());
+  const QPixmap red = Plain(Qt::red);
   w.button->SetImage(red);
-  EXPECT_TRUE(watch.expired());
-  EXPECT_EQ(w.button->Image(), red);
+  EXPECT_TRUE(watch.isDetached());
+  EXPECT_EQ(w.button->Image(), Picture(red));
   image = testing::Grab(*w.button);
   EXPECT_TRUE(Near(image.pixel(60, 20), qRgb(255, 0, 0)));
 
   // A null picture (what LoadBitmap gives for a missing one) is no picture.
   w.button->SetImage(QPixmap());
-  EXPECT_EQ(w.button->Image(), nullptr);
+  EXPECT_TRUE(w.button->Image().IsNull());
   EXPECT_FALSE(w.button->ShowsPicture());
-  w.button->SetImage(*red);
+  w.button->SetImage(red);
   EXPECT_TRUE(w.button->ShowsPicture());
-  w.button->SetImage(std::make_shared<QPixmap>());
+  w.button->SetImage(QPixmap());
   EXPECT_FALSE(w.button->ShowsPicture());
 
   // No picture and no text: an empty text button.
-  w.button->SetImage(nullptr);
+  w.button->SetImage(Picture());
   EXPECT_FALSE(w.button->ShowsPicture());
   EXPECT_EQ(w.button->GetText(), "");
   EXPECT_EQ(w.button->Padding(), QMargins(8, 2, 8, 2));

@@ -293,16 +293,16 @@ TEST(PictureBoxTest, ThePictureFitsEvenlyAndIsCentred) {
   testing::ShownWindow window;
   auto& box = *new PictureBox(window.Widget());
   box.setGeometry(0, 0, 200, 100);
-  EXPECT_TRUE(box.Image().isNull());
+  EXPECT_TRUE(box.Image().IsNull());
   EXPECT_TRUE(box.ImageRect().isEmpty());
   QPixmap picture(50, 50);
   picture.fill(Qt::green);
   box.SetImage(picture);
   EXPECT_EQ(box.ImageRect(), QRectF(50, 0, 100, 100));
-  const qint64 key = box.Image().cacheKey();
+  const qint64 key = box.Image().Bitmap().cacheKey();
   box.SetImage(box.Image());  // the same picture again: kept as it is
-  EXPECT_EQ(box.Image().cacheKey(), key);
-  EXPECT_FALSE(box.Image().isNull());
+  EXPECT_EQ(box.Image().Bitmap().cacheKey(), key);
+  EXPECT_FALSE(box.Image().IsNull());
   EXPECT_EQ(box.ForeColor(), Color::Red());
   EXPECT_EQ(box.BackColor(), Color::Black());
 
@@ -312,7 +312,7 @@ TEST(PictureBoxTest, ThePictureFitsEvenlyAndIsCentred) {
   EXPECT_EQ(PixelAt(image, 20, 50), testing::kHostColor);
 
   box.SetImage(QPixmap());
-  EXPECT_TRUE(box.Image().isNull());
+  EXPECT_TRUE(box.Image().IsNull());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ const char* const kButtonPictures[] = {"Dir1.png", "Dir2.png", "Dir3.png", "Dir4
                                        "Dir6.png", "Dir7.png", "Dir8.png", "STOP_34.png"};
 
 const Drawing& DrawingNamed(const char* name) {
-  const Drawing* drawing = DrawingOf(F::LoadBitmap(name));
+  const Drawing* drawing = F::LoadPicture(name).GetDrawing();
   if (!drawing) throw std::runtime_error(std::string("not one of our drawings: ") + name);
   return *drawing;
 }
@@ -63,7 +63,7 @@ std::vector<Shown> PlaceControls(QWidget& window) {
     for (const Size& size : {Size{34, 34, {32, 32}}, Size{54, 54, {52, 52}}, Size{81, 54, {52, 52}}}) {
       auto* button = new Button(&window);
       button->setGeometry(left, 7 + row * 59, size.w, size.h);
-      button->SetImage(F::LoadBitmap(picture));
+      button->SetImage(F::LoadPicture(picture));
       shown.push_back({std::string(picture) + " on a " + std::to_string(size.w) + "x" + std::to_string(size.h) +
                            " button",
                        button, &DrawingNamed(picture), size.shown});
@@ -73,7 +73,7 @@ std::vector<Shown> PlaceControls(QWidget& window) {
   }
   auto* logo = new PictureBox(&window);
   logo->setGeometry(203, 13, 48, 56);
-  logo->SetImage(F::LoadBitmap("ASCOM.png"));
+  logo->SetImage(F::LoadPicture("ASCOM.png"));
   shown.push_back({"ASCOM badge", logo, &DrawingNamed("ASCOM.png"), QSizeF(48, 56)});
 
   auto* tabs = new TabControl(&window);
@@ -81,7 +81,7 @@ std::vector<Shown> PlaceControls(QWidget& window) {
   tabs->SetItemSize(160, 80);
   tabs->TabPages().Add(std::make_shared<TabPage>(QStringLiteral("Main")));
   auto page = std::make_shared<TabPage>(QStringLiteral("Dome"));
-  page->SetImage(F::LoadBitmap("Velsant Dome.ico"));
+  page->SetImage(F::LoadPicture("Velsant Dome.ico"));
   tabs->TabPages().Add(page);
   tabs->UpdateTabs();
   shown.push_back({"dome tab icon", tabs->Headers().at(1), &DrawingNamed("Velsant Dome.ico"), QSizeF(32, 32)});
@@ -110,10 +110,10 @@ TEST(PictureScaleTest, DrawingsAreDrawnForTheDevicePixels) {
 }
 
 TEST(PictureScaleTest, AScaledPictureIsToldApart) {
-  // A copy of the arrow's bitmap is no drawing of ours: it is scaled as any picture, and the check
+  // The arrow's embedded bitmap is no drawing of ours: it is scaled as any picture, and the check
   // above does not mistake it for one drawn at the device's pixels.
-  const QPixmap copy = F::LoadBitmap("Dir1.png").copy();
-  ASSERT_EQ(DrawingOf(copy), nullptr);
+  const QPixmap copy = F::LoadBitmap("Dir1.png");
+  ASSERT_EQ(Picture(copy).GetDrawing(), nullptr);
   for (double ratio : {1.25, 1.5}) {
     QWidget window;
     window.resize(80, 80);
@@ -182,25 +182,28 @@ TEST(PictureScaleTest, StopSignLetteringKeepsClearOfItsRim) {
   }
 }
 
-TEST(PictureScaleTest, BitmapsOfDrawingsAreKnownAndAChangedCopyIsNot) {
+TEST(PictureScaleTest, PicturesOfDrawingsHoldTheDrawingAndTheEmbeddedBitmapIsItsNaturalSize) {
   for (const Drawing& drawing : Drawings()) {
     SCOPED_TRACE(drawing.resource);
-    const QPixmap first = F::LoadBitmap(drawing.resource);
-    EXPECT_EQ(DrawingOf(first), &drawing);
-    EXPECT_EQ(DrawingOf(F::LoadBitmap(drawing.resource)), &drawing);
+    const Picture picture = F::LoadPicture(drawing.resource);
+    EXPECT_EQ(picture.GetDrawing(), &drawing);
+    EXPECT_TRUE(picture.Bitmap().isNull());
+    EXPECT_EQ(picture.Size(), QSizeF(drawing.size));
+    EXPECT_EQ(picture, F::LoadPicture(drawing.resource));
     // What the build embedded is the drawing at its natural size.
-    EXPECT_EQ(first.size(), drawing.size);
-    EXPECT_EQ(first.toImage().convertToFormat(QImage::Format_ARGB32),
+    const QPixmap embedded = F::LoadBitmap(drawing.resource);
+    EXPECT_EQ(embedded.size(), drawing.size);
+    EXPECT_EQ(embedded.toImage().convertToFormat(QImage::Format_ARGB32),
               RenderDrawing(drawing, drawing.size).convertToFormat(QImage::Format_ARGB32));
-    QPixmap changed = first;
-    {
-      QPainter painter(&changed);
-      painter.fillRect(0, 0, 2, 2, Qt::green);
-    }
-    EXPECT_EQ(DrawingOf(changed), nullptr);
-    EXPECT_EQ(DrawingOf(first), &drawing);
+    // A bitmap, even one of the drawing's own pixels, is a picture of its own.
+    EXPECT_EQ(Picture(embedded).GetDrawing(), nullptr);
+    EXPECT_FALSE(Picture(embedded) == picture);
   }
-  EXPECT_EQ(DrawingOf(QPixmap()), nullptr);
+  // The short names the windows ask by find the drawings under "Resources/".
+  EXPECT_EQ(F::LoadPicture("Dir1.png").GetDrawing(), FindDrawing(QStringLiteral("Resources/Dir1.png")));
+  EXPECT_TRUE(F::LoadPicture("Missing.png").IsNull());
+  EXPECT_TRUE(F::LoadPicture("  ").IsNull());
+  EXPECT_TRUE(Picture(QPixmap()).IsNull());
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void CheckTabControl(Checker& check, const forms::TabControl& tabs) {
   const QFont font = forms::TabHeader::HeaderFont(tabs.HeaderFontSize(), true);
   for (const auto& page : tabs.TabPages()) {
     if (!page->Visible()) continue;
-    const int room = forms::TabHeader::TextRoom(width, tabs.ItemSize().Height, !page->Image().isNull());
+    const int room = forms::TabHeader::TextRoom(width, tabs.ItemSize().Height, !page->Image().IsNull());
     check.Width(NameOf(tabs, "tabs") + QStringLiteral(" header"), page->Text(), font, room);
   }
 }

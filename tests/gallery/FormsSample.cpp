@@ -101,7 +101,7 @@ class FormsSample : public Form {
         {"buttonLeft", "Dir7.png"},     {"buttonUpLeft", "Dir8.png"},  {"buttonStop", "STOP_34.png"},
         {"buttonPictureDisabled", "Dir3.png"}};
     for (const auto& [name, picture] : pictures) {
-      FindControl<Button>(*this, name).SetImage(Fundamentals::LoadBitmap(picture));
+      FindControl<Button>(*this, name).SetImage(Fundamentals::LoadPicture(picture));
     }
     FindControl<Button>(*this, "buttonPictureDisabled").setEnabled(false);
 
@@ -151,7 +151,7 @@ class FormsSample : public Form {
     FindControl<RadioButton>(*this, "radioButtonOffDisabled").setEnabled(false);
     FindControl<RadioButton>(*this, "radioButtonOnDisabled").setEnabled(false);
     FindControl<GroupBox>(*this, "groupBoxDisabled").setEnabled(false);
-    FindControl<PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(Fundamentals::LoadBitmap("ASCOM.png"));
+    FindControl<PictureBox>(*this, "pictureBoxASCOMLogo").SetImage(Fundamentals::LoadPicture("ASCOM.png"));
 
     // Column widths are device pixels, scaled by the owner for the screen's DPI.
     auto& list = FindControl<ListView>(*this, "listViewLinks");
@@ -201,7 +201,7 @@ class FormsSample : public Form {
     };
     for (const PageDesign& design : pages) {
       auto page = std::make_shared<TabPage>(ByLanguage(IsChinese(language), design.english, design.chinese));
-      if (design.icon) page->SetImage(Fundamentals::LoadBitmap(design.icon));
+      if (design.icon) page->SetImage(Fundamentals::LoadPicture(design.icon));
       page->SetVisible(design.visible);
       page->SetEnabled(design.enabled);
       tabs.TabPages().Add(page);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -21,7 +23,10 @@
 #include "forms/Button.h"
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
+#include "forms/FormHostWindow.h"
 #include "forms/Label.h"
+#include "forms/ModelessWindows.h"
+#include "forms/SingleWindow.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TextBox.h"
 #include "platform/Clock.h"
@@ -402,6 +407,51 @@ TEST_F(DomePanelTest, TwoPartSlewTitlesFollowTheMode) {
   panel.Dispose();
   EXPECT_FALSE(DomePanel::DomeSlewOpen());
   EXPECT_TRUE(dialog->IsClosed());
+}
+
+// Both dialogs stand on the single-window frame: counted open under their kind from the moment they
+// are made (however they are made), placed where the last one of their kind was closed, and their
+// texts follow the program's language.
+TEST_F(DomePanelTest, DialogsAreSingleWindowsWithTheirPlaceAndLanguage) {
+  Fundamentals::DomeType = 2;
+  DomeSlew::Mode = 1;
+  struct Case {
+    const char* kind;
+    const char* keyX;
+    const char* keyY;
+    std::function<forms::Form*()> make;
+    std::function<int()> language;  // the class's caption language
+    const char* chineseTitle;
+  };
+  const Case cases[] = {
+      {DomeSlew::kWindowKind, "FormDomeSlewX", "FormDomeSlewY", [] { return new DomeSlew(); },
+       [] { return static_cast<int>(DomeSlew::LastLanguage); },
+       "移动叶瓣1"},
+      {DomeSettings::kWindowKind, "FormDomeSettingsX", "FormDomeSettingsY", [] { return new DomeSettings(); },
+       [] { return static_cast<int>(DomeSettings::LastLanguage); }, "圆顶设置"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Fundamentals::LanguageIndex = 0;
+    Fundamentals::SetSetting(c.keyX, "130");
+    Fundamentals::SetSetting(c.keyY, "70");
+    QPointer<forms::Form> dialog(c.make());
+    EXPECT_EQ(forms::OpenWindows::Find(c.kind), dialog.data());
+    EXPECT_EQ(c.language(), 99);
+    dialog->EnsureHostWindow();
+    dialog->HostWindow()->show();
+    EXPECT_EQ(dialog->HostWindow()->pos(), QPoint(130, 70));
+    EXPECT_TRUE(Until([&] { return c.language() == 0; }));
+    Fundamentals::LanguageIndex = 1;
+    EXPECT_TRUE(Until([&] { return dialog->Text() == QString::fromUtf8(c.chineseTitle); }));
+    dialog->HostWindow()->move(40, 220);
+    dialog->Close();
+    EXPECT_FALSE(forms::OpenWindows::IsOpen(c.kind));
+    EXPECT_EQ(Fundamentals::GetSetting(c.keyX), "40");
+    EXPECT_EQ(Fundamentals::GetSetting(c.keyY), "220");
+    delete dialog.data();
+  }
+  Fundamentals::LanguageIndex = 0;
 }
 
 // ---- the settings dialog

@@ -188,6 +188,26 @@ std::string TinyKeysForm(std::size_t n) {
   return form;
 }
 
+// A reply larger than the socket takes in one send (a client with a small receive buffer) goes out in
+// pieces, whole, and its connection reads on after it.
+TEST(AlpacaHost, AReplyLargerThanTheSocketTakesAtOnceArrivesWhole) {
+  RunningHost host;
+  const std::string text(3 * 1024 * 1024, 'x');
+  const std::string form = "Name=Text&Text=" + text;
+  testing::TestConnection connection(host.Port(), 4096);
+  ASSERT_TRUE(connection.Send("PUT /api/v1/focuser/0/echo HTTP/1.1\r\nHost: x\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(form.size()) + "\r\n\r\n" + form));
+  // Nothing is read for a moment, so the server's first send finds the buffers full (the reply arrives
+  // whole however long this takes).
+  std::this_thread::sleep_for(200ms);
+  auto reply = connection.Receive();
+  ASSERT_EQ(reply.Status, 200);
+  EXPECT_EQ(reply.Json()["ErrorMessage"], text);
+  ASSERT_TRUE(connection.Send("GET /api/v1/focuser/0/position HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(connection.Receive().Json()["Value"], 0);
+}
+
 TEST(AlpacaHost, LargeFormsAreRefusedWhileOthersAreServed) {
   RunningHost host;
   auto moveHeader = [](std::size_t length) {

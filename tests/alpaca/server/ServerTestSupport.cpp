@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -28,12 +29,19 @@ std::atomic<int> TestFocuser::Parking{0};
 namespace {
 std::mutex g_parkMutex;
 std::condition_variable_any g_parkChanged;
-std::uint64_t g_parkReleases = 0;  // under g_parkMutex
+std::uint64_t g_parkReleases = 0;             // under g_parkMutex
+std::map<int, std::uint64_t> g_laneReleases;  // under g_parkMutex
 }  // namespace
 
 void TestFocuser::ReleaseParks() {
   std::lock_guard lock(g_parkMutex);
   ++g_parkReleases;
+  g_parkChanged.notify_all();
+}
+
+void TestFocuser::ReleaseParks(int lane) {
+  std::lock_guard lock(g_parkMutex);
+  ++g_laneReleases[lane];
   g_parkChanged.notify_all();
 }
 
@@ -81,20 +89,24 @@ void RegisterTestFocuser(AlpacaApplication& application) {
     builder.Add("Temperature", []() -> double { throw AlpacaException::NotImplemented("no sensor"); });
     return builder.Build();
   });
-  // Waits as a park does, up to three minutes, unless the host stops or the test releases it. The park
+  // Waits as a park does, up to three minutes, unless the host stops or the test releases it (every park,
+  // or those of the form parameter Lane, 0 when absent). The park
   // announces its wait as the devices' waits do; "/findhome" waits the same way without a word, as an
   // unforeseen wait would.
-  auto park = [](TestFocuser& d, bool announced) {
+  auto park = [](TestFocuser& d, const AlpacaRequest& r, bool announced) {
+    const int lane = std::stoi(r.GetOptionalString("Lane").value_or("0"));
     if (announced) astrovane::BeginLongWait();
     std::unique_lock lock(g_parkMutex);
     const std::uint64_t releases = g_parkReleases;
+    const std::uint64_t laneReleases = g_laneReleases[lane];
     ++TestFocuser::Parking;
-    g_parkChanged.wait_for(lock, d.Stopping, std::chrono::seconds(180), [&] { return g_parkReleases != releases; });
+    g_parkChanged.wait_for(lock, d.Stopping, std::chrono::seconds(180),
+                           [&] { return g_parkReleases != releases || g_laneReleases[lane] != laneReleases; });
     --TestFocuser::Parking;
     if (d.Stopping.stop_requested()) throw AlpacaException::InvalidOperation("Park was interrupted.");
   };
-  H::MapPut(group, "/park", [park](TestFocuser& d, const AlpacaRequest&) { park(d, true); });
-  H::MapPut(group, "/findhome", [park](TestFocuser& d, const AlpacaRequest&) { park(d, false); });
+  H::MapPut(group, "/park", [park](TestFocuser& d, const AlpacaRequest& r) { park(d, r, true); });
+  H::MapPut(group, "/findhome", [park](TestFocuser& d, const AlpacaRequest& r) { park(d, r, false); });
 }
 
 AlpacaResult Serve(AlpacaApplication& application, AlpacaHttpContext& context) {
@@ -162,8 +174,9 @@ HttpReply ParseReply(const std::string& raw) {
   return reply;
 }
 
-TestConnection::TestConnection(int port) {
+TestConnection::TestConnection(int port, int receiveBuffer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd_ >= 0 && receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

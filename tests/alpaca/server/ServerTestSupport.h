@@ -24,6 +24,8 @@ struct TestFocuser {
   static std::atomic<int> Parking;  // park requests waiting now
   // Ends every park that waits now as a completed one.
   static void ReleaseParks();
+  // Ends the parks that wait now and were sent with the form parameter Lane=lane.
+  static void ReleaseParks(int lane);
 
   explicit TestFocuser(std::stop_token stopping) : Stopping(std::move(stopping)) { ++Created; }
   void Dispose() { ++Disposed; }
@@ -68,7 +70,8 @@ HttpReply ParseReply(const std::string& raw);
 // A connection to 127.0.0.1:port kept open for several requests. The waits are caps against hanging.
 class TestConnection {
  public:
-  explicit TestConnection(int port);
+  // receiveBuffer: the socket's receive buffer in bytes, when not the system's.
+  explicit TestConnection(int port, int receiveBuffer = 0);
   ~TestConnection();
   TestConnection(const TestConnection&) = delete;
   TestConnection& operator=(const TestConnection&) = delete;

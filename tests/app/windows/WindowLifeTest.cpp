@@ -14,6 +14,7 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -44,12 +45,15 @@
 #include "forms/Label.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
+#include "forms/WindowLife.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "tests/common/FreePort.h"
 #include "tests/common/LinkTestSetup.h"
+#include "tests/common/TempEnvironment.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/simulator/DeviceSimulator.h"
+#include "tests/simulator/DomeDevice.h"
 #include "tests/simulator/MountDevice.h"
 
 namespace astrovane::app {
@@ -162,6 +166,8 @@ class WindowLifeTest : public ::testing::Test {
     Fundamentals::StopLinkBackgroundWork();
     Fundamentals::JoinBackgroundTasks();
     Fundamentals::ResetLinksForTesting();
+    // The program's stop is one way; the next test connects again.
+    Fundamentals::ResumeConnectingForTesting();
     testing::ProcessPendingEvents();
   }
 
@@ -626,6 +632,95 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"RelaySunWarning", OpenSunWarning, {":CM#", ":MS"}},
                       StopCase{"QuitQuestion", OpenQuitQuestion, {}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A stop during the start-up connection, before any main window: the mount saved at the fixture's
+// address is silent, and a dome waits on a listed port for the search that follows.
+class StopDuringStartUp : public WindowLifeTest {
+ protected:
+  void SetUp() override {
+    WindowLifeTest::SetUp();
+    // Far beyond the caps below: only the stop can end a wait in time.
+    auto& d = Fundamentals::LinkDurations();
+    d.serialConnectingTimeoutMs = 600000;
+    d.socketFirstAttemptTimeoutMs = 600000;
+    d.socketTimeoutMs = 600000;
+    dome_.UsePtyLinksIn(testing::MakeTempFolder("pty").string());
+    dome_.StartPty();
+  }
+  void TearDown() override {
+    // The list must not outlive the simulators it names.
+    Fundamentals::SetSerialPortSourceForTesting([] { return std::vector<Fundamentals::SystemSerialPort>{}; });
+    WindowLifeTest::TearDown();
+    // The stop's work for the UI thread, posted while no loop ran, has run only now and holds boxes
+    // shut; no main window came to lift that, and the next test's boxes must open.
+    forms::AllowNestedLoops();
+  }
+  // The system's serial ports: those of the given simulators, in this order.
+  static void ListPorts(std::vector<sim::DeviceSimulator*> devices) {
+    Fundamentals::SetSerialPortSourceForTesting([devices] {
+      std::vector<Fundamentals::SystemSerialPort> ports;
+      for (auto* device : devices)
+        if (device->PtyActive()) ports.push_back({device->PtyPath(), false});
+      return ports;
+    });
+  }
+
+  sim::DeviceSimulator dome_{std::make_unique<sim::DomeDevice>(5)};
+};
+
+// What the signal watcher does: the stop comes from another thread while the main thread waits for
+// the silent mount's reply.
+TEST_F(StopDuringStartUp, ASilentMountsWaitEndsAtOnceAndNothingFollows) {
+  sim::Fault silent;
+  silent.kind = sim::FaultKind::Silence;
+  silent.times = -1;
+  mount_.AddFault(silent);
+  ListPorts({&dome_});
+  std::stop_source stop;
+  std::atomic<bool> returned{false};
+  bool unblocked = false;
+  std::thread watcher([&] {
+    const bool begun = mount_.WaitForReceivedCount(1, 120000);
+    stop.request_stop();
+    if (!begun) return;
+    // A cap against hanging only: a program that goes on waiting is let go by silencing its devices.
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!returned.load() && std::chrono::steady_clock::now() < cap)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned.load()) {
+      unblocked = true;
+      mount_.Stop();
+      dome_.Stop();
+    }
+  });
+  RunWindowedProgram({}, stop.get_token());
+  returned = true;
+  watcher.join();
+  EXPECT_FALSE(unblocked) << "the start-up connection went on waiting after the stop";
+  EXPECT_EQ(mount_.ReceivedCommands(), std::vector<std::string>{":DeviceInfo#"});
+  EXPECT_TRUE(dome_.ReceivedCommands().empty()) << "a port was probed after the stop";
+  EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::Dome, "COMPort"), "");
+  EXPECT_EQ(Fundamentals::GetSetting("AstrovaneReady"), "0");
+  EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
+}
+
+// A device that asks for a newer program opens its box on the UI thread during the start-up search;
+// the stop ends the box, and the search goes no further.
+TEST_F(StopDuringStartUp, AStartUpBoxEndsAndTheSearchGoesNoFurther) {
+  sim::DeviceSimulator outdated(std::make_unique<sim::MountDevice>(26));
+  outdated.Device().SetIdentity(sim::Identity{26, 0, 0, 9999});
+  outdated.UsePtyLinksIn(testing::MakeTempFolder("pty").string());
+  outdated.StartPty();
+  ListPorts({&outdated, &dome_});
+  Fundamentals::SetCommunicationSetting(CommunicationDevice::Mount, "Type", "");  // searched for, on a port
+  RunProgram({[] { return BoxSaying(QStringLiteral("Current Velsant Astrovane is outdated")) != nullptr; }});
+  EXPECT_EQ(BoxSaying(QString()), nullptr) << "a box is still open";
+  EXPECT_EQ(outdated.ReceivedCommands(), std::vector<std::string>{":DeviceInfo#"});
+  EXPECT_TRUE(dome_.ReceivedCommands().empty()) << "a port was probed after the stop";
+  for (CommunicationDevice device : kAllDevices)
+    EXPECT_EQ(Fundamentals::GetCommunicationSetting(device, "COMPort"), "") << DeviceName(device);
+  EXPECT_FALSE(Fundamentals::IsAlpacaHostRunning());
+}
 
 }  // namespace
 }  // namespace astrovane::app

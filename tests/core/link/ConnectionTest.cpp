@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 #include "core/FailureLog.h"
@@ -361,6 +362,129 @@ TEST_F(StartupTest, AnUnusableCustomAddressIsLeftToTheSequentialPart) {
   EXPECT_FALSE(DomeConnected.load());  // no search for a network link
   EXPECT_TRUE(MountConnected.load());
 }
+
+// The program's stop during the start-up connection: the wait it finds (a silent device's reply, a box
+// on the UI thread) ends at once, and nothing further is sent, opened, identified or saved.
+class StartupStopTest;
+struct StartupStopCase {
+  const char* name;
+  // Arranges the devices; returns the simulator whose first command shows that the connection has begun.
+  sim::DeviceSimulator* (*arrange)(StartupStopTest&);
+  bool box;  // that device asks for a newer program: its box is open on the UI thread at the stop
+};
+void PrintTo(const StartupStopCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupStopTest : public StartupTest, public ::testing::WithParamInterface<StartupStopCase> {
+ public:
+  void SetUp() override {
+    StartupTest::SetUp();
+    // Far beyond the cap below: a wait that the stop did not end shows as a start-up that never returns.
+    auto& d = LinkDurations();
+    d.serialConnectingTimeoutMs = 600000;
+    d.socketFirstAttemptTimeoutMs = 600000;
+    d.socketTimeoutMs = 600000;
+  }
+  void TearDown() override {
+    ResumeConnectingForTesting();
+    StartupTest::TearDown();
+  }
+
+  sim::DeviceSimulator& Add(std::unique_ptr<sim::SimulatedDevice> device) { return AddSimulator(std::move(device)); }
+  static void Silence(sim::DeviceSimulator& device) {
+    Fault silent;
+    silent.kind = FaultKind::Silence;
+    silent.times = -1;
+    device.AddFault(silent);
+  }
+  using StartupTest::UseTcp;
+};
+
+sim::DeviceSimulator* SilentNetworkMountThenASearch(StartupStopTest& t) {
+  auto& mount = t.Add(std::make_unique<sim::MountDevice>(26));
+  StartupStopTest::Silence(mount);
+  StartupStopTest::UseTcp(D::Mount, mount.StartTcp());
+  t.Add(std::make_unique<sim::DomeDevice>(5)).StartPty();
+  return &mount;
+}
+
+sim::DeviceSimulator* SilentDomeOnItsSavedPortThenASearch(StartupStopTest& t) {
+  auto& dome = t.Add(std::make_unique<sim::DomeDevice>(5));
+  StartupStopTest::Silence(dome);
+  SetCommunicationSetting(D::Dome, "COMPort", dome.StartPty());
+  t.Add(std::make_unique<sim::MountDevice>(26)).StartPty();
+  return &dome;
+}
+
+sim::DeviceSimulator* SilentMountFoundByTheSearch(StartupStopTest& t) {
+  auto& mount = t.Add(std::make_unique<sim::MountDevice>(26));
+  StartupStopTest::Silence(mount);
+  mount.StartPty();
+  t.Add(std::make_unique<sim::DomeDevice>(5)).StartPty();
+  return &mount;
+}
+
+sim::DeviceSimulator* MountAskingForANewerProgramFoundByTheSearch(StartupStopTest& t) {
+  auto& mount = t.Add(std::make_unique<sim::MountDevice>(26));
+  mount.Device().SetIdentity(sim::Identity{26, 0, 0, 9999});
+  mount.StartPty();
+  t.Add(std::make_unique<sim::DomeDevice>(5)).StartPty();
+  return &mount;
+}
+
+TEST_P(StartupStopTest, EndsTheWaitAtOnceAndTouchesNothingAfterwards) {
+  const StartupStopCase& c = GetParam();
+  sim::DeviceSimulator* first = c.arrange(*this);
+  std::array<std::string, 4> savedPorts;
+  for (CommunicationDevice d : kAllDevices) savedPorts[DeviceIndex(d)] = GetCommunicationSetting(d, "COMPort");
+  if (c.box) Bridge().KeepOpen();
+
+  // The start-up connection runs on the UI thread, where a box waits for its answer.
+  std::promise<void> done;
+  auto finished = done.get_future();
+  Bridge().Post([&done] {
+    ConnectAllAtStartup();
+    done.set_value();
+  });
+  if (c.box) {
+    ASSERT_TRUE(Bridge().WaitForShown(1, std::chrono::seconds(60)));
+  } else {
+    ASSERT_TRUE(first->WaitForReceivedCount(1, 60000));
+  }
+  StopConnecting();
+  if (c.box) {
+    Bridge().AnswerWith(ui::kAnswerNone);   // a later box would close at once
+    Bridge().CloseOpenBox(ui::kAnswerNone);  // what the stop does to a box on the UI thread
+  }
+
+  const bool returned = finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the start-up connection went on waiting after the stop";
+  if (!returned) {
+    for (auto& s : sims_) s->Stop();  // lets it end, so the test can
+    finished.wait();
+  }
+  EXPECT_EQ(first->ReceivedCommands(), std::vector<std::string>{":DeviceInfo#"});
+  for (auto& s : sims_) {
+    if (s.get() == first) continue;
+    EXPECT_TRUE(s->ReceivedCommands().empty()) << s->Device().KindName();
+  }
+  EXPECT_EQ(CountInLog(":DeviceInfo#"), 1) << NewLog();
+  if (c.box) {
+    EXPECT_EQ(Bridge().Shown().size(), 1u);
+  }
+  for (CommunicationDevice d : kAllDevices) {
+    EXPECT_EQ(GetCommunicationSetting(d, "COMPort"), savedPorts[DeviceIndex(d)]) << DeviceName(d);
+    EXPECT_FALSE(IsConnected(d)) << DeviceName(d);
+    EXPECT_FALSE(GetChannel(d).Connecting.load()) << DeviceName(d);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StartupStopTest,
+    ::testing::Values(StartupStopCase{"SilentNetworkMountInTheParallelGroup", SilentNetworkMountThenASearch, false},
+                      StartupStopCase{"SilentDomeOnItsSavedPort", SilentDomeOnItsSavedPortThenASearch, false},
+                      StartupStopCase{"SilentMountFoundByTheSearch", SilentMountFoundByTheSearch, false},
+                      StartupStopCase{"StartUpBoxOpen", MountAskingForANewerProgramFoundByTheSearch, true}),
+    [](const ::testing::TestParamInfo<StartupStopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace astrovane::testing

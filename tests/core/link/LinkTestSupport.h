@@ -111,6 +111,7 @@ class LinkTest : public ::testing::Test {
     for (const auto& r : bridge_->Shown()) out.push_back(r.caption + "|" + r.text);
     return out;
   }
+  ui::FakeUiBridge& Bridge() { return *bridge_; }
   void ClearEvents() {
     std::lock_guard lock(mutex_);
     events_.clear();

@@ -150,6 +150,36 @@ TEST_F(LossRecoveryTest, DisconnectingDuringTheLoopEndsItWithoutAnotherAttempt) 
   EXPECT_FALSE(Mount().Lost.load());
 }
 
+// The program's stop while a reconnection attempt waits for a silent device: the attempt and the loop
+// end at once, and nothing further goes out.
+TEST_F(LossRecoveryTest, TheStopEndsAWaitingReconnectionAttemptAndTheLoop) {
+  auto& sim = ConnectTcpMount();
+  // Far beyond the cap of the waits below: only the stop can end the attempt's wait in time.
+  LinkDurations().socketFirstAttemptTimeoutMs = 600000;
+  LinkDurations().socketTimeoutMs = 600000;
+  sim.UnplugTcp();
+  SendCommandAndReceive(D::Mount, ":GEP#", 21);
+  ASSERT_TRUE(WaitUntil([&] { return CountInLog("Mount reconnect attempt 1 of 60.") == 1; }));
+  sim.ClearReceived();
+  Fault silent;
+  silent.kind = FaultKind::Silence;
+  silent.times = -1;
+  sim.AddFault(silent);
+  sim.StartTcp(port_);
+  ASSERT_TRUE(sim.WaitForReceivedCount(1, 60000));
+
+  const int attempts = CountInLog("Mount reconnect attempt");
+  StopConnecting();
+  const bool ended = WaitUntil([&] { return !Mount().Recovering.load(); });
+  EXPECT_TRUE(ended) << "the reconnection attempt went on waiting after the stop";
+  if (!ended) sim.Stop();  // lets it end, so the test can
+  EXPECT_EQ(sim.ReceivedCommands(), std::vector<std::string>{":DeviceInfo#"});
+  EXPECT_FALSE(MountConnected.load());
+  EXPECT_EQ(CountInLog("Mount reconnected."), 0);
+  EXPECT_EQ(CountInLog("Mount reconnect attempt"), attempts);
+  ResumeConnectingForTesting();
+}
+
 TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   LinkDurations().lossGraceMs = 60000;  // the background check never comes in time
   auto& sim = ConnectTcpMount();

@@ -328,9 +328,9 @@ TEST_F(MountMechanicalZeroTest, ArrowsAreDrawnSquareForTheScreensPixels) {
     const int side = static_cast<int>(std::lround(52 * ratio));
     for (const auto& [name, picture] : buttons) {
       const auto& button = forms::FindControl<forms::Button>(window, name);
-      const forms::Drawing* drawing = forms::DrawingOf(*button.Image());
+      const forms::Drawing* drawing = button.Image().GetDrawing();
       ASSERT_NE(drawing, nullptr) << name;
-      EXPECT_EQ(drawing, forms::DrawingOf(Fundamentals::LoadBitmap(picture))) << name;
+      EXPECT_EQ(drawing, Fundamentals::LoadPicture(picture).GetDrawing()) << name;
       EXPECT_TRUE(FindDrawn(image, DeviceAreaOf(button, window, ratio), *drawing, QSize(side, side), qRgb(0, 0, 0)))
           << name << " at ratio " << ratio;
     }

@@ -146,15 +146,16 @@ TEST_F(Slews, AnAltAzSlewAtTheSunAsksFirst) {
   ASSERT_EQ(Key("MountASCOMMountType"), "1");
   const Place sun = BodyNow(Fundamentals::BodySun);
   // An RA/Dec target far from the Sun comes first.
-  auto r = Put("slewtocoordinatesasync",
-               {{"RightAscension", fmt::format("{:.6f}", std::fmod(sun.ra / 15.0 + 10.0, 24.0))}, {"Declination", "0"}});
+  const std::string farRa = fmt::format("{:.6f}", std::fmod(sun.ra / 15.0 + 10.0, 24.0));
+  auto r = Put("slewtocoordinatesasync", {{"RightAscension", farRa}, {"Declination", "0"}});
   EXPECT_EQ(r.ErrorNumber(), 0) << r.text;
   EXPECT_EQ(Commands(3).size(), 3u);
   EXPECT_TRUE(ui_->Shown().empty());
   SharedMountStatus().SunWarningConfirmations = 0;
   const Horizontal at = HorizontalNow(sun);
   ASSERT_GT(at.altitude, 0.0);  // the fixed date and the simulated site put the Sun just above the horizon
-  const FormParams form = {{"Azimuth", fmt::format("{:.6f}", at.azimuth)}, {"Altitude", fmt::format("{:.6f}", at.altitude)}};
+  const FormParams form = {{"Azimuth", fmt::format("{:.6f}", at.azimuth)},
+                           {"Altitude", fmt::format("{:.6f}", at.altitude)}};
 
   ui_->AnswerWith(ui::kAnswerCancel);
   r = Put("slewtoaltazasync", form);

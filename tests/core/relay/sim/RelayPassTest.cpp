@@ -229,6 +229,25 @@ TEST_F(RelayPass, AnUnsupportedModelIsDisconnectedWithoutANotice) {
   EXPECT_FALSE(Fundamentals::MountConnected.load());
 }
 
+TEST_F(RelayPass, ASlewWhoseClientStoppedWaitingDuringTheSunQuestionIsNotMade) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  SetTarget(sun.ra, sun.dec);
+  ui_->KeepOpen();
+  // The client's wait ends while the question is still open: it is told the slew failed.
+  EXPECT_EQ(Alpaca(":MS1#", 1, 50), "");
+  ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(60)));
+  ui_->CloseOpenBox(ui::kAnswerOk);
+  // A later request is answered only after the relay has finished with the slew.
+  ui_->AnswerWith(ui::kAnswerOk);
+  EXPECT_FALSE(Alpaca(":GGF#", 1, 60000).empty());
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
+  // A client that still waits gets its slew once the user agrees.
+  EXPECT_EQ(Alpaca(":MS1#", 1, 60000), "1");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 1);
+}
+
 TEST_F(RelayPass, SlewsNearTheSunAskFirst) {
   auto& sim = ConnectMount(26);
   MakeRelay();
