@@ -124,10 +124,7 @@ MainPanel::MainPanel(MasterForm* masterForm) : cachedMasterForm_(masterForm) {
   RefreshConnectionStatus();
   relay_->ReadConnectedDevices();
   Fundamentals::SetSetting("AstrovaneReady", "1");
-  if (Fundamentals::GetSetting("ExternalLaunched") == "1") {
-    Fundamentals::SetSetting("ASCOMConnections", "1");
-    Fundamentals::SetSetting("ExternalLaunched", "0");
-  }
+  Fundamentals::CountExternalLaunch(Fundamentals::MountStore());
   // The refresh re-arms itself after each tick, so ticks never pile up.
   statusTimer_.setSingleShot(true);
   statusTimer_.setInterval(100);

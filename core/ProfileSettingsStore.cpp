@@ -1,7 +1,11 @@
 #include "core/ProfileSettingsStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -15,6 +19,7 @@
 
 #include "core/JsonMembers.h"
 #include "core/JsonText.h"
+#include "core/Log.h"
 #include "platform/Paths.h"
 
 namespace astrovane {
@@ -24,6 +29,13 @@ std::mutex g_registryMutex;
 std::map<std::string, std::unique_ptr<ProfileSettingsStore>>& Registry() {
   static std::map<std::string, std::unique_ptr<ProfileSettingsStore>> registry;
   return registry;
+}
+
+std::vector<ProfileSettingsStore*> AllStores() {
+  std::lock_guard lock(g_registryMutex);
+  std::vector<ProfileSettingsStore*> stores;
+  for (auto& [key, store] : Registry()) stores.push_back(store.get());
+  return stores;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -59,12 +71,54 @@ std::string ProgramFolderOfExecutable() {
   return FolderOf(std::string(buf, static_cast<std::size_t>(n)));
 }
 
+constexpr std::size_t kTemporaryDigits = 32;
+
 std::string RandomHex32() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   return fmt::format("{:016x}{:016x}", rng(), rng());
 }
 
+// "<json name>.<32 lower-case hex digits>.tmp": a temporary file of one of this store's writes.
+bool IsTemporaryName(const std::string& name, const std::string& jsonName) {
+  const std::string suffix = ".tmp";
+  if (name.size() != jsonName.size() + 1 + kTemporaryDigits + suffix.size()) return false;
+  if (name.compare(0, jsonName.size(), jsonName) != 0 || name[jsonName.size()] != '.') return false;
+  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(jsonName.size() + 1),
+                     name.begin() + static_cast<long>(jsonName.size() + 1 + kTemporaryDigits),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string ErrnoText(int error) {
+  char buf[256];
+  return ::strerror_r(error, buf, sizeof buf);
+}
+
+// A write that fails for one of these fails the same way when tried again at once.
+bool Lasting(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+}
+
+std::atomic<bool> g_hasFileFault{false};
+std::mutex g_fileFaultLock;
+std::function<int(ProfileSettingsStore::FileStep)> g_fileFault;
+
+// The errno a test makes this step fail with; 0 normally.
+int InjectedFault(ProfileSettingsStore::FileStep step) {
+  if (!g_hasFileFault.load()) return 0;
+  std::function<int(ProfileSettingsStore::FileStep)> fault;
+  {
+    std::lock_guard lock(g_fileFaultLock);
+    fault = g_fileFault;
+  }
+  return fault ? fault(step) : 0;
+}
+
 bool WriteAll(int fd, const std::string& data) {
+  if (int fault = InjectedFault(ProfileSettingsStore::FileStep::WriteTemporary)) {
+    errno = fault;
+    return false;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -77,7 +131,98 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// Makes a rename in the folder survive a power loss; a file system that cannot sync a folder is left as is.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+std::optional<std::string> FileValue(const std::vector<std::pair<std::string, std::string>>& members,
+                                     const std::string& key) {
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (it->first == key) return it->second;
+  return std::nullopt;
+}
+
 }  // namespace
+
+// The background retry of kept changes: one thread, which runs only while some store has kept changes
+// and ends at shut-down.
+class PendingRetries {
+ public:
+  static PendingRetries& Instance() {
+    static PendingRetries retries;
+    return retries;
+  }
+  // A store has kept changes: try them again after the retry interval.
+  void Wake() {
+    std::lock_guard lock(mutex_);
+    if (!worker_) {
+      worker_ = std::make_unique<Worker>();
+      worker_->thread = std::thread([this, w = worker_.get()] { Run(*w); });
+    }
+    worker_->woken = true;
+    changed_.notify_all();
+  }
+  void Stop() {
+    std::unique_ptr<Worker> worker;
+    {
+      std::lock_guard lock(mutex_);
+      worker = std::move(worker_);
+      if (worker) worker->stop = true;
+    }
+    changed_.notify_all();
+    if (worker && worker->thread.joinable()) worker->thread.join();
+  }
+  ~PendingRetries() { Stop(); }
+
+ private:
+  struct Worker {
+    std::thread thread;
+    bool stop = false;   // under mutex_
+    bool woken = false;  // under mutex_
+  };
+
+  static bool RetryAll() {
+    bool left = false;
+    for (ProfileSettingsStore* store : AllStores()) {
+      if (!store->HasPendingChanges()) continue;
+      std::lock_guard lock(store->syncRoot_);
+      // One look at the lock: the store's readers must not queue behind a wait for another process.
+      if (!store->pending_.empty()) store->Commit(std::nullopt, 0);
+      left = left || !store->pending_.empty();
+    }
+    return left;
+  }
+
+  void Run(Worker& self) {
+    try {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        changed_.wait(lock, [&] { return self.stop || self.woken; });
+        if (self.stop) return;
+        self.woken = false;
+        for (;;) {
+          const auto interval = std::chrono::milliseconds(ProfileSettingsStore::RetryIntervalMs().load());
+          if (changed_.wait_for(lock, interval, [&] { return self.stop; })) return;
+          lock.unlock();
+          const bool left = RetryAll();
+          lock.lock();
+          if (!left) break;
+        }
+      }
+    } catch (...) {
+      Fundamentals::ReportUnhandledException(Fundamentals::kUnobservedTaskExceptionSource, std::current_exception(),
+                                             false);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<Worker> worker_;  // under mutex_
+};
 
 std::string ProfileSettingsStore::GetDefaultBaseFolder() {
   std::string base = platform::LocalAppDataFolder();
@@ -133,6 +278,7 @@ ProfileSettingsStore::LoadResult ProfileSettingsStore::Load() const {
   int fd = ::open(jsonPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     result.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unreadable;
+    result.error = errno;
     return result;
   }
   std::string text;
@@ -141,6 +287,7 @@ ProfileSettingsStore::LoadResult ProfileSettingsStore::Load() const {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      result.error = errno;
       ::close(fd);
       result.status = LoadStatus::Unreadable;
       return result;
@@ -169,16 +316,57 @@ void ProfileSettingsStore::SetValue(const std::string& key, const std::string& v
   }
 }
 
+std::string ProfileSettingsStore::Editor::Get(const std::string& key) const {
+  if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+  auto it = store_.index_.find(key);
+  return it == store_.index_.end() ? std::string() : store_.values_[it->second].second;
+}
+
+void ProfileSettingsStore::Editor::Set(const std::string& key, const std::string& value) {
+  if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+  store_.SetValue(key, value);
+}
+
 void ProfileSettingsStore::ReplaceAll(const std::vector<std::pair<std::string, std::string>>& members) {
   values_.clear();
   index_.clear();
   for (const auto& [k, v] : members) SetValue(k, v);  // a repeated key keeps its first place, last value
 }
 
+void ProfileSettingsStore::ApplyChange(PendingChange& change) {
+  if (change.change) {
+    change.touched.clear();
+    Editor editor(*this, change.touched);
+    change.change(editor);
+  } else {
+    SetValue(change.key, change.value);
+  }
+}
+
+void ProfileSettingsStore::AdoptFile(const LoadResult& disk) {
+  ReplaceAll(disk.members);
+  if (pending_.empty()) return;
+  // A file that could be read tells whether another writer changed a key since this process set it:
+  // the later change wins. An unusable file tells nothing.
+  const bool readable = disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing;
+  std::erase_if(pending_, [&](PendingChange& p) {
+    if (p.change || !readable) return false;
+    auto now = FileValue(disk.members, p.key);
+    if (!p.baseKnown) {
+      p.base = std::move(now);
+      p.baseKnown = true;
+      return false;
+    }
+    return now != p.base;
+  });
+  for (auto& p : pending_) ApplyChange(p);
+  hasPending_.store(!pending_.empty());
+}
+
 void ProfileSettingsStore::ReloadIfChanged() {
   const FileStamp stamp = GetFileStamp();
   if (!loaded_ || !(stamp == lastStamp_)) {
-    ReplaceAll(Load().members);
+    AdoptFile(Load());
     lastStamp_ = stamp;
     loaded_ = true;
   }
@@ -199,69 +387,237 @@ std::atomic<int>& ProfileSettingsStore::LockWaitMs() {
   return waitMs;
 }
 
-int ProfileSettingsStore::AcquireFileLock() {
+std::atomic<int>& ProfileSettingsStore::RetryIntervalMs() {
+  static std::atomic<int> intervalMs{kRetryIntervalMs};
+  return intervalMs;
+}
+
+std::atomic<long long>& ProfileSettingsStore::LockWaitSteps() {
+  static std::atomic<long long> steps{0};
+  return steps;
+}
+
+void ProfileSettingsStore::SetFileFaultForTesting(std::function<int(FileStep)> fault) {
+  std::lock_guard lock(g_fileFaultLock);
+  g_hasFileFault.store(static_cast<bool>(fault));
+  g_fileFault = std::move(fault);
+}
+
+ProfileSettingsStore::LockResult ProfileSettingsStore::AcquireFileLock(int lockWaitMs) {
   CreateFolders(FolderOf(lockPath_).empty() ? FolderOfJson() : FolderOf(lockPath_));
+  // Only a lock that another process holds is worth waiting for: a lock file that cannot be opened (a
+  // read-only folder, no permission) stays so, and the write fails at once.
+  int fd = -1;
+  for (;;) {
+    if (int fault = InjectedFault(FileStep::OpenLock)) {
+      errno = fault;
+    } else {
+      fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    const int error = errno;
+    return {-1, WriteFailure{"lock " + std::to_string(error),
+                             "the lock file " + lockPath_ + " cannot be opened (" + ErrnoText(error) + ")"}};
+  }
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {fd, std::nullopt};
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EINTR) {
       ::close(fd);
+      return {-1, WriteFailure{"lock " + std::to_string(error),
+                               "the lock file " + lockPath_ + " cannot be locked (" + ErrnoText(error) + ")"}};
     }
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(LockWaitMs().load())) return -1;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(lockWaitMs)) {
+      ::close(fd);
+      return {-1, WriteFailure{"busy", "the lock file " + lockPath_ + " is held by another process"}};
+    }
+    LockWaitSteps().fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
   }
 }
 
 void ProfileSettingsStore::TryDeleteFile(const std::string& path) { ::unlink(path.c_str()); }
 
-bool ProfileSettingsStore::KeepCopyOfBadFile() {
-  // The unusable file is kept beside the store rather than lost to the next write.
+void ProfileSettingsStore::RemoveStaleTemporaryFiles(const std::string& folder) const {
+  // Called with the lock held: no other writer is inside, so every temporary file of this store was left
+  // by a writer that ended in the middle of its write.
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string jsonName = FileNameOf(jsonPath_);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (IsTemporaryName(name, jsonName)) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::KeepCopyOfBadFile() {
+  // The unusable file is kept beside the store rather than lost to the next write, under a name of its
+  // own even when several turn up within one second.
+  const FileStamp bad = GetFileStamp();
+  if (keptBadFile_ && *keptBadFile_ == bad) return std::nullopt;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-  const std::string copy = jsonPath_ + ".bad-" + stamp;
-  return ::link(jsonPath_.c_str(), copy.c_str()) == 0 || errno == EEXIST;
+  for (int n = 0; n < 10000; ++n) {
+    const std::string copy = jsonPath_ + ".bad-" + stamp + (n == 0 ? std::string() : "-" + std::to_string(n));
+    if (::link(jsonPath_.c_str(), copy.c_str()) == 0) {
+      keptBadFile_ = bad;
+      Fundamentals::WriteLog("Settings file " + jsonPath_ + " is not a valid settings file; kept as " + copy + ".");
+      return std::nullopt;
+    }
+    if (errno != EEXIST) {
+      const int error = errno;
+      return WriteFailure{"keep " + std::to_string(error),
+                          "the invalid file cannot be kept aside (" + ErrnoText(error) + ")"};
+    }
+  }
+  return WriteFailure{"keep", "the invalid file cannot be kept aside (every name is taken)"};
 }
 
-bool ProfileSettingsStore::WriteToDisk() {
+std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToDisk() {
   const std::string folder = FolderOfJson();
   CreateFolders(folder);
   const std::string text = Serialize(values_);
+  int error = 0;
+  const char* what = "";
   for (int attempts = 0; attempts < 3; ++attempts) {
     if (attempts > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string tmp = platform::JoinPath(folder, FileNameOf(jsonPath_) + "." + RandomHex32() + ".tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) continue;
+    int fd = -1;
+    if (int fault = InjectedFault(FileStep::CreateTemporary)) {
+      errno = fault;
+    } else {
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
+    if (fd < 0) {
+      error = errno;
+      what = "the temporary file cannot be created";
+      if (Lasting(error)) break;
+      continue;
+    }
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), jsonPath_.c_str()) == 0) return true;
+    if (!ok) error = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    if (ok) {
+      if (int fault = InjectedFault(FileStep::Replace)) {
+        errno = fault;
+      } else if (::rename(tmp.c_str(), jsonPath_.c_str()) == 0) {
+        SyncFolder(folder);
+        return std::nullopt;
+      }
+      error = errno;
+      what = "the file cannot be replaced";
+    } else {
+      what = "the temporary file cannot be written";
+    }
     TryDeleteFile(tmp);
+    if (Lasting(error)) break;
   }
-  return false;
+  return WriteFailure{"write " + std::to_string(error), std::string(what) + " (" + ErrnoText(error) + ")"};
+}
+
+void ProfileSettingsStore::NoteWriteResult(const std::optional<WriteFailure>& failure) {
+  if (!failure) {
+    if (!loggedFailures_.empty()) {
+      loggedFailures_.clear();
+      Fundamentals::WriteLog("Settings file " + jsonPath_ + " written again; the changes kept meanwhile are in it.");
+    }
+    return;
+  }
+  // Once per kind of failure until a write succeeds again: a folder that stays read-only fills no log.
+  if (std::find(loggedFailures_.begin(), loggedFailures_.end(), failure->kind) != loggedFailures_.end()) return;
+  loggedFailures_.push_back(failure->kind);
+  Fundamentals::WriteLog("ERROR: Settings file " + jsonPath_ + " not written: " + failure->reason +
+                         ". The changes are kept and written as soon as that is possible.");
+}
+
+bool ProfileSettingsStore::Commit(std::optional<PendingChange> change, int lockWaitMs) {
+  LockResult lock = AcquireFileLock(lockWaitMs);
+  std::optional<WriteFailure> failure = std::move(lock.failure);
+  // Read under the lock, so that changes of other processes survive the write.
+  const LoadResult disk = Load();
+  if (disk.status == LoadStatus::Unreadable) {
+    // Replacing a file we could not read would drop every other setting in it; what is in memory stays.
+    if (!failure)
+      failure = WriteFailure{"read " + std::to_string(disk.error),
+                             "the file cannot be read (" + ErrnoText(disk.error) + ")"};
+  } else {
+    AdoptFile(disk);
+  }
+  if (change) {
+    if (!change->change) {
+      if (disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing) {
+        change->baseKnown = true;
+        change->base = FileValue(disk.members, change->key);
+      }
+      // A later Set of the same key makes an earlier one unneeded, unless an Update after it uses the key;
+      // so a folder that stays read-only does not collect every status write.
+      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+        if (it->change) {
+          if (std::find(it->touched.begin(), it->touched.end(), change->key) != it->touched.end()) break;
+        } else if (it->key == change->key) {
+          pending_.erase(std::next(it).base());
+          break;
+        }
+      }
+    }
+    ApplyChange(*change);
+    pending_.push_back(std::move(*change));
+  }
+  loaded_ = true;
+  if (!failure && !pending_.empty()) {
+    RemoveStaleTemporaryFiles(FolderOfJson());
+    if (disk.status == LoadStatus::Malformed) failure = KeepCopyOfBadFile();
+    if (!failure) failure = WriteToDisk();
+  }
+  if (!failure) pending_.clear();
+  NoteWriteResult(failure);
+  hasPending_.store(!pending_.empty());
+  // Taken while the file lock is still held: a write of another process can only come after it, and
+  // then it changes the stamp and is read.
+  lastStamp_ = GetFileStamp();
+  if (lock.fd >= 0) ::close(lock.fd);
+  return pending_.empty();
 }
 
 void ProfileSettingsStore::Set(const std::string& key, const std::string& value) {
   std::lock_guard lock(syncRoot_);
-  const int lockFd = AcquireFileLock();
-  LoadResult disk = Load();
-  bool mayWrite = lockFd >= 0;
-  if (disk.status == LoadStatus::Unreadable) {
-    // Replacing a file we could not read would drop every other setting in it.
-    mayWrite = false;
-  } else {
-    if (disk.status == LoadStatus::Malformed && mayWrite && !KeepCopyOfBadFile()) mayWrite = false;
-    ReplaceAll(disk.members);
+  PendingChange change;
+  change.key = key;
+  change.value = value;
+  if (!Commit(std::move(change), LockWaitMs().load())) PendingRetries::Instance().Wake();
+}
+
+void ProfileSettingsStore::Update(const std::function<void(Editor&)>& change) {
+  std::lock_guard lock(syncRoot_);
+  PendingChange pending;
+  pending.change = change;
+  if (!Commit(std::move(pending), LockWaitMs().load())) PendingRetries::Instance().Wake();
+}
+
+void ProfileSettingsStore::WritePendingAtShutdown() {
+  PendingRetries::Instance().Stop();
+  for (ProfileSettingsStore* store : AllStores()) {
+    if (!store->HasPendingChanges()) continue;
+    std::lock_guard lock(store->syncRoot_);
+    if (store->pending_.empty() || store->Commit(std::nullopt, LockWaitMs().load())) continue;
+    std::vector<std::string> names;
+    for (const auto& p : store->pending_)
+      for (const auto& key : p.change ? p.touched : std::vector<std::string>{p.key})
+        if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
+    std::string keys;
+    for (const auto& key : names) keys += (keys.empty() ? "" : ", ") + key;
+    Fundamentals::WriteLog("ERROR: Settings file " + store->jsonPath_ + " could not be written before the program ended; "
+                           "lost changes: " + keys + ".");
   }
-  SetValue(key, value);
-  loaded_ = true;
-  if (mayWrite) WriteToDisk();
-  // Taken while the file lock is still held: a write of another process can only come after it, and
-  // then it changes the stamp and is read.
-  lastStamp_ = GetFileStamp();
-  if (lockFd >= 0) ::close(lockFd);
 }
 
 }  // namespace astrovane

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -162,6 +163,26 @@ void SetBeforeConfirmHookForTesting(std::function<void()> hook) {
   std::lock_guard lock(g_beforeConfirmHookLock);
   g_hasBeforeConfirmHook.store(static_cast<bool>(hook));
   g_beforeConfirmHook = std::move(hook);
+}
+
+std::string NextConnectionCount(const std::string& stored, bool connecting) {
+  const auto parsed = num::ParseInt32(stored);
+  std::int64_t count = parsed ? *parsed : 0;
+  if (connecting) {
+    count = std::max<std::int64_t>(count, 0) + 1;
+  } else {
+    count = std::max<std::int64_t>(count - 1, 0);
+  }
+  return num::FormatInt(count);
+}
+
+void CountExternalLaunch(ProfileSettingsStore* store) {
+  if (!store) return;
+  store->Update([](ProfileSettingsStore::Editor& values) {
+    if (values.Get("ExternalLaunched") != "1") return;
+    values.Set("ASCOMConnections", NextConnectionCount(values.Get("ASCOMConnections"), true));
+    values.Set("ExternalLaunched", "0");
+  });
 }
 
 void WaitMilliseconds(double ms) {

@@ -37,6 +37,14 @@ inline void SetSetting(const std::string& key, const std::string& value) { SetSe
 // same key; an empty function removes it.
 void SetBeforeConfirmHookForTesting(std::function<void()> hook);
 
+// A program that started this one (it left "ExternalLaunched" = "1" in the device's store) counts as one
+// Alpaca client: adds one to "ASCOMConnections" and sets "ExternalLaunched" to "0", as one step under the
+// store's file lock, so a client count that other processes change at the same time loses nothing.
+void CountExternalLaunch(ProfileSettingsStore* store);
+// The client count after one client connects (true) or leaves (false), from the stored text: a text that
+// is no number counts as 0; never below 0.
+std::string NextConnectionCount(const std::string& stored, bool connecting);
+
 // Returns when at least ms milliseconds have passed (sleeping 1 ms steps); 0 or less returns at once.
 void WaitMilliseconds(double ms);
 

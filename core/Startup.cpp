@@ -11,6 +11,7 @@
 
 #include "core/BackgroundTasks.h"
 #include "core/Log.h"
+#include "core/ProfileSettingsStore.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -170,7 +171,10 @@ void InitializeAtStartup() {
 void ReleaseSingleInstance() { InstanceLock().Release(); }
 
 int FinishProgram(int exitCode) {
-  if (ShutDownBackgroundWork(std::chrono::milliseconds(kShutdownLimitMs))) return exitCode;
+  const bool stopped = ShutDownBackgroundWork(std::chrono::milliseconds(kShutdownLimitMs));
+  // Settings that could not be written so far get their last chance once nothing writes any more.
+  ProfileSettingsStore::WritePendingAtShutdown();
+  if (stopped) return exitCode;
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }

@@ -1,6 +1,7 @@
 #include "accessories/relay/AccessoryRelay.h"
 
 #include "core/FailureLog.h"
+#include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
 #include "core/commands/DeviceCommands.h"
 #include "core/link/Links.h"
@@ -30,10 +31,8 @@ void AccessoryRelay::FinishStart() {
   }
   link_.setSetting("ServerReady", "1");
   // When another program launched us, that program is already a client: count it.
-  if (link_.getSetting("ExternalLaunched") == "1") {
-    link_.setSetting("ASCOMConnections", "1");
-    link_.setSetting("ExternalLaunched", "0");
-  }
+  Fundamentals::CountExternalLaunch(link_.device == CommunicationDevice::Focuser ? Fundamentals::FocuserStore()
+                                                                                  : Fundamentals::FilterWheelStore());
   // Shut-down closes a relay that its panel has not closed yet.
   shutdown_ = Fundamentals::ShutdownRegistration(link_.relayName, [this] { Close(); });
 }

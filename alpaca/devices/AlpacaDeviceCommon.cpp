@@ -24,13 +24,6 @@ constexpr const char* kProgramFolderName = "Velsant Astrovane Nex";
 constexpr const char* kMountName =
     "Velsant Torvel110,64,36,22, Quarlo, Ostrel, Dravin, Ketril series and Nocturo Mount";
 
-// Updates of "ASCOMConnections" read, change and write the count: the rotator and the focuser share one
-// store, so their updates are made one at a time.
-std::mutex& ConnectionCountLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 ProfileSettingsStore& OpenDeviceStore(const std::string& profile) {
   const std::string base = ProfileSettingsStore::GetDefaultBaseFolder();
   const std::string folder = base.empty() ? std::string(kProgramFolderName) : platform::JoinPath(base, kProgramFolderName);
@@ -122,19 +115,13 @@ void AlpacaDeviceCommon::SetConnected(bool value, const std::function<void()>& b
   RefreshReadiness();
   if (ConnectedLocked() == value) return;
   if (beforeChange) beforeChange();
-  std::lock_guard countLock(ConnectionCountLock());
-  const auto stored = num::ParseInt32(ReadSetting("ASCOMConnections"));
-  std::int64_t count = stored ? *stored : 0;
-  if (value) {
-    clientDisconnected_ = false;
-    if (count < 0) count = 0;
-    ++count;
-  } else {
-    clientDisconnected_ = true;
-    count = stored ? count - 1 : 0;
-    if (count < 0) count = 0;
-  }
-  SetSettingConfirmed("ASCOMConnections", num::FormatInt(count));
+  clientDisconnected_ = !value;
+  // The count is shared with the adapter next to this one and with other processes: read, changed and
+  // written under the store's file lock in one step. Nothing to confirm by reading back: another
+  // client's change that follows at once is a count as right as ours.
+  deviceStore_->Update([value](ProfileSettingsStore::Editor& values) {
+    values.Set("ASCOMConnections", Fundamentals::NextConnectionCount(values.Get("ASCOMConnections"), value));
+  });
 }
 
 void AlpacaDeviceCommon::Dispose(const std::function<void()>& beforeChange) {

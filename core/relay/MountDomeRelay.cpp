@@ -375,7 +375,7 @@ void MountDomeRelay::RelayMountCommand() {
       meaning && meaning->target != mountcmd::TargetUse::None) {
     if (!SunCheckConfirms(meaning->target)) {
       command.clear();
-    } else if (id < 0 && !queue->InProcessQueue()->IsPending(id)) {
+    } else if (id != IpcCommandQueue::LocalRequestId && !queue->InProcessQueue()->IsPending(id)) {
       // Its Alpaca client gave up waiting (the Sun question can outlast the wait) and was told the slew
       // or sync failed: making it now would move the mount behind the client's back.
       Fundamentals::WriteLog("ERROR: Mount slew or sync dropped: its Alpaca client stopped waiting for it.");

@@ -140,8 +140,10 @@ TEST_F(SettingsFixture, WaitMillisecondsWaits) {
 TEST_F(SettingsFixture, ExclusiveMovesWaitForTheDeviceToStop) {
   platform::SetUtcTicksSourceForTesting(nullptr);
   Durations().moveGatePollMs = 5;
-  SetFocuserSetting("FocuserInMotion", "0");
-  SetFocuserSetting("FocuserInMotionCommandExpireTime", "0");
+  // Both devices idle, whatever an earlier test of this program left in the store.
+  for (const char* key : {"FocuserInMotion", "FocuserInMotionCommandExpireTime", "RotatorInMotion",
+                          "RotatorInMotionCommandExpireTime"})
+    SetFocuserSetting(key, "0");
   std::atomic<int> order{0};
   int firstRan = -1;
   int secondRan = -1;

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "core/Log.h"
 #include "core/ProfileSettingsStore.h"
 #include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
@@ -25,6 +32,23 @@ using testing::ReadFileText;
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// Waits (up to a generous cap) for a condition another thread or the retry brings about.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > cap) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::size_t CountInLog(const std::string& text) {
+  const std::string log = ReadFileText(Fundamentals::GetLogFilePath());
+  std::size_t n = 0;
+  for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
 }
 
 struct StoreFixture : ::testing::Test {
@@ -202,10 +226,12 @@ TEST_F(StoreFixture, LockHeldElsewhereAbandonsTheWriteAfterHalfASecond) {
   store.Set("A", "2");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(490));
   EXPECT_EQ(ReadFileText(json), before);
-  EXPECT_EQ(store.Get("A"), "2");  // kept in memory until the file changes
+  EXPECT_EQ(store.Get("A"), "2");  // kept until it can be written
   c = 'y';
   (void)!::write(releaseFds[1], &c, 1);
   ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(WaitFor([&] { return !store.HasPendingChanges(); }));
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"A\": \"2\"\r\n}");
   ::close(releaseFds[0]);
   ::close(releaseFds[1]);
   ::close(pipeFds[0]);
@@ -226,6 +252,254 @@ TEST_F(StoreFixture, MissingFileReadsEmptyAndFirstWriteCreatesFolders) {
   s.Set("A", "");
   EXPECT_EQ(ReadFileText(deep / "Q.json"), "{\r\n  \"A\": \"\"\r\n}");
   EXPECT_TRUE(fs::exists(deep / "Q.json.lock"));
+}
+
+
+// ---- changes that cannot be written at once ----
+
+// Another process's hold of the lock file: flock on an open file of its own, which conflicts with the
+// store's even within one process.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& lockFile) : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644)) {
+    ::flock(fd_, LOCK_EX);
+  }
+  ~LockHolder() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A small tmpfs on a folder when this test may mount one (root with the right to mount); else nothing,
+// and the faults are made by the store's test hook instead.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& folder)
+      : folder_(folder), mounted_(::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0) {}
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  bool SetReadOnly(bool readOnly) {
+    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=64k") == 0;
+  }
+  // Fills what space is left with one file.
+  void Fill() {
+    std::ofstream out(folder_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+  void Empty() {
+    std::error_code ec;
+    fs::remove(folder_ / "filler", ec);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_;
+};
+
+struct KeptChangesFixture : ::testing::Test {
+  KeptChangesFixture() { ProfileSettingsStore::RetryIntervalMs() = 20; }
+  ~KeptChangesFixture() override {
+    ProfileSettingsStore::SetFileFaultForTesting({});
+    ProfileSettingsStore::RetryIntervalMs() = ProfileSettingsStore::kRetryIntervalMs;
+    ProfileSettingsStore::LockWaitMs() = ProfileSettingsStore::kLockWaitMs;
+  }
+  static void AddOne(ProfileSettingsStore& store) {
+    store.Update([](ProfileSettingsStore::Editor& values) {
+      values.Set("Count", std::to_string(std::stoi("0" + values.Get("Count")) + 1));
+    });
+  }
+};
+
+// Two instances of one file that meet only at the lock file, as two processes do, each adding one 200
+// times: no addition is lost.
+TEST_F(KeptChangesFixture, TwoInstancesCountingTogetherLoseNothing) {
+  const fs::path folder = testing::MakeTempFolder("count");
+  auto& first = ProfileSettingsStore::Open(folder.string(), "P");
+  auto& second = ProfileSettingsStore::Open(folder.string() + "/.", "P");
+  ASSERT_NE(&first, &second);
+  auto count = [](ProfileSettingsStore* store) {
+    for (int i = 0; i < 200; ++i) AddOne(*store);
+  };
+  std::thread a(count, &first), b(count, &second);
+  a.join();
+  b.join();
+  // A write given up on a busy lock is kept and made later: the count is right once none is left.
+  ASSERT_TRUE(WaitFor([&] { return !first.HasPendingChanges() && !second.HasPendingChanges(); }));
+  EXPECT_EQ(ReadFileText(folder / "P.json"), "{\r\n  \"Count\": \"400\"\r\n}");
+  EXPECT_EQ(first.Get("Count"), "400");
+  EXPECT_EQ(second.Get("Count"), "400");
+}
+
+// A write that cannot be made is kept: it reads back, stands over the file's older values, keeps what
+// another writer adds meanwhile, is logged once, and reaches the file once the cause is gone. Only a lock
+// another process holds is waited for.
+TEST_F(KeptChangesFixture, AChangeThatCannotBeWrittenIsKeptAndWrittenLater) {
+  enum class Fault { LockHeld, FullDisk, ReadOnlyFolder };
+  struct Case {
+    const char* name;
+    Fault fault;
+    const char* logged;  // the reason in the log (either of two texts)
+    const char* loggedOr;
+  };
+  const Case cases[] = {
+      {"lock held elsewhere", Fault::LockHeld, "is held by another process", nullptr},
+      {"full file system", Fault::FullDisk, "No space left on device", nullptr},
+      {"read-only folder", Fault::ReadOnlyFolder, "Read-only file system", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = testing::MakeTempFolder("kept");
+    SmallFileSystem small(folder);
+    auto& store = ProfileSettingsStore::Open(folder.string(), "P");
+    const fs::path json = folder / "P.json";
+    store.Set("A", "1");
+    AddOne(store);
+    ASSERT_EQ(ReadFileText(json), "{\r\n  \"A\": \"1\",\r\n  \"Count\": \"1\"\r\n}");
+    const std::string notWritten = "Settings file " + store.JsonPath() + " not written";
+    const std::size_t loggedBefore = CountInLog(notWritten);
+
+    std::optional<LockHolder> holder;
+    switch (c.fault) {
+      case Fault::LockHeld:
+        holder.emplace(folder / "P.json.lock");
+        break;
+      case Fault::FullDisk:
+        if (small.Mounted()) {
+          small.Fill();
+        } else {
+          ProfileSettingsStore::SetFileFaultForTesting(
+              [](ProfileSettingsStore::FileStep step) { return step == ProfileSettingsStore::FileStep::WriteTemporary ? ENOSPC : 0; });
+        }
+        break;
+      case Fault::ReadOnlyFolder:
+        if (small.Mounted()) {
+          ASSERT_TRUE(small.SetReadOnly(true));
+        } else if (::geteuid() != 0) {
+          fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+          fs::permissions(folder / "P.json.lock", fs::perms::owner_read);
+        } else {
+          ProfileSettingsStore::SetFileFaultForTesting(
+              [](ProfileSettingsStore::FileStep step) { return step == ProfileSettingsStore::FileStep::OpenLock ? EROFS : 0; });
+        }
+        break;
+    }
+    const long long waitsBefore = ProfileSettingsStore::LockWaitSteps().load();
+    store.Set("A", "2");
+    store.Set("B", "mine");
+    AddOne(store);
+    EXPECT_EQ(ProfileSettingsStore::LockWaitSteps().load() > waitsBefore, c.fault == Fault::LockHeld)
+        << "only a lock held elsewhere is waited for";
+    EXPECT_TRUE(store.HasPendingChanges());
+    EXPECT_EQ(ReadFileText(json), "{\r\n  \"A\": \"1\",\r\n  \"Count\": \"1\"\r\n}");
+    EXPECT_EQ(store.Get("A"), "2");
+    EXPECT_EQ(store.Get("Count"), "2");
+
+    std::string expected = "{\r\n  \"A\": \"2\",\r\n  \"Count\": \"2\",\r\n  \"B\": \"mine\"\r\n}";
+    if (c.fault == Fault::LockHeld) {
+      // The lock's holder writes: a key of its own, the count, and B, which it changes after us.
+      WriteFile(folder / "other.tmp", "{\"A\": \"1\", \"Count\": \"5\", \"B\": \"theirs\", \"Theirs\": \"x\"}");
+      fs::rename(folder / "other.tmp", json);
+      EXPECT_EQ(store.Get("Theirs"), "x");
+      EXPECT_EQ(store.Get("A"), "2") << "the kept change stands over the file's older value";
+      EXPECT_EQ(store.Get("Count"), "6") << "the kept addition counts on the other writer's count";
+      EXPECT_EQ(store.Get("B"), "theirs") << "a later change of the same key wins";
+      expected = "{\r\n  \"A\": \"2\",\r\n  \"Count\": \"6\",\r\n  \"B\": \"theirs\",\r\n  \"Theirs\": \"x\"\r\n}";
+    }
+    // Failed retries meanwhile add nothing to the log.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CountInLog(notWritten) - loggedBefore, 1u);
+    const std::string log = ReadFileText(Fundamentals::GetLogFilePath());
+    EXPECT_TRUE(log.find(c.logged) != std::string::npos || (c.loggedOr && log.find(c.loggedOr) != std::string::npos));
+
+    holder.reset();
+    ProfileSettingsStore::SetFileFaultForTesting({});
+    if (small.Mounted()) {
+      ASSERT_TRUE(small.SetReadOnly(false));
+      small.Empty();
+    } else if (c.fault == Fault::ReadOnlyFolder && ::geteuid() != 0) {
+      fs::permissions(folder, fs::perms::owner_all);
+      fs::permissions(folder / "P.json.lock", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_TRUE(WaitFor([&] { return ReadFileText(json) == expected && !store.HasPendingChanges(); }))
+        << ReadFileText(json);
+    EXPECT_EQ(CountInLog("Settings file " + store.JsonPath() + " written again"), 1u);
+  }
+}
+
+// Without the background retry, kept changes go with the next write of the store, and at shut-down.
+TEST_F(KeptChangesFixture, KeptChangesGoWithTheNextWriteAndAtShutdown) {
+  ProfileSettingsStore::RetryIntervalMs() = 3600000;
+  ProfileSettingsStore::LockWaitMs() = 0;
+  const fs::path folder = testing::MakeTempFolder("next");
+  auto& store = ProfileSettingsStore::Open(folder.string(), "P");
+  std::optional<LockHolder> holder(std::in_place, folder / "P.json.lock");
+  store.Set("A", "1");
+  holder.reset();
+  store.Set("B", "2");
+  EXPECT_EQ(ReadFileText(folder / "P.json"), "{\r\n  \"A\": \"1\",\r\n  \"B\": \"2\"\r\n}");
+
+  holder.emplace(folder / "P.json.lock");
+  AddOne(store);
+  holder.reset();
+  EXPECT_TRUE(store.HasPendingChanges());
+  ProfileSettingsStore::WritePendingAtShutdown();
+  EXPECT_EQ(ReadFileText(folder / "P.json"), "{\r\n  \"A\": \"1\",\r\n  \"B\": \"2\",\r\n  \"Count\": \"1\"\r\n}");
+  EXPECT_FALSE(store.HasPendingChanges());
+}
+
+TEST_F(StoreFixture, AWriterRemovesLeftoverTemporaryFilesOfItsStore) {
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  const std::pair<std::string, bool> files[] = {
+      {"P.json." + hex + ".tmp", true},
+      {"P.json.fedcba9876543210fedcba9876543210.tmp", true},
+      {"Q.json." + hex + ".tmp", false},                   // another store's
+      {"P.json.0123456789ABCDEF0123456789ABCDEF.tmp", false},  // not a name this store makes
+      {"P.json.123.tmp", false},
+      {"P.json." + hex + ".tmp.keep", false},
+  };
+  for (const auto& [name, removed] : files) WriteFile(folder / name, "{}");
+  store.Set("K", "v");
+  for (const auto& [name, removed] : files) EXPECT_EQ(fs::exists(folder / name), !removed) << name;
+}
+
+// Every invalid file is kept under a name of its own, also when several come within one second.
+TEST_F(StoreFixture, EveryInvalidFileIsKeptUnderANameOfItsOwn) {
+  // The names of the coming seconds are taken already, so each copy needs a name past them.
+  std::set<std::string> placeholders;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    const std::string name = std::string("P.json.bad-") + stamp;
+    WriteFile(folder / name, "placeholder");
+    placeholders.insert(name);
+  }
+  const std::string bad[] = {"not json", "[1, 2]"};
+  for (const auto& text : bad) {
+    WriteFile(json, text);
+    store.Set("K", "v");
+  }
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("P.json.bad-", 0) == 0 && !placeholders.count(name)) {
+      kept.push_back(ReadFileText(e.path()));
+      EXPECT_EQ(CountInLog("kept as " + e.path().string() + "."), 1u) << name;
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"[1, 2]", "not json"}));
+  for (const auto& name : placeholders) EXPECT_EQ(ReadFileText(folder / name), "placeholder");
 }
 
 TEST(StoreRegistry, OneInstancePerPath) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "alpaca/devices/AlpacaCommandText.h"
@@ -88,6 +89,40 @@ TEST_F(CommonMembersTest, ConnectedCountsOneClientPerAdapter) {
     EXPECT_EQ(r.ErrorNumber(), 0) << s.path;
     EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), s.expected) << s.path << " after " << s.stored;
   }
+}
+
+// Another server on the same files changes the count while this adapter connects and disconnects: the
+// other instance of the store file stands for that process; it meets this one only at the lock file.
+TEST_F(CommonMembersTest, ConnectionCountsOfTwoServersAddUp) {
+  alpaca::AlpacaFilterWheel wheel;
+  auto* store = Fundamentals::FilterWheelStore();
+  const std::string folder = store->JsonPath().substr(0, store->JsonPath().rfind('/'));
+  auto& otherProcess = ProfileSettingsStore::Open(folder + "/.", "VelsantFilterWheel");
+  ASSERT_NE(&otherProcess, store);
+  // The other server counts clients for as long as this adapter connects and disconnects.
+  std::atomic<bool> done{false};
+  int added = 0;
+  std::thread other([&] {
+    while (!done.load() || added < 100) {
+      otherProcess.Update([](ProfileSettingsStore::Editor& values) {
+        values.Set("ASCOMConnections", Fundamentals::NextConnectionCount(values.Get("ASCOMConnections"), true));
+      });
+      ++added;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    wheel.Connect();
+    wheel.Disconnect();
+  }
+  wheel.Connect();
+  done = true;
+  other.join();
+  // A change given up on a busy lock is written by the store's retry; a generous cap against hanging.
+  for (int i = 0; i < 12000 && (store->HasPendingChanges() || otherProcess.HasPendingChanges()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), std::to_string(added + 1));
+  wheel.Dispose();
+  EXPECT_EQ(GetFilterWheelSetting("ASCOMConnections"), std::to_string(added));
 }
 
 TEST_F(CommonMembersTest, ConnectedAnswersTrueWhateverTheReadinessKey) {
