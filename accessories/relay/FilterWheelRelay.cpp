@@ -85,7 +85,7 @@ bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
     Fundamentals::FilterWheelFirmwareDate.Set(*dates->first);
   else
     passed = false;
-  const auto date = num::ParseInt32(Fundamentals::FilterWheelFirmwareDate.Get());
+  const auto date = accessorycmd::ParseFirmwareDate(Fundamentals::FilterWheelFirmwareDate.Get());
   if (!date) return false;
   if (IsOutdatedFirmware(*date, kLastOutdatedFirmware)) {
     firmwareOutdatedPending_.store(true);

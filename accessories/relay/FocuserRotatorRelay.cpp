@@ -40,16 +40,8 @@ FocuserRotatorRelay::FocuserRotatorRelay(FocuserRotatorRelayHooks hooks)
 FocuserRotatorRelay::~FocuserRotatorRelay() { EndOfLife(); }
 
 void FocuserRotatorRelay::SendFocuserPanelCommand(const std::string& command, int replyLength) {
-  if (!queue_->Enqueue(command, replyLength)) return;
-  if (command == focusercmd::HaltRotator())
-    Fundamentals::SetRotatorInMotion(false);
-  else if (command == focusercmd::SetRotatorReversed(true))
-    Fundamentals::SetRotatorReversed(true);
-  else if (command == focusercmd::SetRotatorReversed(false))
-    Fundamentals::SetRotatorReversed(false);
-  if (focusercmd::IsFocuserMove(command)) Fundamentals::SetFocuserInMotion(true);
-  queue_->Signal();
-  if (focusercmd::IsRotatorMove(command)) Fundamentals::SetRotatorInMotion(true);
+  // The queue writes what the command will do to the motion keys.
+  if (queue_->Enqueue(command, replyLength)) queue_->Signal();
 }
 
 bool FocuserRotatorRelay::DeviceConnected() const { return Fundamentals::FocuserConnected.load(); }
@@ -77,11 +69,11 @@ bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
   } else {
     accepted = false;
   }
-  const auto focuserDate = num::ParseInt32(Fundamentals::FocuserFirmwareDate.Get());
+  const auto focuserDate = accessorycmd::ParseFirmwareDate(Fundamentals::FocuserFirmwareDate.Get());
   if (!focuserDate || IsOutdatedFirmware(*focuserDate, kLastOutdatedFocuserFirmware))
     accepted = false;
   // An outdated rotator only loses the rotator.
-  const auto rotatorDate = num::ParseInt32(Fundamentals::RotatorFirmwareDate.Get());
+  const auto rotatorDate = accessorycmd::ParseFirmwareDate(Fundamentals::RotatorFirmwareDate.Get());
   if (!rotatorUsable || !rotatorDate || IsOutdatedFirmware(*rotatorDate, kLastOutdatedRotatorFirmware))
     Fundamentals::RotatorPresent.store(false);
   return accepted;

@@ -29,7 +29,7 @@ class FocuserRotatorRelay : public AccessoryRelay {
   explicit FocuserRotatorRelay(FocuserRotatorRelayHooks hooks = {});
   ~FocuserRotatorRelay() override;
 
-  // A command of the panel's own (nobody waits for its reply), with its live-status bookkeeping.
+  // A command of the panel's own (nobody waits for its reply); the queue writes its predicted effect.
   void SendFocuserPanelCommand(const std::string& command, int replyLength);
 
   // One pass (no guard).

@@ -48,21 +48,21 @@ std::string Read(ProfileSettingsStore* store, const std::string& key) {
 const AlpacaDeviceProfile& TelescopeDeviceProfile() {
   static const AlpacaDeviceProfile profile{"VelsantMount", kMountCommandQueueName, "AstrovaneReady", false,
                                            "Mount are disconnected when invoking ", kMountName,
-                                           std::string(kMountName) + " Driver V", 4};
+                                           std::string(kMountName) + " Driver V", 4, CommandSender::Telescope};
   return profile;
 }
 
 const AlpacaDeviceProfile& RotatorDeviceProfile() {
   static const AlpacaDeviceProfile profile{"VelsantFocuser", kFocuserCommandQueueName, "ServerReady", false,
                                            "Rotator are disconnected when invoking ", "Velsant Rotator",
-                                           "Velsant Rotator Driver V", 4};
+                                           "Velsant Rotator Driver V", 4, CommandSender::Rotator};
   return profile;
 }
 
 const AlpacaDeviceProfile& FocuserDeviceProfile() {
   static const AlpacaDeviceProfile profile{"VelsantFocuser", kFocuserCommandQueueName, "ServerReady", true,
                                            "Focuser are disconnected when invoking ", "Velsant Focuser",
-                                           "Velsant Focuser Driver V", 4};
+                                           "Velsant Focuser Driver V", 4, CommandSender::Focuser};
   return profile;
 }
 
@@ -177,7 +177,7 @@ bool AlpacaDeviceCommon::TrySendCommand(const std::string& command, std::int32_t
   reply.clear();
   if (command.empty()) return false;
   if (!ready_.load()) RefreshReadiness();
-  return queue_.TrySend(command, replyLength, reply, onQueued_);
+  return queue_.TrySend(command, replyLength, reply, onQueued_, profile_.Sender);
 }
 
 std::string AlpacaDeviceCommon::SendCommand(const std::string& command, std::int32_t replyLength) {

@@ -32,6 +32,7 @@ struct AlpacaDeviceProfile {
   std::string Name;              // Name and Description
   std::string DriverInfoPrefix;  // "... Driver V" (the driver version follows)
   std::int16_t InterfaceVersion = 4;
+  CommandSender Sender = CommandSender::Unnamed;  // whose state the queue predicts for its commands
 };
 
 const AlpacaDeviceProfile& TelescopeDeviceProfile();
@@ -53,7 +54,7 @@ class AlpacaDeviceCommon {
   using OnQueued = InProcessCommandQueue::OnQueued;
 
   // Opens the device store and the general store; onQueued (may be empty) runs right after each
-  // command of this adapter has been queued.
+  // command of this adapter has been queued, before the queue writes the command's predicted effect.
   AlpacaDeviceCommon(AlpacaDeviceProfile profile, OnQueued onQueued);
   AlpacaDeviceCommon(const AlpacaDeviceCommon&) = delete;
   AlpacaDeviceCommon& operator=(const AlpacaDeviceCommon&) = delete;

@@ -6,7 +6,6 @@
 
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
-#include "platform/Clock.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
@@ -22,7 +21,7 @@ double ReadFinite(AlpacaDeviceCommon& common, const std::string& key, const char
 }  // namespace
 
 AlpacaFocuser::AlpacaFocuser(std::stop_token stopping)
-    : AlpacaCommonMembers(FocuserDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }),
+    : AlpacaCommonMembers(FocuserDeviceProfile(), nullptr),
       stopping_(std::move(stopping)) {}
 
 std::string AlpacaFocuser::Action(const std::string& name, const std::string&) {
@@ -68,17 +67,6 @@ void AlpacaFocuser::Move(std::int32_t position) {
     throw AlpacaException::InvalidOperation("Move failed: the Alpaca server is stopping.");
   if (result != Fundamentals::MoveGateResult::Ran)
     throw AlpacaException::InvalidOperation("Move failed: the previous focuser or rotator move has not ended.");
-}
-
-void AlpacaFocuser::RecordMotion(bool moving) {
-  common_.SetSettingConfirmed("FocuserInMotion", moving ? "1" : "0");
-  common_.SetSettingConfirmed("FocuserInMotionCommandExpireTime",
-                              num::FormatInt(CurrentJulianMilliseconds() + Fundamentals::Durations().commandExpireMs.load()));
-}
-
-void AlpacaFocuser::OnCommandQueued(const std::string& command) {
-  if (command == focusercmd::HaltFocuser()) RecordMotion(false);
-  if (focusercmd::IsFocuserMove(command)) RecordMotion(true);
 }
 
 std::vector<AlpacaStateValue> AlpacaFocuser::DeviceState() {

@@ -37,13 +37,7 @@ class AlpacaFocuser : public AlpacaCommonMembers {
   void Halt();
   void Move(std::int32_t position);
 
-  // The queued-command callback: records the motion that the queued command starts or stops.
-  void OnCommandQueued(const std::string& command);
-
-
  private:
-  void RecordMotion(bool moving);
-
   std::stop_token stopping_;
 };
 

@@ -8,7 +8,6 @@
 
 #include "core/Settings.h"
 #include "core/commands/AccessoryCommands.h"
-#include "platform/Clock.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::alpaca {
@@ -47,7 +46,7 @@ std::int32_t WrapCentiArcseconds(std::int32_t units) {
 }
 
 AlpacaRotator::AlpacaRotator(std::stop_token stopping)
-    : AlpacaCommonMembers(RotatorDeviceProfile(), [this](const std::string& command) { OnCommandQueued(command); }),
+    : AlpacaCommonMembers(RotatorDeviceProfile(), nullptr),
       stopping_(std::move(stopping)) {}
 
 std::string AlpacaRotator::Action(const std::string& name, const std::string&) {
@@ -145,22 +144,6 @@ void AlpacaRotator::Sync(float position) {
 }
 
 void AlpacaRotator::Halt() { common_.SendCommand(focusercmd::HaltRotator(), focusercmd::kAcceptedReplyLength); }
-
-void AlpacaRotator::RecordState(const std::string& key, bool on) {
-  common_.SetSettingConfirmed(key, on ? "1" : "0");
-  common_.SetSettingConfirmed(key + "CommandExpireTime",
-                              num::FormatInt(CurrentJulianMilliseconds() + Fundamentals::Durations().commandExpireMs.load()));
-}
-
-void AlpacaRotator::OnCommandQueued(const std::string& command) {
-  if (command == focusercmd::HaltRotator())
-    RecordState("RotatorInMotion", false);
-  else if (command == focusercmd::SetRotatorReversed(true))
-    RecordState("RotatorReversed", true);
-  else if (command == focusercmd::SetRotatorReversed(false))
-    RecordState("RotatorReversed", false);
-  if (focusercmd::IsRotatorMove(command)) RecordState("RotatorInMotion", true);
-}
 
 std::vector<AlpacaStateValue> AlpacaRotator::DeviceState() {
   AlpacaDeviceStateBuilder builder;

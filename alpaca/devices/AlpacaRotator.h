@@ -45,14 +45,10 @@ class AlpacaRotator : public AlpacaCommonMembers {
   void MoveMechanical(float position);
   void Sync(float position);
 
-  // The queued-command callback: records motion and reversal that the queued command starts.
-  void OnCommandQueued(const std::string& command);
-
  private:
   // The requested angle brought into [0, 360): sets the target position and answers its units.
   std::int32_t Normalize(float degrees);
   void RunMove(std::string_view member, std::int32_t units);
-  void RecordState(const std::string& key, bool on);
 
   std::atomic<float> targetPosition_{0.0f};
   std::stop_token stopping_;

@@ -80,32 +80,10 @@ void AlpacaTelescope::EnsureServerReady(const std::string& member) { common_.Ens
 
 void AlpacaTelescope::OnCommandQueued(const std::string& command) {
   const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
-  if (!meaning) return;
-  if (meaning->ChangesMotion()) {
-    // The alt-az slew watches its own arrival; any other motion command ends that watch.
-    if (meaning->target != mountcmd::TargetUse::HorizontalSlew) ClearAltAzSlewWatch();
-    auto predicted = [](mountcmd::AxisMotion motion) {
-      return motion == mountcmd::AxisMotion::Unchanged ? kKeep : motion == mountcmd::AxisMotion::Starts ? 1 : 0;
-    };
-    SetSlewing(predicted(meaning->rightAscension), predicted(meaning->declination));
-  } else if (meaning->tracking) {
-    SetTracking(*meaning->tracking);
-  } else if (meaning->unparks) {
-    SetUnparked();
-  }
+  // The alt-az slew watches its own arrival; any other motion command ends that watch.
+  if (meaning && meaning->ChangesMotion() && meaning->target != mountcmd::TargetUse::HorizontalSlew)
+    ClearAltAzSlewWatch();
 }
-
-void AlpacaTelescope::SetSlewing(int primary, int secondary) {
-  // Keeping an axis needs a well-formed stored value; without one nothing is predicted.
-  if (primary == kKeep || secondary == kKeep) {
-    if (ReadSetting(false, "MountSlewing").size() != 2) return;
-  }
-  Fundamentals::SetMountSlewing(primary == kKeep ? 9 : primary, secondary == kKeep ? 9 : secondary);
-}
-
-void AlpacaTelescope::SetTracking(bool on) { Fundamentals::SetMountTracking(on); }
-
-void AlpacaTelescope::SetUnparked() { Fundamentals::ClearMountParked(); }
 
 void AlpacaTelescope::ReadThrottle::Pass() {
   const int ms = TelescopeDurations().readThrottleMs.load();

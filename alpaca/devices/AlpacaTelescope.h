@@ -158,12 +158,9 @@ class AlpacaTelescope {
   void SetSettingConfirmed(bool general, const std::string& key, const std::string& value);
   std::string SendCommand(const std::string& command, std::int32_t replyLength);
   void EnsureServerReady(const std::string& member);
+  // The queued-command callback: a motion command other than the alt-az slew ends the alt-az slew
+  // watch (the queue itself writes the predicted mount state).
   void OnCommandQueued(const std::string& command);
-  // Predicted state: 0, 1, or kKeep for an axis.
-  static constexpr int kKeep = -1;
-  void SetSlewing(int primary, int secondary);
-  void SetTracking(bool on);
-  void SetUnparked();
   bool RefreshAltAz(double& altitude, double& azimuth);
   void StartAltAzSlewWatch(double azimuth, double altitude);
   void ClearAltAzSlewWatch();

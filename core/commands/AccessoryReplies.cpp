@@ -5,18 +5,18 @@
 
 namespace astrovane::accessorycmd {
 
-bool IsFirmwareDate(std::string_view text) {
-  if (text.size() != 6) return false;
+std::optional<std::int32_t> ParseFirmwareDate(std::string_view text) {
+  if (text.size() != 6) return std::nullopt;
   for (char ch : text)
-    if (ch < '0' || ch > '9') return false;
-  return true;
+    if (ch < '0' || ch > '9') return std::nullopt;
+  return num::ParseInt32(text);
 }
 
 std::optional<FirmwareReply> ParseFirmware(std::string_view reply) {
   if (reply.size() != static_cast<std::size_t>(kFirmwareReplyLength)) return std::nullopt;
   FirmwareReply r;
-  if (IsFirmwareDate(reply.substr(0, 6))) r.first = std::string(reply.substr(0, 6));
-  if (IsFirmwareDate(reply.substr(6, 6))) r.second = std::string(reply.substr(6, 6));
+  if (ParseFirmwareDate(reply.substr(0, 6))) r.first = std::string(reply.substr(0, 6));
+  if (ParseFirmwareDate(reply.substr(6, 6))) r.second = std::string(reply.substr(6, 6));
   return r;
 }
 

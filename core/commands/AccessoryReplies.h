@@ -9,8 +9,9 @@
 // layout only; the relays decide what the values mean for the device.
 namespace astrovane::accessorycmd {
 
-// A firmware date is a yymmdd number; blanks, signs or letters in its place are no date at all.
-bool IsFirmwareDate(std::string_view text);
+// A firmware date is a yymmdd number in six digits: its value; nothing for blanks, signs or letters
+// in its place. The relays read both a reply's fields and the dates they keep with it.
+std::optional<std::int32_t> ParseFirmwareDate(std::string_view text);
 
 // ":FW1#", 13 characters: two six-character fields (the focuser's and the rotator's date; the filter
 // wheel uses the first), each given only when it is a date.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/commands/DeviceCommands.h"
+#include "core/commands/DomeCommands.h"
 
 namespace astrovane::mountcmd {
 namespace {
@@ -23,13 +24,26 @@ CommandMeaning MoveTo(Direction direction) {
   CommandMeaning m = rightAscension ? Motion(AxisMotion::Starts, AxisMotion::Unchanged)
                                     : Motion(AxisMotion::Unchanged, AxisMotion::Starts);
   m.move = direction;
+  m.reply = ReplyUse::MoveStarted;
   m.replyLength = kMoveReplyLength;
   return m;
 }
 
-CommandMeaning Reply(int length) {
+CommandMeaning Reply(int length, ReplyUse use = ReplyUse::None) {
   CommandMeaning m;
+  m.reply = use;
   m.replyLength = length;
+  return m;
+}
+
+CommandMeaning Query(StatusField field, int length) {
+  CommandMeaning m = Reply(length, ReplyUse::Status);
+  m.field = field;
+  return m;
+}
+
+CommandMeaning WithReply(CommandMeaning m, ReplyUse use) {
+  m.reply = use;
   return m;
 }
 
@@ -45,37 +59,42 @@ Table BuildTable() {
   Table t;
   auto add = [&t](const std::string& text, const CommandMeaning& meaning) { t.emplace(text, meaning); };
 
+  // Queries whose replies the relay reads itself in its polls, and those it reads into the status.
   add(GetLocationAndStatus(), Reply(kLocationAndStatusReplyLength));
   add(GetTime(), Reply(kTimeReplyLength));
   add(GetEquatorial(), Reply(kEquatorialReplyLength));
   add(GetHorizontal(), Reply(kHorizontalReplyLength));
-  add(GetGuidingRates(), Reply(kGuidingRatesReplyLength));
-  add(GetCustomTrackingRate(), Reply(kCustomTrackingRateReplyLength));
-  add(GetAltitudeLimit(), Reply(kAltitudeLimitReplyLength));
-  add(GetMeridianTreatment(), Reply(kMeridianTreatmentReplyLength));
-  add(GetMaximumSlewRate(), Reply(kMaximumSlewRateReplyLength));
-  add(GetGuidingFilter(), Reply(kGuidingFilterReplyLength));
-  add(GetPecDataIntegrity(), Reply(kPecDataReplyLength));
-  add(GetPecRecordState(), Reply(kPecRecordStateReplyLength));
-  add(GetParkPosition(), Reply(kParkPositionReplyLength));
-  add(GetMainboardFirmware(), Reply(kFirmwareReplyLength));
-  add(GetAxisBoardFirmware(), Reply(kFirmwareReplyLength));
-  add(CheckTargetPointing(), Reply(kPointingCheckReplyLength));
-  CommandMeaning identify = Reply(devicecmd::kDeviceInfoReplyLength);
-  identify.identifies = true;
-  add(devicecmd::GetDeviceInfo(), identify);
+  add(GetGuidingRates(), Query(StatusField::GuidingRates, kGuidingRatesReplyLength));
+  add(GetCustomTrackingRate(), Query(StatusField::CustomTrackingRate, kCustomTrackingRateReplyLength));
+  add(GetAltitudeLimit(), Query(StatusField::AltitudeLimit, kAltitudeLimitReplyLength));
+  add(GetMeridianTreatment(), Query(StatusField::MeridianTreatment, kMeridianTreatmentReplyLength));
+  add(GetMaximumSlewRate(), Query(StatusField::MaximumSlewRate, kMaximumSlewRateReplyLength));
+  add(GetGuidingFilter(), Query(StatusField::GuidingFilter, kGuidingFilterReplyLength));
+  add(GetPecDataIntegrity(), Query(StatusField::PecDataIntegrity, kPecDataReplyLength));
+  add(GetPecRecordState(), Query(StatusField::PecRecordState, kPecRecordStateReplyLength));
+  add(GetParkPosition(), Query(StatusField::ParkPosition, kParkPositionReplyLength));
+  add(CheckTargetPointing(), Query(StatusField::PointingCheck, kPointingCheckReplyLength));
+  for (int index = 0; index < kPointingModelTermCount; ++index) {
+    CommandMeaning term = Query(StatusField::PointingModelTerm, kPointingModelTermReplyLength);
+    term.termIndex = index;
+    add(GetPointingModelTerm(index), term);
+  }
+  add(GetMainboardFirmware(), Reply(kFirmwareReplyLength, ReplyUse::MainboardFirmware));
+  add(GetAxisBoardFirmware(), Reply(kFirmwareReplyLength, ReplyUse::AxisBoardFirmware));
+  add(domecmd::GetFirmware(), Reply(domecmd::kFirmwareReplyLength, ReplyUse::DomeFirmware));
+  add(devicecmd::GetDeviceInfo(), Reply(devicecmd::kDeviceInfoReplyLength, ReplyUse::Identification));
 
   for (const Direction d : {Direction::North, Direction::South, Direction::East, Direction::West}) add(Move(d), MoveTo(d));
-  add(Stop(), Motion(Stops, Stops));
-  add(StopRightAscension(), Motion(Stops, Keep));
-  add(StopDeclination(), Motion(Keep, Stops));
+  add(Stop(), WithReply(Motion(Stops, Stops), ReplyUse::StopResult));
+  add(StopRightAscension(), WithReply(Motion(Stops, Keep), ReplyUse::StopResult));
+  add(StopDeclination(), WithReply(Motion(Keep, Stops), ReplyUse::StopResult));
 
-  add(SlewToTarget(true), Motion(Starts, Starts, TargetUse::Slew));
-  add(SlewToTarget(false), Motion(Starts, Starts, TargetUse::Slew));
-  add(SlewToHorizontalTarget(), Motion(Starts, Starts, TargetUse::HorizontalSlew));
-  add(SyncToTarget(), Motion(Keep, Keep, TargetUse::Sync));
+  add(SlewToTarget(true), WithReply(Motion(Starts, Starts, TargetUse::Slew), ReplyUse::TargetResult));
+  add(SlewToTarget(false), WithReply(Motion(Starts, Starts, TargetUse::Slew), ReplyUse::TargetResult));
+  add(SlewToHorizontalTarget(), WithReply(Motion(Starts, Starts, TargetUse::HorizontalSlew), ReplyUse::TargetResult));
+  add(SyncToTarget(), WithReply(Motion(Keep, Keep, TargetUse::Sync), ReplyUse::TargetResult));
 
-  add(Park(), Motion(Starts, Starts));
+  add(Park(), WithReply(Motion(Starts, Starts), ReplyUse::ParkResult));
   CommandMeaning unpark;
   unpark.unparks = true;
   add(Unpark(), unpark);

@@ -4,9 +4,9 @@
 
 #include "core/commands/MountCommands.h"
 
-// What a mount command does, looked up by its whole text: the relay's bookkeeping when a command is
-// queued, its reading of the reply and the Alpaca telescope's predicted state all come from this one
-// table, so a new command is described once, beside its encoder.
+// What a mount command does, looked up by its whole text: the state the queue predicts when it is
+// queued, the relay's handling of its reply and the end of the Alpaca telescope's alt-az slew watch
+// all come from this one table, so a new command is described once, beside its encoder.
 namespace astrovane::mountcmd {
 
 // What a command does to the motion of one axis.
@@ -20,6 +20,36 @@ enum class TargetUse {
   Sync,            // ":CM#"
 };
 
+// What the relay makes of a command's reply.
+enum class ReplyUse {
+  None,               // handed back to the sender, nothing more
+  Status,             // a query: the reply fills a field of the shared mount status (StatusField)
+  MainboardFirmware,  // ":FW1#" and ":FW2#": the dates are kept and judged
+  AxisBoardFirmware,
+  DomeFirmware,       // ":FW3#"
+  ParkResult,         // ":MP1#": a refusal is reported
+  TargetResult,       // slews and syncs: acceptance follows up the tracking rate, a refusal is reported
+  MoveStarted,        // the direction commands: no reply comes; the axis counts as moving
+  StopResult,         // the stops: acceptance clears the moving flags of the stopped axes
+  Identification,     // ":DeviceInfo#": the mount is identified again from its reply
+};
+
+// The field of the shared mount status that a query's reply fills.
+enum class StatusField {
+  None,
+  PointingModelTerm,  // ":GMMnn#", the term at termIndex
+  GuidingRates,       // ":AG#", both rates and the "MountGuidingRate" setting
+  CustomTrackingRate,
+  AltitudeLimit,
+  MeridianTreatment,
+  MaximumSlewRate,
+  GuidingFilter,
+  PecDataIntegrity,
+  PecRecordState,
+  ParkPosition,
+  PointingCheck,
+};
+
 struct CommandMeaning {
   AxisMotion rightAscension = AxisMotion::Unchanged;  // the primary axis
   AxisMotion declination = AxisMotion::Unchanged;     // the secondary axis
@@ -27,7 +57,9 @@ struct CommandMeaning {
   std::optional<Direction> move;  // a direction command, answered with nothing
   std::optional<bool> tracking;   // turns tracking on or off
   bool unparks = false;
-  bool identifies = false;  // ":DeviceInfo#": the relay identifies the mount again from its reply
+  ReplyUse reply = ReplyUse::None;
+  StatusField field = StatusField::None;  // with ReplyUse::Status
+  int termIndex = -1;                     // with StatusField::PointingModelTerm
   int replyLength = kAcceptedReplyLength;
 
   bool ChangesMotion() const {
@@ -35,8 +67,9 @@ struct CommandMeaning {
   }
 };
 
-// The meaning of every command whose text has no parameters; nothing for any other text (targets,
-// site, settings with values, dome commands, raw texts of a client).
+// The meaning of every command whose text has no parameters, of the pointing-model term queries and of
+// the dome's firmware query; nothing for any other text (targets, site, settings with values, the other
+// dome commands, raw texts of a client).
 const CommandMeaning* FindCommandMeaning(std::string_view command);
 
 // The four direction commands.

@@ -51,7 +51,8 @@ std::string GetGuidingFilter();      // ":GGF#"
 std::string GetPecDataIntegrity();   // ":GPE#"
 std::string GetPecRecordState();     // ":GPR#"
 std::string GetParkPosition();       // ":GPC#"
-// ":GMM" + the term's index in two digits + "#".
+// ":GMM" + the term's index in two digits + "#", for the terms 0 to 12.
+inline constexpr int kPointingModelTermCount = 13;
 std::string GetPointingModelTerm(int index);
 // ":FW1#" (main board and hand controller) or ":FW2#" (the two axis boards).
 std::string GetMainboardFirmware();

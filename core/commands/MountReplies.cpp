@@ -29,11 +29,6 @@ bool IsBlankReply(std::string_view reply) {
   return !reply.empty() && reply.find_first_not_of(' ') == std::string_view::npos;
 }
 
-std::optional<int> PointingModelTermIndex(std::string_view command) {
-  if (command.size() != 7 || command.substr(0, 4) != ":GMM" || command[6] != '#') return std::nullopt;
-  return Number(command, 4, 2);
-}
-
 std::optional<double> ParsePointingModelTerm(int index, std::string_view reply) {
   if (reply.size() != 10) return std::nullopt;
   const auto echo = Number(reply, 0, 2);
@@ -157,7 +152,10 @@ std::optional<HorizontalReply> ParseHorizontal(std::string_view reply) {
 
 std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply) {
   if (reply.size() != 13) return std::nullopt;
-  return FirmwareDates{std::string(reply.substr(0, 6)), std::string(reply.substr(6, 6))};
+  auto date = [&](std::size_t start) {
+    return FirmwareDate{std::string(reply.substr(start, 6)), Number(reply, start, 6)};
+  };
+  return FirmwareDates{date(0), date(6)};
 }
 
 }  // namespace astrovane::mountcmd

@@ -14,8 +14,6 @@ bool IsValidReply(std::string_view reply, int endIndex, bool isSigned);
 // A reply that the exchange itself judged invalid comes back as blanks.
 bool IsBlankReply(std::string_view reply);
 
-// ":GMM" + two digits + "#": the term's index, when the command is one.
-std::optional<int> PointingModelTermIndex(std::string_view command);
 // The reply to ":GMMnn#": the index echoed in two digits and the value in 0.01" in seven characters.
 // The term in arcseconds when the echo matches index and the value is a plain number.
 std::optional<double> ParsePointingModelTerm(int index, std::string_view reply);
@@ -110,10 +108,17 @@ struct HorizontalReply {
 };
 std::optional<HorizontalReply> ParseHorizontal(std::string_view reply);
 
-// The two six-digit dates of a ":FW1#" / ":FW2#" reply (13 characters).
+// A date field of a firmware reply: the six characters as sent (they are shown and stored as they
+// are) and their yymmdd number, empty when they do not read as one.
+struct FirmwareDate {
+  std::string text;
+  std::optional<std::int32_t> number;
+};
+// The two dates of a ":FW1#" (main board, hand controller) / ":FW2#" (the two axis boards) reply, 13
+// characters.
 struct FirmwareDates {
-  std::string first;
-  std::string second;
+  FirmwareDate first;
+  FirmwareDate second;
 };
 std::optional<FirmwareDates> ParseFirmwareDates(std::string_view reply);
 

@@ -5,16 +5,12 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/commands/DeviceCommands.h"
+#include "core/commands/DeviceReplies.h"
 #include "core/link/Links.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::Fundamentals {
 namespace {
-constexpr std::size_t kInfoLength = devicecmd::kDeviceInfoReplyLength;
-
-std::optional<int> Field(const std::string& reply, std::size_t pos, std::size_t len) {
-  return num::ParseInt32(std::string_view(reply).substr(pos, len));
-}
 
 void ShowOutdatedMessage(bool mountOrDome) {
   const bool chinese = IsChinese();
@@ -30,20 +26,19 @@ void ShowOutdatedMessage(bool mountOrDome) {
 
 void ParseMountOrDomeInfo(CommunicationDevice device) {
   CommunicationChannel& ch = GetChannel(device);
-  const std::string reply = ch.LastResponse();
   bool modelAccepted = false, domeAccepted = false, versionPassed = false;
   int model = 0, dome = 0;
-  if (reply.size() == kInfoLength) {
-    if (auto m = Field(reply, 0, 4)) {
-      model = *m;
+  if (const auto info = devicecmd::ParseDeviceInfo(ch.LastResponse())) {
+    if (info->mountModel) {
+      model = *info->mountModel;
       modelAccepted = IsAcceptedMountModel(model);
     }
-    if (auto d = Field(reply, 4, 2)) {
-      dome = *d;
+    if (info->domeType) {
+      dome = *info->domeType;
       domeAccepted = dome >= 1 && dome <= 6;
     }
     if (modelAccepted || domeAccepted) {
-      if (auto minimum = Field(reply, 8, 4)) {
+      if (const auto minimum = info->minimumProgramVersion) {
         versionPassed = ProgramVersion() >= *minimum;
         if (!versionPassed) ShowOutdatedMessage(true);
       }
@@ -104,20 +99,18 @@ void ParseDeviceInfo(CommunicationDevice device) {
 
 void ParseFocuserInfo() {
   CommunicationChannel& ch = GetChannel(CommunicationDevice::Focuser);
-  const std::string reply = ch.LastResponse();
   auto refuse = [&] {
     FocuserConnected = false;
     RotatorPresent = false;
     ch.Identified = false;
   };
-  if (reply.size() != kInfoLength) return refuse();
-  const auto minimum = Field(reply, 8, 4);
-  if (!minimum) return refuse();
-  if (ProgramVersion() < *minimum) {
+  const auto info = devicecmd::ParseDeviceInfo(ch.LastResponse());
+  if (!info || !info->minimumProgramVersion) return refuse();
+  if (ProgramVersion() < *info->minimumProgramVersion) {
     ShowOutdatedMessage(false);
     return refuse();
   }
-  const int code = Field(reply, 6, 2).value_or(0);
+  const int code = info->accessoryCode.value_or(0);
   FocuserCode = code;
   if (code < 2 || code > 5) return refuse();
   if (code == 5) {
@@ -135,16 +128,15 @@ void ParseFocuserInfo() {
 
 void ParseFilterWheelInfo() {
   CommunicationChannel& ch = GetChannel(CommunicationDevice::FilterWheel);
-  const std::string reply = ch.LastResponse();
   FilterCount = 0;
   bool accepted = false, versionPassed = false;
-  if (reply.size() == kInfoLength) {
-    const int code = Field(reply, 6, 2).value_or(0);
+  if (const auto info = devicecmd::ParseDeviceInfo(ch.LastResponse())) {
+    const int code = info->accessoryCode.value_or(0);
     FilterWheelCode = code;
     if (code == 98 || code == 99) {
       accepted = true;
       FilterCount = code == 98 ? 8 : 5;
-      if (auto minimum = Field(reply, 8, 4)) {
+      if (const auto minimum = info->minimumProgramVersion) {
         versionPassed = ProgramVersion() >= *minimum;
         if (!versionPassed) ShowOutdatedMessage(false);
       }

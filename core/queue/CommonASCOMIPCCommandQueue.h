@@ -25,8 +25,9 @@ class CommonASCOMIPCCommandQueue {
 
   // InProcessCommandQueue::TrySendByName with this queue's name and time-out.
   bool TrySend(const std::string& command, std::int32_t expectedLength, std::string& reply,
-               const InProcessCommandQueue::OnQueued& onQueued = nullptr) const {
-    return InProcessCommandQueue::TrySendByName(name_, command, expectedLength, onQueued, TimeoutMs(), reply);
+               const InProcessCommandQueue::OnQueued& onQueued = nullptr,
+               CommandSender sender = CommandSender::Unnamed) const {
+    return InProcessCommandQueue::TrySendByName(name_, command, expectedLength, onQueued, TimeoutMs(), reply, sender);
   }
 
  private:

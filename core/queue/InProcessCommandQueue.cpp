@@ -40,11 +40,13 @@ std::string CommandRequest::Reply() const {
   return reply_;
 }
 
-InProcessCommandQueue::InProcessCommandQueue(std::shared_ptr<CountingSignal> signal) : signal_(std::move(signal)) {}
+InProcessCommandQueue::InProcessCommandQueue(std::shared_ptr<CountingSignal> signal, OwnerOnQueued ownerOnQueued)
+    : signal_(std::move(signal)), ownerOnQueued_(std::move(ownerOnQueued)) {}
 
 std::shared_ptr<InProcessCommandQueue> InProcessCommandQueue::Register(const std::string& name,
-                                                                       std::shared_ptr<CountingSignal> signal) {
-  auto queue = std::make_shared<InProcessCommandQueue>(std::move(signal));
+                                                                       std::shared_ptr<CountingSignal> signal,
+                                                                       OwnerOnQueued ownerOnQueued) {
+  auto queue = std::make_shared<InProcessCommandQueue>(std::move(signal), std::move(ownerOnQueued));
   std::lock_guard lock(g_registryLock);
   Registry()[name] = queue;
   return queue;
@@ -64,12 +66,12 @@ std::shared_ptr<InProcessCommandQueue> InProcessCommandQueue::Find(const std::st
 
 bool InProcessCommandQueue::TrySendByName(const std::string& name, const std::string& command,
                                           std::int32_t expectedLength, const OnQueued& onQueued, int timeoutMs,
-                                          std::string& reply) {
+                                          std::string& reply, CommandSender sender) {
   reply.clear();
   // The lookup keeps the queue alive for this send, even when its owner disposes it meanwhile.
   auto queue = Find(name);
   if (!queue) return false;
-  return queue->TrySend(command, expectedLength, onQueued, timeoutMs, reply);
+  return queue->TrySend(command, expectedLength, onQueued, timeoutMs, reply, sender);
 }
 
 std::shared_ptr<CommandRequest> InProcessCommandQueue::Enqueue(const std::string& command,
@@ -90,16 +92,18 @@ std::shared_ptr<CommandRequest> InProcessCommandQueue::Enqueue(const std::string
 }
 
 bool InProcessCommandQueue::TrySend(const std::string& command, std::int32_t expectedLength,
-                                    const OnQueued& onQueued, int timeoutMs, std::string& reply) {
+                                    const OnQueued& onQueued, int timeoutMs, std::string& reply,
+                                    CommandSender sender) {
   reply.clear();
   // Asked before anything is queued, so a refused wait leaves nothing behind.
   std::stop_token stop;
   if (expectedLength > 0 && !command.empty()) stop = BeginLongWait();
   auto request = Enqueue(command, expectedLength);
   if (!request) return false;
-  if (onQueued) {
+  if (onQueued || ownerOnQueued_) {
     try {
-      onQueued(command);
+      if (onQueued) onQueued(command);
+      if (ownerOnQueued_) ownerOnQueued_(command, sender);
     } catch (...) {
       // The request is queued all the same: wake the owner before the error goes on.
       Signal();

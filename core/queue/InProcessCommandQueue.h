@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/queue/CountingSignal.h"
+#include "core/queue/QueuedCommandEffect.h"
 
 namespace astrovane {
 
@@ -43,26 +44,31 @@ class CommandRequest {
 class InProcessCommandQueue {
  public:
   using OnQueued = std::function<void(const std::string& command)>;
+  // The owner's part of queueing: what the command will do, written before the owner is woken.
+  using OwnerOnQueued = std::function<void(const std::string& command, CommandSender sender)>;
 
-  explicit InProcessCommandQueue(std::shared_ptr<CountingSignal> signal);
+  explicit InProcessCommandQueue(std::shared_ptr<CountingSignal> signal, OwnerOnQueued ownerOnQueued = nullptr);
 
   // Registry (exact, case-sensitive names). Register replaces a queue registered under the name before.
-  static std::shared_ptr<InProcessCommandQueue> Register(const std::string& name, std::shared_ptr<CountingSignal> signal);
+  static std::shared_ptr<InProcessCommandQueue> Register(const std::string& name, std::shared_ptr<CountingSignal> signal,
+                                                         OwnerOnQueued ownerOnQueued = nullptr);
   // Removes the name only while this very queue is registered under it.
   static void Unregister(const std::string& name, const std::shared_ptr<InProcessCommandQueue>& queue);
   static std::shared_ptr<InProcessCommandQueue> Find(const std::string& name);
 
   // False (empty reply) when no queue is registered under the name; else TrySend.
   static bool TrySendByName(const std::string& name, const std::string& command, std::int32_t expectedLength,
-                            const OnQueued& onQueued, int timeoutMs, std::string& reply);
+                            const OnQueued& onQueued, int timeoutMs, std::string& reply,
+                            CommandSender sender = CommandSender::Unnamed);
 
-  // Queues the command and runs onQueued before the owner wakes, so the owner always sees its effect.
+  // Queues the command and runs the sender's onQueued, then the owner's part with the sender, before the
+  // owner wakes, so the owner always sees their effect.
   // With a reply expected it then waits up to timeoutMs (negative means 0); a request still unanswered
   // then is withdrawn, leaving reply empty. False only for an empty command or a negative length.
   // The wait is a long one (LongWait.h): its thread's owner may refuse it before anything is queued
   // (LongWaitError), and its stop withdraws the request and throws LongWaitError.
   bool TrySend(const std::string& command, std::int32_t expectedLength, const OnQueued& onQueued, int timeoutMs,
-               std::string& reply);
+               std::string& reply, CommandSender sender = CommandSender::Unnamed);
 
   // For the relay: the oldest request (withdrawn ones too). False when the FIFO is empty.
   bool TryDequeue(std::int32_t& id, std::string& command, std::int32_t& expectedLength);
@@ -85,6 +91,7 @@ class InProcessCommandQueue {
   std::deque<std::shared_ptr<CommandRequest>> fifo_;
   std::map<std::int32_t, std::shared_ptr<CommandRequest>> pending_;
   std::shared_ptr<CountingSignal> signal_;
+  const OwnerOnQueued ownerOnQueued_;
   std::int32_t nextId_ = -1;
   bool idsExhausted_ = false;
 };

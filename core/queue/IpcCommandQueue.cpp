@@ -1,10 +1,16 @@
 #include "core/queue/IpcCommandQueue.h"
 
+#include "core/queue/QueuedCommandEffect.h"
+
 namespace astrovane {
 
 IpcCommandQueue::IpcCommandQueue(std::string name)
     : name_(std::move(name)), semaphore_(std::make_shared<CountingSignal>(kSemaphoreMaximum)) {
-  inProcess_ = InProcessCommandQueue::Register(name_, semaphore_);
+  // The one place where a queued command's effect is written, whoever queued it.
+  predict_ = [name = name_](const std::string& command, CommandSender sender) {
+    ApplyQueuedCommandEffect(name, sender, command);
+  };
+  inProcess_ = InProcessCommandQueue::Register(name_, semaphore_, predict_);
 }
 
 IpcCommandQueue::~IpcCommandQueue() { Dispose(); }
@@ -27,8 +33,11 @@ bool IpcCommandQueue::TryDequeue(std::string& command, std::int32_t& id, std::in
 
 bool IpcCommandQueue::Enqueue(const std::string& command, std::int32_t expectedLength) {
   if (command.empty() || expectedLength < 0) return false;
-  std::lock_guard lock(localMutex_);
-  local_.emplace_back(command, expectedLength);
+  {
+    std::lock_guard lock(localMutex_);
+    local_.emplace_back(command, expectedLength);
+  }
+  predict_(command, CommandSender::Program);
   return true;
 }
 

@@ -28,7 +28,7 @@ class IpcCommandQueue {
 
   // An Alpaca request first, else a command of the windows (id LocalRequestId). False when both are empty.
   bool TryDequeue(std::string& command, std::int32_t& id, std::int32_t& expectedLength);
-  // A command of the windows; does not signal (the caller signals after its own bookkeeping).
+  // A command of the windows, with its predicted effect written; does not signal (the caller signals).
   bool Enqueue(const std::string& command, std::int32_t expectedLength);
   // Releases the semaphore once; a full or closed semaphore drops it.
   void Signal();
@@ -44,6 +44,7 @@ class IpcCommandQueue {
   const std::string name_;
   std::shared_ptr<CountingSignal> semaphore_;
   std::shared_ptr<InProcessCommandQueue> inProcess_;
+  InProcessCommandQueue::OwnerOnQueued predict_;
   mutable std::mutex localMutex_;
   std::deque<std::pair<std::string, std::int32_t>> local_;
   std::mutex disposeMutex_;

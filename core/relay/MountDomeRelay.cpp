@@ -4,8 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "core/BackgroundTasks.h"
 #include "core/FailureLog.h"
 #include "core/Language.h"
@@ -20,6 +18,7 @@
 #include "core/queue/CommonASCOMIPCCommandQueue.h"
 #include "core/relay/ModelCapabilities.h"
 #include "core/relay/MountAstronomy.h"
+#include "core/relay/MountQueryReplies.h"
 #include "core/relay/RelayText.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -55,19 +54,40 @@ void ReadTarget(double& ra, double& dec) {
   dec = num::ParseDouble(Fundamentals::GetSetting("MountTargetDeclination")).value_or(0.0);
 }
 
-// An axis of Fundamentals::SetMountSlewing: 0 stopped, 1 moving, 9 kept as it is.
-int SlewingCode(mountcmd::AxisMotion motion) {
-  switch (motion) {
-    case mountcmd::AxisMotion::Stops: return 0;
-    case mountcmd::AxisMotion::Starts: return 1;
-    case mountcmd::AxisMotion::Unchanged: break;
-  }
-  return 9;
-}
-
 void ShowErrorBox(const char* english, const char* chinese) {
   Fundamentals::ShowMessage(ErrorMessageCaption(IsChinese()),
                             ByLanguage(IsChinese(), english, chinese), RelayDurations().errorBoxCountdownMs.load());
+}
+
+// The log line, then a failure box that closes itself.
+void ReportRefusal(const char* logLine, const char* english, const char* chinese) {
+  Fundamentals::WriteLog(logLine);
+  ShowErrorBox(english, chinese);
+}
+
+std::atomic<std::int32_t>& MovingFlag(mountcmd::Direction direction) {
+  MountStatus& s = SharedMountStatus();
+  switch (direction) {
+    case mountcmd::Direction::North: return s.MovingNorth;
+    case mountcmd::Direction::East: return s.MovingEast;
+    case mountcmd::Direction::South: return s.MovingSouth;
+    case mountcmd::Direction::West: break;
+  }
+  return s.MovingWest;
+}
+
+// An accepted stop ends the manual motion of the axes it stops.
+void ClearMovingFlags(const mountcmd::CommandMeaning& stop) {
+  using mountcmd::AxisMotion;
+  using mountcmd::Direction;
+  if (stop.declination == AxisMotion::Stops) {
+    MovingFlag(Direction::North).exchange(0);
+    MovingFlag(Direction::South).exchange(0);
+  }
+  if (stop.rightAscension == AxisMotion::Stops) {
+    MovingFlag(Direction::East).exchange(0);
+    MovingFlag(Direction::West).exchange(0);
+  }
 }
 
 // The moment of the mount's clock at its site; the sidereal time computed on the way is kept too, as the
@@ -517,83 +537,42 @@ void MountDomeRelay::TrackingRateFollowUp(mountcmd::TargetUse use) {
 }
 
 void MountDomeRelay::InterpretReply(const std::string& command, std::string& reply) {
-  MountStatus& s = SharedMountStatus();
-  // A reply the exchange judged invalid changes nothing below (it is all blanks).
-  const bool judgedInvalid = relay::IsBlankReply(reply);
+  // The command table names what each reply is for; commands it does not know are answered only.
   const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
-  using mountcmd::AxisMotion;
+  if (!meaning) return;
+  using mountcmd::ReplyUse;
+  switch (meaning->reply) {
+    case ReplyUse::None: break;
+    case ReplyUse::Status: relay::StoreQueryReply(*meaning, reply); break;
+    case ReplyUse::MainboardFirmware: CheckMountFirmware(true, reply); break;
+    case ReplyUse::AxisBoardFirmware: CheckMountFirmware(false, reply); break;
+    case ReplyUse::DomeFirmware: CheckDomeFirmwareFromQueue(reply); break;
+    case ReplyUse::ParkResult:
+      if (reply == "0") ReportRefusal("ERROR: Mount park failed.", "Park failed.", "无法归位到指定位置。");
+      break;
+    case ReplyUse::TargetResult: AfterSlewOrSync(meaning->target, reply); break;
+    case ReplyUse::MoveStarted:
+      reply.assign(1, '1');  // the mount answers nothing; the sender counts this as accepted
+      if (meaning->move) MovingFlag(*meaning->move).exchange(1);
+      break;
+    case ReplyUse::StopResult:
+      if (reply == "1") ClearMovingFlags(*meaning);
+      break;
+    case ReplyUse::Identification: IdentificationFollowUp(); break;
+  }
+}
 
-  if (const auto index = mountcmd::PointingModelTermIndex(command)) {
-    if (*index >= 0 && *index < static_cast<int>(s.PointingModelTerms.size())) {
-      if (const auto term = mountcmd::ParsePointingModelTerm(*index, reply)) s.PointingModelTerms[*index].store(*term);
+void MountDomeRelay::AfterSlewOrSync(mountcmd::TargetUse target, const std::string& reply) {
+  if (reply == "1") {
+    TrackingRateFollowUp(target);
+  } else if (reply == "0") {
+    if (target == mountcmd::TargetUse::Sync) {
+      ReportRefusal("ERROR: Mount sync failed. Target exceeds the limit!", "Sync failed. Target exceeds the limit!",
+                    "无法同步到指定位置, 目标已超出限位！");
+    } else {
+      ReportRefusal("ERROR: Mount slew failed. Target exceeds the limit!", "Slew failed. Target exceeds the limit!",
+                    "无法运动到指定位置, 目标已超出限位！");
     }
-  } else if (command == mountcmd::GetMainboardFirmware() || command == mountcmd::GetAxisBoardFirmware()) {
-    CheckMountFirmware(command, reply);
-  } else if (command == domecmd::GetFirmware()) {
-    CheckDomeFirmwareFromQueue(reply);
-  } else if (command == mountcmd::Park()) {
-    if (reply == "0") {
-      Fundamentals::WriteLog("ERROR: Mount park failed.");
-      ShowErrorBox("Park failed.", "无法归位到指定位置。");
-    }
-  } else if (command == mountcmd::GetGuidingFilter()) {
-    if (const auto on = mountcmd::ParseGuidingFilter(reply)) s.GuidingFilterEnabled.store(*on);
-  } else if (command == mountcmd::GetPecDataIntegrity()) {
-    if (const auto state = mountcmd::ParseStateDigit(reply)) s.PecDataIntegrity.store(*state);
-  } else if (command == mountcmd::GetParkPosition()) {
-    const auto position = mountcmd::ParseParkPosition(reply);
-    if (position.altitude) s.ParkAltitude.store(*position.altitude);
-    if (position.azimuth) s.ParkAzimuth.store(*position.azimuth);
-  } else if (command == mountcmd::GetMeridianTreatment()) {
-    if (const auto value = mountcmd::ParseMeridianTreatment(reply)) s.MeridianTreatment.store(*value);
-  } else if (command == mountcmd::GetMaximumSlewRate()) {
-    if (const auto rate = mountcmd::ParseMaximumSlewRate(reply)) s.MaximumSlewRate.store(*rate);
-  } else if (command == mountcmd::GetCustomTrackingRate()) {
-    if (const auto rate = mountcmd::ParseCustomTrackingRate(reply)) s.CustomTrackingRate.store(*rate);
-  } else if (command == mountcmd::GetPecRecordState()) {
-    if (const auto state = mountcmd::ParseStateDigit(reply)) s.PecRecordState.store(*state);
-  } else if (command == mountcmd::CheckTargetPointing()) {
-    if (const auto result = mountcmd::ParsePointingCheck(reply)) s.PointingQueryResult.store(*result);
-  } else if (command == mountcmd::GetAltitudeLimit()) {
-    if (const auto limit = mountcmd::ParseAltitudeLimit(reply)) s.AltitudeLimit.store(*limit);
-  } else if (meaning && meaning->target != mountcmd::TargetUse::None) {
-    if (reply == "1") {
-      TrackingRateFollowUp(meaning->target);
-    } else if (reply == "0") {
-      if (meaning->target == mountcmd::TargetUse::Sync) {
-        Fundamentals::WriteLog("ERROR: Mount sync failed. Target exceeds the limit!");
-        ShowErrorBox("Sync failed. Target exceeds the limit!", "无法同步到指定位置, 目标已超出限位！");
-      } else {
-        Fundamentals::WriteLog("ERROR: Mount slew failed. Target exceeds the limit!");
-        ShowErrorBox("Slew failed. Target exceeds the limit!", "无法运动到指定位置, 目标已超出限位！");
-      }
-    }
-  } else if (meaning && meaning->move) {
-    reply.assign(1, '1');  // the mount answers nothing; the sender counts this as accepted
-    auto& flag = *meaning->move == mountcmd::Direction::North   ? s.MovingNorth
-                 : *meaning->move == mountcmd::Direction::East  ? s.MovingEast
-                 : *meaning->move == mountcmd::Direction::South ? s.MovingSouth
-                                                                : s.MovingWest;
-    flag.exchange(1);
-  } else if (meaning && (meaning->rightAscension == AxisMotion::Stops || meaning->declination == AxisMotion::Stops)) {
-    if (reply == "1") {
-      if (meaning->declination == AxisMotion::Stops) {
-        s.MovingNorth.exchange(0);
-        s.MovingSouth.exchange(0);
-      }
-      if (meaning->rightAscension == AxisMotion::Stops) {
-        s.MovingEast.exchange(0);
-        s.MovingWest.exchange(0);
-      }
-    }
-  } else if (command == mountcmd::GetGuidingRates()) {
-    if (judgedInvalid) return;
-    const auto rates = mountcmd::ParseGuidingRates(reply);
-    s.RaGuidingRate.store(rates.rightAscension);
-    s.DecGuidingRate.store(rates.declination);
-    Fundamentals::SetSetting("MountGuidingRate", fmt::format("{:02}{:02}", rates.rightAscension, rates.declination));
-  } else if (meaning && meaning->identifies) {
-    IdentificationFollowUp();
   }
 }
 
@@ -601,7 +580,7 @@ void MountDomeRelay::DisconnectMount() {
   if (Fundamentals::ClearConnected(Device::Mount)) Fundamentals::RaiseConnectionStateChanged(Device::Mount, false);
 }
 
-void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::string& reply) {
+void MountDomeRelay::CheckMountFirmware(bool mainboard, const std::string& reply) {
   MountStatus& s = SharedMountStatus();
   const auto dates = mountcmd::ParseFirmwareDates(reply);
   if (!dates) {
@@ -610,23 +589,22 @@ void MountDomeRelay::CheckMountFirmware(const std::string& command, const std::s
   }
   const int model = Fundamentals::MountModelCode.load();
   // Judges one date; true when it marks the mount for disconnection.
-  auto rejects = [&](const std::string& dateText, bool mainboard) {
-    const auto date = num::ParseInt32(dateText);
-    if (!date) return true;
+  auto rejects = [&](const mountcmd::FirmwareDate& date, bool onMainboard) {
+    if (!date.number) return true;
     bool unsupported = false;
-    const bool outdated = mainboard ? relay::MainboardFirmwareOutdated(model, *date, unsupported)
-                                    : relay::AxisBoardFirmwareOutdated(model, *date, unsupported);
+    const bool outdated = onMainboard ? relay::MainboardFirmwareOutdated(model, *date.number, unsupported)
+                                      : relay::AxisBoardFirmwareOutdated(model, *date.number, unsupported);
     if (outdated) s.MountFirmwareOutdated.store(true);
     return unsupported || outdated;
   };
   bool disconnect = false;
-  if (command == mountcmd::GetMainboardFirmware()) {
-    Fundamentals::MainboardFirmwareDate.Set(dates->first);
-    Fundamentals::HandControllerFirmwareDate.Set(dates->second);
+  if (mainboard) {
+    Fundamentals::MainboardFirmwareDate.Set(dates->first.text);
+    Fundamentals::HandControllerFirmwareDate.Set(dates->second.text);
     disconnect = rejects(dates->first, true);
   } else {
-    Fundamentals::RaBoardFirmwareDate.Set(dates->first);
-    Fundamentals::DecBoardFirmwareDate.Set(dates->second);
+    Fundamentals::RaBoardFirmwareDate.Set(dates->first.text);
+    Fundamentals::DecBoardFirmwareDate.Set(dates->second.text);
     const bool raRejected = rejects(dates->first, false);
     const bool decRejected = rejects(dates->second, false);
     disconnect = raRejected || decRejected;
@@ -674,19 +652,8 @@ void MountDomeRelay::IdentificationFollowUp() {
 void MountDomeRelay::QueueMountCommand(const std::string& command, int replyLength) {
   auto queue = CurrentQueue();
   if (!queue) return;
-  if (!queue->Enqueue(command, replyLength)) return;
-  // What the status will show once the mount acts, written at once so that readers see it before the
-  // next poll.
-  if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command)) {
-    if (meaning->ChangesMotion()) {
-      Fundamentals::SetMountSlewing(SlewingCode(meaning->rightAscension), SlewingCode(meaning->declination));
-    } else if (meaning->tracking) {
-      Fundamentals::SetMountTracking(*meaning->tracking);
-    } else if (meaning->unparks) {
-      Fundamentals::ClearMountParked();
-    }
-  }
-  queue->Signal();
+  // The queue writes what the command will do to the live status, before the relay is woken.
+  if (queue->Enqueue(command, replyLength)) queue->Signal();
 }
 
 void MountDomeRelay::ApplyMountModelCapabilities() {

@@ -87,7 +87,7 @@ class MountDomeRelay {
   std::shared_ptr<ui::Question> OpenQuestion() const;
 
   // ---- static operations of the Main tab ----
-  // Queues a command of the program's windows for a later pass, with its live-status bookkeeping.
+  // Queues a command of the program's windows for a later pass; the queue writes its predicted effect.
   // Dropped without a trace while no relay exists; returns nothing (results come through the status).
   static void QueueMountCommand(const std::string& command, int replyLength);
 
@@ -132,7 +132,10 @@ class MountDomeRelay {
                    double& dec) const;
   // Keeps a target command the mount was sent (the pass's step after the exchange).
   void RecordTarget(const std::string& command);
-  void CheckMountFirmware(const std::string& command, const std::string& reply);
+  void AfterSlewOrSync(mountcmd::TargetUse target, const std::string& reply);
+  // The reply to ":FW1#" (mainboard) or ":FW2#": the dates are kept, and an outdated or unreadable one
+  // disconnects the mount.
+  void CheckMountFirmware(bool mainboard, const std::string& reply);
   void CheckDomeFirmwareFromQueue(const std::string& reply);
   void IdentificationFollowUp();
   void DisconnectMount();

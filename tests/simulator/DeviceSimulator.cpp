@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -45,6 +46,33 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// With ASTROVANE_SIM_RECORD_DIR set, every command any simulator of this process receives is appended
+// to <dir>/<pid>.log, after a first line holding the process's arguments (a test's name among them):
+// runs before and after a change can then be compared command for command.
+void RecordToFile(const std::string& command) {
+  static std::mutex lock;
+  static std::FILE* file = nullptr;
+  static bool tried = false;
+  std::lock_guard guard(lock);
+  if (!tried) {
+    tried = true;
+    const char* dir = std::getenv("ASTROVANE_SIM_RECORD_DIR");
+    if (!dir || !*dir) return;
+    file = std::fopen((std::string(dir) + "/" + std::to_string(::getpid()) + ".log").c_str(), "a");
+    if (!file) return;
+    std::string arguments;
+    if (std::FILE* cmdline = std::fopen("/proc/self/cmdline", "rb")) {
+      int c;
+      while ((c = std::fgetc(cmdline)) != EOF) arguments.push_back(c == 0 ? ' ' : static_cast<char>(c));
+      std::fclose(cmdline);
+    }
+    std::fprintf(file, "# %s\n", arguments.c_str());
+  }
+  if (!file) return;
+  std::fprintf(file, "%s\n", command.c_str());
+  std::fflush(file);
+}
 
 }  // namespace
 
@@ -295,6 +323,7 @@ void DeviceSimulator::HandleInput(Endpoint& endpoint) {
     const std::string command = endpoint.input.substr(start, end - start + 1);
     endpoint.input.erase(0, end + 1);
     record_.push_back(command);
+    RecordToFile(command);
     received_.notify_all();
     if (!Answer(endpoint, command)) return;
   }

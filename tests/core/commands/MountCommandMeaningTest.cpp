@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/commands/DeviceCommands.h"
+#include "core/commands/DomeCommands.h"
 #include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
 
@@ -25,7 +26,6 @@ struct Row {
   std::optional<Direction> move = std::nullopt;
   std::optional<bool> tracking = std::nullopt;
   bool unparks = false;
-  bool identifies = false;
 };
 
 std::vector<Row> EveryFixedCommand() {
@@ -48,7 +48,7 @@ std::vector<Row> EveryFixedCommand() {
       {GetMainboardFirmware(), ":FW1#", 13},
       {GetAxisBoardFirmware(), ":FW2#", 13},
       {CheckTargetPointing(), ":QAP#", 2},
-      {devicecmd::GetDeviceInfo(), ":DeviceInfo#", 13, Keep, Keep, T::None, {}, {}, false, true},
+      {devicecmd::GetDeviceInfo(), ":DeviceInfo#", 13},
       {Move(D::North), ":mn#", 0, Keep, Starts, T::None, D::North},
       {Move(D::South), ":ms#", 0, Keep, Starts, T::None, D::South},
       {Move(D::East), ":me#", 0, Starts, Keep, T::None, D::East},
@@ -101,9 +101,65 @@ TEST(MountCommandMeaning, EveryFixedCommandMeansWhatItsTextSays) {
     EXPECT_EQ(m->move, row.move);
     EXPECT_EQ(m->tracking, row.tracking);
     EXPECT_EQ(m->unparks, row.unparks);
-    EXPECT_EQ(m->identifies, row.identifies);
     EXPECT_EQ(IsMove(row.encoded), row.move.has_value());
     EXPECT_EQ(IsSlewOrSync(row.encoded), row.target != TargetUse::None);
+  }
+}
+
+// What the relay does with each reply; every other command of the table has its reply handed back only.
+struct Handling {
+  std::string text;
+  ReplyUse reply;
+  StatusField field = StatusField::None;
+  int termIndex = -1;
+};
+
+std::vector<Handling> EveryHandledReply() {
+  using F = StatusField;
+  using R = ReplyUse;
+  std::vector<Handling> rows = {
+      {":AG#", R::Status, F::GuidingRates},         {":GTR#", R::Status, F::CustomTrackingRate},
+      {":GAL#", R::Status, F::AltitudeLimit},       {":GMT#", R::Status, F::MeridianTreatment},
+      {":GSR#", R::Status, F::MaximumSlewRate},     {":GGF#", R::Status, F::GuidingFilter},
+      {":GPE#", R::Status, F::PecDataIntegrity},    {":GPR#", R::Status, F::PecRecordState},
+      {":GPC#", R::Status, F::ParkPosition},        {":QAP#", R::Status, F::PointingCheck},
+      {":FW1#", R::MainboardFirmware},              {":FW2#", R::AxisBoardFirmware},
+      {":FW3#", R::DomeFirmware},                   {":MP1#", R::ParkResult},
+      {":MS1#", R::TargetResult},                   {":MS2#", R::TargetResult},
+      {":MSS#", R::TargetResult},                   {":CM#", R::TargetResult},
+      {":mn#", R::MoveStarted},                     {":ms#", R::MoveStarted},
+      {":me#", R::MoveStarted},                     {":mw#", R::MoveStarted},
+      {":Q#", R::StopResult},                       {":qR#", R::StopResult},
+      {":qD#", R::StopResult},                      {":DeviceInfo#", R::Identification},
+  };
+  for (int i = 0; i < 13; ++i) {
+    rows.push_back({GetPointingModelTerm(i), R::Status, F::PointingModelTerm, i});
+  }
+  return rows;
+}
+
+TEST(MountCommandMeaning, EachReplyIsHandledAsTheTableNamesIt) {
+  std::set<std::string> handled;
+  for (const Handling& h : EveryHandledReply()) {
+    SCOPED_TRACE(h.text);
+    handled.insert(h.text);
+    const CommandMeaning* m = FindCommandMeaning(h.text);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->reply, h.reply);
+    EXPECT_EQ(m->field, h.field);
+    EXPECT_EQ(m->termIndex, h.termIndex);
+  }
+  for (const Row& row : EveryFixedCommand()) {
+    if (handled.count(row.encoded)) continue;
+    EXPECT_EQ(FindCommandMeaning(row.encoded)->reply, ReplyUse::None) << row.text;
+  }
+  // The term queries and the dome's firmware query are in the table for their replies alone.
+  EXPECT_EQ(GetPointingModelTerm(7), ":GMM07#");
+  EXPECT_EQ(FindCommandMeaning(":GMM07#")->replyLength, kPointingModelTermReplyLength);
+  EXPECT_EQ(FindCommandMeaning(domecmd::GetFirmware())->replyLength, domecmd::kFirmwareReplyLength);
+  for (const char* text : {":GMM7#", ":GMM13#", ":GMM+7#", ":GMM-1#", ":GMT#x"}) {
+    const CommandMeaning* m = FindCommandMeaning(text);
+    EXPECT_TRUE(m == nullptr || m->field != StatusField::PointingModelTerm) << text;
   }
 }
 
@@ -127,7 +183,8 @@ TEST(MountCommandMeaning, NamedReplyLengthsAgreeWithTheTable) {
 }
 
 TEST(MountCommandMeaning, CommandsWithParametersAndForeignTextsMeanNothingHere) {
-  // No prediction may come from these: the relay and the telescope leave the status alone.
+  // No prediction may come from these: the queue and the telescope leave the status alone. The term
+  // queries and ":FW3#" have a meaning for their replies only.
   const std::string none[] = {
       SetTargetRightAscension(0),  SetTargetDeclination(-100),  SetTargetAzimuth(5),
       SetTargetAltitude(5),        SetCenteringRate(9),         SetTrackingRate(1),
@@ -141,7 +198,11 @@ TEST(MountCommandMeaning, CommandsWithParametersAndForeignTextsMeanNothingHere) 
       ":FW3#",                     ":MS1# ",                    ":deviceinfo#",
   };
   for (const std::string& text : none) {
-    EXPECT_EQ(FindCommandMeaning(text), nullptr) << text;
+    if (const CommandMeaning* m = FindCommandMeaning(text)) {
+      EXPECT_TRUE(text == GetPointingModelTerm(3) || text == ":FW3#") << text;
+      EXPECT_FALSE(m->ChangesMotion() || m->move || m->tracking || m->unparks || m->target != TargetUse::None)
+          << text;
+    }
     EXPECT_FALSE(IsMove(text)) << text;
     EXPECT_FALSE(IsSlewOrSync(text)) << text;
   }

@@ -3,6 +3,7 @@
 #include "core/commands/AccessoryCommands.h"
 #include "core/commands/AccessoryReplies.h"
 #include "core/commands/DeviceCommands.h"
+#include "core/commands/DeviceReplies.h"
 #include "core/commands/DomeCommands.h"
 #include "core/commands/DomeReplies.h"
 #include "core/commands/MountCommandMeaning.h"
@@ -258,9 +259,6 @@ TEST(MountReplies, GuidingRatesFallBackToFiftyTogether) {
 }
 
 TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
-  EXPECT_EQ(PointingModelTermIndex(":GMM07#"), 7);
-  EXPECT_EQ(PointingModelTermIndex(":GMM7#"), std::nullopt);
-  EXPECT_EQ(PointingModelTermIndex(":GMT#"), std::nullopt);
   EXPECT_EQ(ParsePointingModelTerm(7, "07-001234#"), -12.34);
   EXPECT_EQ(ParsePointingModelTerm(7, "08-001234#"), std::nullopt);  // the echo names another term
   EXPECT_EQ(ParsePointingModelTerm(7, "07-0012,4#"), std::nullopt);
@@ -304,8 +302,16 @@ TEST(MountReplies, PointingModelTermsParkPositionTargetsAndFirmware) {
   EXPECT_FALSE(ParseFirmwareDates("21010122020#"));  // twelve characters
   const auto full = ParseFirmwareDates("210101220202#");
   ASSERT_TRUE(full);
-  EXPECT_EQ(full->first, "210101");
-  EXPECT_EQ(full->second, "220202");
+  EXPECT_EQ(full->first.text, "210101");
+  EXPECT_EQ(full->first.number, 210101);
+  EXPECT_EQ(full->second.text, "220202");
+  EXPECT_EQ(full->second.number, 220202);
+  const auto unreadable = ParseFirmwareDates("21O101      #");
+  ASSERT_TRUE(unreadable);
+  EXPECT_EQ(unreadable->first.text, "21O101");
+  EXPECT_FALSE(unreadable->first.number);
+  EXPECT_EQ(unreadable->second.text, "      ");
+  EXPECT_FALSE(unreadable->second.number);
 }
 
 TEST(MountReplies, StatusRepliesReadTheirFieldsOnlyFromTheExactLayout) {
@@ -495,6 +501,12 @@ TEST(AccessoryReplies, FirmwareStatusAndPositionReadOnlyFromTheirLayout) {
   EXPECT_EQ(focuserOnly->first, "230101");
   EXPECT_FALSE(focuserOnly->second);
   EXPECT_FALSE(accessorycmd::ParseFirmware("230101#"));
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> date;
+  } dates[] = {{"240101", 240101}, {"000000", 0}, {"+24010", std::nullopt}, {" 24010", std::nullopt},
+               {"24010", std::nullopt}, {"2401011", std::nullopt}, {"", std::nullopt}};
+  for (const auto& d : dates) EXPECT_EQ(accessorycmd::ParseFirmwareDate(d.text), d.date) << d.text;
 
   const auto focuser = focusercmd::ParseFocuserStatus("-001234" "1" "29315" "0#");
   ASSERT_TRUE(focuser);
@@ -523,6 +535,33 @@ TEST(AccessoryReplies, FirmwareStatusAndPositionReadOnlyFromTheirLayout) {
 TEST(DeviceCommands, IdentificationIsOneCommandForEveryDevice) {
   EXPECT_EQ(devicecmd::GetDeviceInfo(), ":DeviceInfo#");
   EXPECT_EQ(devicecmd::kDeviceInfoReplyLength, 13);
+}
+
+TEST(DeviceReplies, IdentificationFieldsReadEachOnItsOwn) {
+  using O = std::optional<int>;
+  const struct {
+    const char* reply;
+    bool read;
+    O model, dome, accessory, minimum;
+  } cases[] = {
+      {"0026000001000#", false, {}, {}, {}, {}},               // fourteen characters
+      {"002600000100#", true, 26, 0, 0, 100},                   // a mount
+      {"000003000100#", true, 0, 3, 0, 100},                    // a dome of type 3
+      {"000000050999#", true, 0, 0, 5, 999},                    // a focuser with its rotator
+      {"0000009899x9#", true, 0, 0, 98, std::nullopt},          // a filter wheel, version unreadable
+      {"+026-1  abcd#", true, 26, -1, std::nullopt, std::nullopt},
+      {"            #", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const auto info = devicecmd::ParseDeviceInfo(c.reply);
+    ASSERT_EQ(info.has_value(), c.read);
+    if (!info) continue;
+    EXPECT_EQ(info->mountModel, c.model);
+    EXPECT_EQ(info->domeType, c.dome);
+    EXPECT_EQ(info->accessoryCode, c.accessory);
+    EXPECT_EQ(info->minimumProgramVersion, c.minimum);
+  }
 }
 
 }  // namespace

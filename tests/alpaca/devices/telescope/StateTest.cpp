@@ -40,6 +40,7 @@ class TelescopeState : public DeviceTest {
 };
 
 TEST_F(TelescopeState, QueuedCommandsPredictTheMountState) {
+  FakeRelay relay(kMountCommandQueueName);
   AlpacaTelescope t;
   struct Case {
     const char* before;
@@ -58,16 +59,16 @@ TEST_F(TelescopeState, QueuedCommandsPredictTheMountState) {
   for (const auto& c : cases) {
     Fundamentals::SetSetting("MountSlewing", c.before);
     Fundamentals::SetSetting("MountSlewingCommandExpireTime", "");
-    t.OnCommandQueued(c.command);
+    t.SendCommand(c.command, 0);
     EXPECT_EQ(Key("MountSlewing"), c.after) << c.before << " " << c.command;
     EXPECT_EQ(!Key("MountSlewingCommandExpireTime").empty(), c.companion) << c.before << " " << c.command;
   }
   Fundamentals::SetSetting("MountParked", "1");
-  t.OnCommandQueued(":MP0#");
+  t.SendCommand(":MP0#", 0);
   EXPECT_EQ(Key("MountParked"), "0");
-  t.OnCommandQueued(":ST1#");
+  t.SendCommand(":ST1#", 0);
   EXPECT_EQ(Key("MountTracking"), "1");
-  t.OnCommandQueued(":ST0#");
+  t.SendCommand(":ST0#", 0);
   EXPECT_EQ(Key("MountTracking"), "0");
 }
 
@@ -135,11 +136,13 @@ TEST_F(TelescopeState, MountClockAndSiderealTime) {
 
 TEST_F(TelescopeState, ReadsOfAtParkAreThrottled) {
   AlpacaTelescope t;
-  alpaca::TelescopeDurations().readThrottleMs = 10;
+  // Long enough that the first read (a store read, slow on a loaded machine) ends well inside it.
+  alpaca::TelescopeDurations().readThrottleMs = 500;
   t.AtPark();
   const auto start = std::chrono::steady_clock::now();
   t.AtPark();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(499));
+  alpaca::TelescopeDurations().readThrottleMs = 10;
 }
 
 TEST_F(TelescopeState, MountTypeDecidesCapabilitiesAndDeviceStateEntries) {
