@@ -552,6 +552,12 @@ bool ProfileSettingsStore::Commit(std::optional<PendingChange> change, int lockW
   } else {
     AdoptFile(disk);
   }
+  if (change && !change->change && !failure && pending_.empty() && disk.status == LoadStatus::Ok &&
+      FileValue(disk.members, change->key) == change->value) {
+    // The file holds this value already: writing it again would cost a sync and change nothing. The live
+    // status is set many times a second, mostly to what it was.
+    change.reset();
+  }
   if (change) {
     if (!change->change) {
       if (disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing) {

@@ -178,6 +178,34 @@ TEST_F(StoreFixture, WriteKeepsWhatAnotherProcessWrote) {
   for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".tmp");
 }
 
+// The live status is set many times a second, mostly to what it already is: such a Set leaves the file
+// alone (no new file, no sync), while a changed value, and one another process changed meanwhile, are written.
+TEST_F(StoreFixture, ASetOfTheValueTheFileHoldsLeavesTheFileAlone) {
+  store.Set("A", "1");
+  store.Set("B", "2");
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(json.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto first = inode();
+  store.Set("A", "1");
+  store.Set("B", "2");
+  EXPECT_EQ(inode(), first);
+  // Another process wrote A = 5: setting 1 again is a change for the file.
+  WriteFile(folder / "other.tmp", "{\r\n  \"A\": \"5\",\r\n  \"B\": \"2\"\r\n}");
+  fs::rename(folder / "other.tmp", json);
+  const auto theirs = inode();
+  store.Set("A", "1");
+  EXPECT_NE(inode(), theirs);
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"A\": \"1\",\r\n  \"B\": \"2\"\r\n}");
+  // A key the file lacks is written even when empty.
+  const auto before = inode();
+  store.Set("C", "");
+  EXPECT_NE(inode(), before);
+  EXPECT_NE(ReadFileText(json).find("\"C\": \"\""), std::string::npos);
+}
+
 TEST_F(StoreFixture, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kKeys = 40;
   // Each writer may wait as long as the other is held back by the scheduler; the half-second
