@@ -4,6 +4,7 @@
 #include "accessories/relay/FilterWheelRelay.h"
 #include "accessories/relay/FocuserRotatorRelay.h"
 #include "core/FailureLog.h"
+#include "forms/WindowHelpers.h"
 
 namespace astrovane::accessories {
 
@@ -38,11 +39,12 @@ void AccessoryPanel<DeviceRelay>::ClosePanel() {
 
 template <class DeviceRelay>
 void AccessoryPanel<DeviceRelay>::OnPanelClosed() {
+  const std::string place = forms::WindowPlace(*this, "close");
   try {
     EndPanel();
-    Fundamentals::ClearFailure("Accessory panel close");
+    Fundamentals::ClearFailure(place);
   } catch (...) {
-    Fundamentals::LogFailure("Accessory panel close");
+    Fundamentals::LogFailure(place);
   }
 }
 

@@ -44,12 +44,14 @@ void WithdrawPanel(forms::Form& panel) {
 bool OnUiThread() { return forms::UiDispatcher::IsUiThread(); }
 
 void RunOnUiThread(forms::Form& form, std::function<void()> work) {
-  const auto guarded = [](const std::function<void()>& run) {
+  // Runs on the UI thread only, where the form is alive and its name may be read.
+  const auto guarded = [target = &form](const std::function<void()>& run) {
+    const std::string place = forms::WindowPlace(*target, "UI work");
     try {
       run();
-      Fundamentals::ClearFailure("Accessory window UI work");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Accessory window UI work");
+      Fundamentals::LogFailure(place);
     }
   };
   if (OnUiThread())

@@ -50,21 +50,27 @@ std::optional<std::pair<std::int32_t, std::int32_t>> CheckSavedPosition(const st
   return std::make_pair(*px, *py);
 }
 
+std::string WindowPlace(const Form& form, const char* what) {
+  return form.objectName().toStdString() + " window " + what;
+}
+
 void KeepFormPosition(Form& form, std::string keyX, std::string keyY) {
   form.Load.Add([&form, keyX, keyY](Form&, const EventArgs&) {
+    const std::string place = WindowPlace(form, "position restore");
     try {
       Fundamentals::RestoreFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure("Window position restore");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Window position restore");
+      Fundamentals::LogFailure(place);
     }
   });
   form.AddFormClosed([&form, keyX, keyY](Form&, const FormClosedEventArgs&) {
+    const std::string place = WindowPlace(form, "position save");
     try {
       Fundamentals::SaveFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure("Window position save");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Window position save");
+      Fundamentals::LogFailure(place);
     }
   });
 }

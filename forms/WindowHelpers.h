@@ -25,8 +25,12 @@ ColorPassRole ColorPassRoleOf(const QWidget& control);
 // by the colour-scheme flag, the form's own colours, then the colour pass over every control.
 void ApplyFormTheme(Form& form);
 
+// The place a failure of the form's work is logged under, "<object name> window <what>", so that one
+// window's success does not clear another's failure. On the UI thread.
+std::string WindowPlace(const Form& form, const char* what);
+
 // Keeps the form's place on screen under the two settings keys: restored when it loads, saved when it
-// closes; a failure either way is logged and dropped.
+// closes; a failure either way is logged (under the form's own places) and dropped.
 void KeepFormPosition(Form& form, std::string keyX, std::string keyY);
 
 // Where a saved position may be used: both values parse as 32-bit integers and the point lies within

@@ -115,7 +115,7 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath)
   // 2. Theme; 3. refresh state.
   forms::ApplyFormTheme(*this);
   refreshEnabled_ = true;
-  languageMarker_ = 99;
+  TrackCaptionLanguage(CaptionLanguage);
 
   // 4. The coordinate boxes and the display's texts.
   maskedTextBoxTargetRA_->SetMask(QStringLiteral("00h00m00s"));
@@ -156,9 +156,8 @@ void MountSlew::WireHandlers() {
   QObject::connect(buttonSlew_, &QPushButton::clicked, this, [this] { SlewToTarget(); });
   QObject::connect(buttonCatalogNumberPlus_, &QPushButton::clicked, this, [this] { CatalogNumberStep(true); });
   QObject::connect(buttonCatalogNumberMinus_, &QPushButton::clicked, this, [this] { CatalogNumberStep(false); });
-  comboBoxCatalogName_->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) {
-    languageMarker_ = 99;
-  });
+  comboBoxCatalogName_->SelectedIndexChanged.Add(
+      [this](forms::ComboBox&, const forms::EventArgs&) { ForgetCaptionLanguage(); });
   radioButtonStarCatalog_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
     if (button.IsChecked()) OnStarCatalogChecked();
   });
@@ -213,10 +212,8 @@ void MountSlew::ReportCatalogFileFailure() {
 
 void MountSlew::RefreshWindow() {
   try {
-    const int language = Fundamentals::LanguageIndex.load();
-    if (language != languageMarker_) {
-      languageMarker_ = language;
-      ApplyCaptions();
+    if (const auto language = TakeLanguageChange()) {
+      ApplyCaptions(*language);
       return;
     }
     if (!catalog_.CatalogLoaded) return;
@@ -235,8 +232,7 @@ void MountSlew::RefreshWindow() {
   }
 }
 
-void MountSlew::ApplyCaptions() {
-  const int language = languageMarker_;
+void MountSlew::ApplyCaptions(int language) {
   const bool chinese = language == 1;
   SetText(QString::fromUtf8(ByLanguage(chinese, "Slew", "自动寻星")));
   forms::WriteCaptions(captions_, language);

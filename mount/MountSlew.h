@@ -47,6 +47,8 @@ class MountSlew : public forms::SingleWindow {
   static std::int32_t RememberedNumber;
   // How long a goto waits for the mount's answer to the pointing check (tests lengthen it).
   static std::atomic<int> PointingCheckTimeoutMs;
+  // The language the window's texts are written in (99: none yet).
+  static inline std::atomic<int> CaptionLanguage{99};
 
   // One refresh tick's work: the captions when the language changed, otherwise the object on display.
   void RefreshWindow();
@@ -63,7 +65,7 @@ class MountSlew : public forms::SingleWindow {
   void StoreCatalogSelection();
   bool OpenCatalog();
   void ReportCatalogFileFailure();
-  void ApplyCaptions();
+  void ApplyCaptions(int language);
   void ShowCatalogObject();
   void SetSlewButtonCaption();
   void CatalogNumberStep(bool up);
@@ -110,7 +112,6 @@ class MountSlew : public forms::SingleWindow {
   Fundamentals::AstronomyState astronomy_;
   std::string rightAscensionCommand_;
   std::string declinationCommand_;
-  int languageMarker_ = 99;
   bool refreshEnabled_ = false;
   bool closed_ = false;
 

@@ -52,7 +52,7 @@ MountZeroPosition::MountZeroPosition()
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 
   forms::ApplyFormTheme(*this);
-  appliedLanguage_ = 99;
+  TrackCaptionLanguage(CaptionLanguage);
   // Decided once: a mount identified later does not change this window.
   buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
 
@@ -67,12 +67,10 @@ MountZeroPosition& MountZeroPosition::Open() {
 
 void MountZeroPosition::RefreshTexts() {
   try {
-    const int language = Fundamentals::LanguageIndex.load();
-    if (language == appliedLanguage_) return;
-    appliedLanguage_ = language;
-    const bool chinese = language == 1;
-    SetText(QString::fromUtf8(ByLanguage(chinese, "Zero Position", "零位")));
-    forms::WriteCaptions(captions_, language);
+    const auto language = TakeLanguageChange();
+    if (!language) return;
+    SetText(QString::fromUtf8(ByLanguage(*language == 1, "Zero Position", "零位")));
+    forms::WriteCaptions(captions_, *language);
     Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {
     Fundamentals::LogFailure("Zero position window texts");

@@ -31,6 +31,8 @@ class MountZeroPosition : public forms::SingleWindow {
   static MountZeroPosition& Open();
   // Whether a window of the class is open (from construction until it has closed).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
+  // The language the window's texts are written in (99: none yet).
+  static inline std::atomic<int> CaptionLanguage{99};
 
   // Texts of the current language, when it changed since the last time.
   void RefreshTexts();
@@ -43,7 +45,6 @@ class MountZeroPosition : public forms::SingleWindow {
   forms::Button* buttonSetCurrent_ = nullptr;
   forms::Button* buttonSearchZero_ = nullptr;
   std::vector<forms::BoundRow> captions_;
-  int appliedLanguage_ = 99;
 };
 
 }  // namespace astrovane
