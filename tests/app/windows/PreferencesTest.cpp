@@ -105,9 +105,10 @@ TEST_F(PreferencesTest, AChoiceSinkTakesTheChoiceInsteadOfTheFlag) {
 TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {
   SavePlace<Preferences>({"20", "30"});
   Preferences window;
+  // The design text until the first tick, which no event loop has run yet.
+  EXPECT_EQ(window.radioButtonDoNothing->text(), "Do nothing");
   Show(window);
   EXPECT_EQ(PlaceOf(window), std::pair(20, 30));
-  EXPECT_EQ(window.radioButtonDoNothing->text(), "Do nothing");  // the design text until the first tick
   ASSERT_TRUE(ProcessEventsUntil([] { return Preferences::CaptionLanguage.load() == 0; }));
   EXPECT_EQ(window.Text(), "Preferences");
   EXPECT_EQ(window.groupBoxArrowButtons->Header(), "When release arrow buttons");
