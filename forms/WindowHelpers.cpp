@@ -54,24 +54,27 @@ std::string WindowPlace(const Form& form, const char* what) {
   return form.objectName().toStdString() + " window " + what;
 }
 
+namespace {
+// Runs one step of a window and logs its failure under the window's own place, so one window's success
+// clears no other's failure.
+template <typename Step>
+void RunUnderPlace(const Form& form, const char* what, Step step) {
+  const std::string place = WindowPlace(form, what);
+  try {
+    step();
+    Fundamentals::ClearFailure(place);
+  } catch (...) {
+    Fundamentals::LogFailure(place);
+  }
+}
+}  // namespace
+
 void KeepFormPosition(Form& form, std::string keyX, std::string keyY) {
   form.Load.Add([&form, keyX, keyY](Form&, const EventArgs&) {
-    const std::string place = WindowPlace(form, "position restore");
-    try {
-      Fundamentals::RestoreFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure(place);
-    } catch (...) {
-      Fundamentals::LogFailure(place);
-    }
+    RunUnderPlace(form, "position restore", [&] { Fundamentals::RestoreFormPosition(form, keyX, keyY); });
   });
   form.AddFormClosed([&form, keyX, keyY](Form&, const FormClosedEventArgs&) {
-    const std::string place = WindowPlace(form, "position save");
-    try {
-      Fundamentals::SaveFormPosition(form, keyX, keyY);
-      Fundamentals::ClearFailure(place);
-    } catch (...) {
-      Fundamentals::LogFailure(place);
-    }
+    RunUnderPlace(form, "position save", [&] { Fundamentals::SaveFormPosition(form, keyX, keyY); });
   });
 }
 

@@ -282,11 +282,7 @@ TEST_F(MountPanelTest, CheckBoxesSendOnceAndTheRefreshWaitsForTheGuard) {
   QTest::mouseClick(&dst, Qt::LeftButton);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":ST0#", ":SDS1#"}));
   // The mount keeps tracking and the live key says so; the box keeps the click until the guard has passed.
-  auto state = sim_->As<sim::MountDevice>().GetState();
-  state.tracking = true;
-  state.systemStatus = 1;
-  sim_->As<sim::MountDevice>().SetState(state);
-  Fundamentals::SetSetting("MountTracking", "1");
+  MountKeepsTracking();
   Refreshes();
   EXPECT_FALSE(tracking.IsChecked());
   MoveClock(2011);
@@ -304,11 +300,7 @@ TEST_F(MountPanelTest, TheClickGuardsGoOnInTheNextTabMadeWithThem) {
   FreezeClock();
   QTest::mouseClick(&tracking, Qt::LeftButton);
   EXPECT_EQ(SentAfterFlush(), (std::vector<std::string>{":ST0#"}));
-  auto state = sim_->As<sim::MountDevice>().GetState();
-  state.tracking = true;
-  state.systemStatus = 1;
-  sim_->As<sim::MountDevice>().SetState(state);
-  Fundamentals::SetSetting("MountTracking", "1");
+  MountKeepsTracking();
 
   ClosePanel();
   MakePanel();

@@ -55,6 +55,15 @@ class MountPanelTest : public MountUiTest {
     return sim;
   }
 
+  // The simulated mount tracks (whatever was clicked) and the live key says so.
+  void MountKeepsTracking() {
+    auto state = sim_->As<sim::MountDevice>().GetState();
+    state.tracking = true;
+    state.systemStatus = 1;
+    sim_->As<sim::MountDevice>().SetState(state);
+    Fundamentals::SetSetting("MountTracking", "1");
+  }
+
   void MakePanel() {
     panel_ = new mount::MountPanel(guards_);
     ShowWindow(panel_);
