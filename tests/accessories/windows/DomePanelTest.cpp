@@ -18,6 +18,7 @@
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
 #include "astronomy/Astronomy.h"
+#include "core/link/LinkDurations.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -51,6 +52,10 @@ class DomePanelTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
+    // The simulator answers every command: a reply a loaded machine reads late must not count as
+    // missing, or the dome does not connect and the page is made for the type the last one left.
+    Fundamentals::LinkDurations().serialConnectingTimeoutMs = 60000;
+    Fundamentals::LinkDurations().serialConnectedTimeoutMs = 60000;
     SharedMountStatus().DomeAutoCloseState = 0;
     for (std::size_t i = 0; i < 9; ++i) {
       SharedMountStatus().DomeAzimuths[i] = 0;
@@ -58,6 +63,9 @@ class DomePanelTest : public PanelTest {
       SharedMountStatus().DomeStates[i] = 0;
       SharedMountStatus().DomeSlaved[i] = false;
     }
+    // The parts' status texts an earlier test polled.
+    SharedMountStatus().DomeStatusTexts.Set(1, "");
+    SharedMountStatus().DomeStatusTexts.Set(9, "");
     SharedMountStatus().AltAzimuthMount = false;
     SharedMountStatus().DomeCloseAltitude = 90;
     Fundamentals::MountConnected = false;
