@@ -70,7 +70,7 @@ void WriteLiveStatus(ProfileSettingsStore* store, const std::string& key, const 
 enum class CompanionWithoutTime { Claims, Lapsed };
 // A status poll's write: K = value unless a command claimed K, that is unless its companion holds a time
 // that is not earlier than now. The check and the write are one store step, so a prediction made while
-// the poll runs is never replaced by what the device said before it.
+// the poll runs is never replaced by what the device said before it; nothing is read back here either.
 void WriteUnlessClaimed(ProfileSettingsStore* store, const std::string& key, const std::string& value,
                         std::int64_t now, CompanionWithoutTime withoutTime = CompanionWithoutTime::Claims);
 
