@@ -96,9 +96,9 @@ class LiveStatusRace : public AccessoryRelayTest {
   void StartRound(const Row& row) {
     ticks_ += (Fundamentals::Durations().commandExpireMs.load() +
                accessories::RelayDurations().commandExpireMs.load() + 1) * 10000LL;
-    row.store()->Update([&row](ProfileSettingsStore::Editor& values) {
-      values.Set(row.key, row.deviceSays);
-      values.Set(row.key + "CommandExpireTime", "0");
+    row.store()->Update([key = row.key, value = row.deviceSays](ProfileSettingsStore::Editor& values) {
+      values.Set(key, value);
+      values.Set(key + "CommandExpireTime", "0");
     });
   }
 
@@ -131,7 +131,7 @@ TEST_F(LiveStatusRace, APredictionIsNeverLostToThePoll) {
     Fundamentals::SetBeforeConfirmHookForTesting(nullptr);
     if (pollPending.exchange(false)) row.poll();
     EXPECT_EQ(row.store()->Get(row.key), row.predicted) << "with the poll inside the prediction";
-    // The device's word was read: with the claim lapsed, the poll writes it again.
+    // Once the claim has lapsed, the poll does write what the device says.
     StartRound(row);
     row.store()->Set(row.key, row.predicted);
     row.poll();
