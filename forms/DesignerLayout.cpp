@@ -4,6 +4,7 @@
 
 #include "core/Language.h"
 #include "forms/Button.h"
+#include "forms/Form.h"
 #include "forms/Label.h"
 #include "forms/TextBox.h"
 
@@ -15,8 +16,22 @@ std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const Designe
   return layout.BoundRows();
 }
 
+void SetWindowTitleText(QWidget& window, const QString& text) {
+  if (auto* form = dynamic_cast<Form*>(&window)) form->SetText(text);
+}
+
+void ChangeWindowTitleText(QWidget& window, const QString& text) {
+  auto* form = dynamic_cast<Form*>(&window);
+  if (form && form->Text() != text) form->SetText(text);
+}
+
 void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner) {
   for (const DesignerControl& row : controls) {
+    if (IsTitle(row)) {
+      if (row.english) row.setText(form_, QString::fromUtf8(row.english));
+      bound_.push_back(BoundRow{&row, &form_});
+      continue;
+    }
     // Checked before anything is made, so a wrong owner never receives a control.
     if (row.bind && row.owner != ownerKind) {
       throw std::logic_error(std::string("designer row ") + row.name + " is built without its owner");
@@ -45,7 +60,7 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
       }
     }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
-    if (row.bind) row.bind(owner, *control);
+    if (row.bind) row.bind(owner, row.slot, *control);
     made_[row.name] = control;
     bound_.push_back(BoundRow{&row, control});
   }
@@ -67,7 +82,8 @@ void WriteCaptions(std::span<const BoundRow> rows, int language) {
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language) {
   std::vector<BoundRow> rows;
   for (const DesignerControl& row : controls) {
-    if (QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(row.name))) rows.push_back(BoundRow{&row, control});
+    QWidget* control = IsTitle(row) ? &form : form.findChild<QWidget*>(QString::fromUtf8(row.name));
+    if (control) rows.push_back(BoundRow{&row, control});
   }
   WriteCaptions(rows, language);
 }

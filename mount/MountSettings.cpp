@@ -21,48 +21,62 @@
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
+using Window = MountSettings;
+
+namespace {
+// The captions that follow the mount: the title and the mode switch name its kind, the second rate
+// choice is half the sidereal rate on the models that have no custom rate.
+constexpr forms::Caption kEquatorialTitle{"Mount Settings", "赤道仪设置"};
+constexpr forms::Caption kAltAzimuthTitle{"Mount Settings", "经纬仪设置"};
+constexpr forms::Caption kCustomRate{"Custom", "自定义"};
+constexpr forms::Caption kHalfSiderealRate{"1/2 Sidereal", "1/2恒星速"};
+constexpr forms::Caption kSwitchToAltAzimuth{"Switch to AA Mode", "切换至地平模式"};
+constexpr forms::Caption kSwitchToEquatorial{"Switch to EQ Mode", "切换至赤道模式"};
+}  // namespace
 
 // clang-format off
-const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>("groupBoxGuidingRate", 12, 8, 320, 172, "Guiding Rate", "导星速率"),
+const forms::DesignerControl MountSettings::kLayout[] = {
+    Row<&Window::groupBoxGuidingRate>("groupBoxGuidingRate", 12, 8, 320, 172, "Guiding Rate", "导星速率"),
     Row<forms::Label>("labelGuidingRateRA", 10, 30, 150, 24, "RA Guiding Rate", "赤经导星速率", "groupBoxGuidingRate"),
     Row<forms::Label>("label2", 160, 30, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA", 182, 27, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<&Window::maskedTextBoxGuidingRateRA>("maskedTextBoxGuidingRateRA", 182, 27, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
     Row<forms::Label>("labelxSidereal2", 230, 30, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
     Row<forms::Label>("labelGuidingRateDec", 10, 66, 150, 24, "Dec Guiding Rate", "赤纬导星速率", "groupBoxGuidingRate"),
     Row<forms::Label>("label1", 160, 66, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec", 182, 63, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<&Window::maskedTextBoxGuidingRateDec>("maskedTextBoxGuidingRateDec", 182, 63, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
     Row<forms::Label>("labelxSidereal1", 230, 66, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
-    Row<forms::CheckBox>("checkBoxGuidingRateSame", 10, 104, 304, 52, "Using the same rate for both axes", "对赤经赤纬采用相同的导星速率", "groupBoxGuidingRate"),
+    Row<&Window::checkBoxGuidingRateSame>("checkBoxGuidingRateSame", 10, 104, 304, 52, "Using the same rate for both axes", "对赤经赤纬采用相同的导星速率", "groupBoxGuidingRate"),
     Row<forms::GroupBox>("groupBoxTrackingRate", 344, 8, 308, 172, "Tracking Rate", "跟踪速率"),
     Row<forms::Label>("labelTrackingRate", 10, 30, 118, 24, "Tracking Rate", "跟踪速率", "groupBoxTrackingRate"),
-    Row<forms::RadioButton>("radioButtonTrackingRatePreset", 130, 28, 170, 27, "Auto", "自动", "groupBoxTrackingRate"),
-    Row<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf", 130, 60, 170, 27, "Custom", "自定义", "groupBoxTrackingRate"),
+    Row<&Window::radioButtonTrackingRatePreset>("radioButtonTrackingRatePreset", 130, 28, 170, 27, "Auto", "自动", "groupBoxTrackingRate"),
+    Row<&Window::radioButtonTrackingRateCustomOrHalf>("radioButtonTrackingRateCustomOrHalf", 130, 60, 170, 27, kCustomRate.english, nullptr, "groupBoxTrackingRate"),
     Row<forms::Label>("labelCustomRate", 10, 106, 118, 24, "Custom Rate", "自定义速率", "groupBoxTrackingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxCustomRate", 130, 103, 80, 28, nullptr, nullptr, "groupBoxTrackingRate"),
+    Row<&Window::maskedTextBoxCustomRate>("maskedTextBoxCustomRate", 130, 103, 80, 28, nullptr, nullptr, "groupBoxTrackingRate"),
     Row<forms::Label>("labelxSidereal3", 214, 106, 88, 24, "x Sidereal", "x 恒星速", "groupBoxTrackingRate"),
     Row<forms::GroupBox>("groupBoxAltitudeLimit", 12, 188, 320, 74, "Altitude Limit", "高度限位"),
-    Row<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit", 10, 32, 52, 28, nullptr, nullptr, "groupBoxAltitudeLimit"),
+    Row<&Window::maskedTextBoxAltitudeLimit>("maskedTextBoxAltitudeLimit", 10, 32, 52, 28, nullptr, nullptr, "groupBoxAltitudeLimit"),
     Row<forms::Label>("labelAboveHorizon", 68, 34, 244, 24, "Degree(s) Above Horizon", "度高于地平线", "groupBoxAltitudeLimit"),
-    Row<forms::GroupBox>("groupBoxMeridianBehavior", 344, 188, 308, 130, "Meridian Behavior", "中天翻转行为"),
-    Row<forms::RadioButton>("radioButtonStop", 10, 28, 290, 27, "Stop at Following Position", "停止在以下位置", "groupBoxMeridianBehavior"),
-    Row<forms::RadioButton>("radioButtonFlip", 10, 58, 290, 27, "Flip at Following Position", "在以下位置翻转", "groupBoxMeridianBehavior"),
-    Row<forms::MaskedTextBox>("maskedTextBoxMeridian", 10, 92, 44, 28, nullptr, nullptr, "groupBoxMeridianBehavior"),
+    Row<&Window::groupBoxMeridianBehavior>("groupBoxMeridianBehavior", 344, 188, 308, 130, "Meridian Behavior", "中天翻转行为"),
+    Row<&Window::radioButtonStop>("radioButtonStop", 10, 28, 290, 27, "Stop at Following Position", "停止在以下位置", "groupBoxMeridianBehavior"),
+    Row<&Window::radioButtonFlip>("radioButtonFlip", 10, 58, 290, 27, "Flip at Following Position", "在以下位置翻转", "groupBoxMeridianBehavior"),
+    Row<&Window::maskedTextBoxMeridian>("maskedTextBoxMeridian", 10, 92, 44, 28, nullptr, nullptr, "groupBoxMeridianBehavior"),
     Row<forms::Label>("labelDegree", 60, 94, 240, 24, "Degree(s) Past Meridian", "度过中天", "groupBoxMeridianBehavior"),
     Row<forms::Label>("labelMaxRate", 22, 276, 130, 24, "Maximum Rate", "最大速率"),
-    Row<forms::ComboBox>("comboBoxMaxRate", 156, 272, 176, 30),
-    Row<forms::GroupBox>("groupBoxGuidingFilter", 12, 314, 320, 74, "Auto-Guiding Filter of RA axis", "赤经导星开关"),
-    Row<forms::CheckBox>("checkBoxAllowGuiding", 10, 34, 300, 27, "Enable auto-guiding of RA axis", "允许赤经导星信号", "groupBoxGuidingFilter"),
+    Row<&Window::comboBoxMaxRate>("comboBoxMaxRate", 156, 272, 176, 30),
+    Row<&Window::groupBoxGuidingFilter>("groupBoxGuidingFilter", 12, 314, 320, 74, "Auto-Guiding Filter of RA axis", "赤经导星开关"),
+    Row<&Window::checkBoxAllowGuiding>("checkBoxAllowGuiding", 10, 34, 300, 27, "Enable auto-guiding of RA axis", "允许赤经导星信号", "groupBoxGuidingFilter"),
     Row<forms::GroupBox>("groupBoxDisplaySunWarning", 344, 326, 308, 62, "Display Warning about Sun", "显示太阳相关的警告"),
-    Row<forms::CheckBox>("checkBoxSunWarningOnce", 10, 28, 290, 27, "Only Prompt Once in this Session", "仅在本次会话提示一次", "groupBoxDisplaySunWarning"),
-    Row<forms::Button>("buttonApply", 12, 400, 200, 38, "Apply Settings", "应用设置"),
-    Row<forms::Button>("buttonResetAll", 222, 400, 226, 38, "Reset All Settings to Default", "重置所有设置至默认值"),
-    Row<forms::Button>("buttonSwitchMode", 458, 400, 194, 38, "Switch to AA Mode", "切换至地平模式"),
+    Row<&Window::checkBoxSunWarningOnce>("checkBoxSunWarningOnce", 10, 28, 290, 27, "Only Prompt Once in this Session", "仅在本次会话提示一次", "groupBoxDisplaySunWarning"),
+    Row<&Window::buttonApply>("buttonApply", 12, 400, 200, 38, "Apply Settings", "应用设置"),
+    Row<&Window::buttonResetAll>("buttonResetAll", 222, 400, 226, 38, "Reset All Settings to Default", "重置所有设置至默认值"),
+    Row<&Window::buttonSwitchMode>("buttonSwitchMode", 458, 400, 194, 38, kSwitchToAltAzimuth.english),
 };
 // clang-format on
+
+namespace {
+
 
 MountStatus& Status() { return SharedMountStatus(); }
 int ModelCode() { return Fundamentals::MountModelCode.load(); }
@@ -114,30 +128,12 @@ bool MountSettings::HasModeSwitch(int code) {
          (code >= 53 && code <= 60) || (code >= 66 && code <= 69) || code == 124 || code == 125;
 }
 
-MountSettings::MountSettings() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  groupBoxGuidingRate = &Control<forms::GroupBox>("groupBoxGuidingRate");
-  groupBoxMeridianBehavior = &Control<forms::GroupBox>("groupBoxMeridianBehavior");
-  groupBoxGuidingFilter = &Control<forms::GroupBox>("groupBoxGuidingFilter");
-  maskedTextBoxGuidingRateRA = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA");
-  maskedTextBoxGuidingRateDec = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec");
-  maskedTextBoxCustomRate = &Control<forms::MaskedTextBox>("maskedTextBoxCustomRate");
-  maskedTextBoxAltitudeLimit = &Control<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit");
-  maskedTextBoxMeridian = &Control<forms::MaskedTextBox>("maskedTextBoxMeridian");
-  checkBoxGuidingRateSame = &Control<forms::CheckBox>("checkBoxGuidingRateSame");
-  checkBoxAllowGuiding = &Control<forms::CheckBox>("checkBoxAllowGuiding");
-  checkBoxSunWarningOnce = &Control<forms::CheckBox>("checkBoxSunWarningOnce");
-  radioButtonTrackingRatePreset = &Control<forms::RadioButton>("radioButtonTrackingRatePreset");
-  radioButtonTrackingRateCustomOrHalf = &Control<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf");
-  radioButtonStop = &Control<forms::RadioButton>("radioButtonStop");
-  radioButtonFlip = &Control<forms::RadioButton>("radioButtonFlip");
-  comboBoxMaxRate = &Control<forms::ComboBox>("comboBoxMaxRate");
-  buttonApply = &Control<forms::Button>("buttonApply");
-  buttonResetAll = &Control<forms::Button>("buttonResetAll");
-  buttonSwitchMode = &Control<forms::Button>("buttonSwitchMode");
+MountSettings::MountSettings() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
   comboBoxMaxRate->Items().AddRange({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("Full Speed")});
   maskedTextBoxCustomRate->setEnabled(false);
   SetClientSize(664, 448);
-  SetText(QStringLiteral("Mount Settings"));
+  SetText(QString::fromUtf8(kEquatorialTitle.english));
 
   QObject::connect(buttonApply, &QPushButton::clicked, this, [this] { buttonApply_Click(); });
   QObject::connect(buttonResetAll, &QPushButton::clicked, this, [this] { buttonResetAll_Click(); });
@@ -300,15 +296,13 @@ void MountSettings::ReportFailedRead(const std::string& names) {
                                            "。应用设置时只会发送已读取或已修改的值。"));
 }
 
-void MountSettings::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
+void MountSettings::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   const bool altAz = Status().AltAzimuthMount.load();
-  SetText(QString::fromUtf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
+  SetText((altAz ? kAltAzimuthTitle : kEquatorialTitle).In(language));
   ApplyToHost();
-  radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? ByLanguage(chinese, "1/2 Sidereal", "1/2恒星速")
-                                                                   : ByLanguage(chinese, "Custom", "自定义"));
-  buttonSwitchMode->SetText(altAz ? ByLanguage(chinese, "Switch to EQ Mode", "切换至赤道模式")
-                                  : ByLanguage(chinese, "Switch to AA Mode", "切换至地平模式"));
+  radioButtonTrackingRateCustomOrHalf->setText((HalfSiderealModel() ? kHalfSiderealRate : kCustomRate).In(language));
+  buttonSwitchMode->SetText((altAz ? kSwitchToEquatorial : kSwitchToAltAzimuth).In(language));
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
   for (auto* button : findChildren<forms::Button*>()) button->UpdateContent();
   ApplyFormTheme();

@@ -42,7 +42,7 @@ class MountSettings : public MountWindow {
   bool WasRead(Field field) const { return read_[field]; }
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
 
  private:
   // Reads every setting the model has; returns the names of the reads that failed (empty when none).
@@ -55,6 +55,8 @@ class MountSettings : public MountWindow {
   void ApplyFormTheme();
   void Touch(Field field);
   bool Applies(Field field) const { return read_[field] || touched_[field]; }
+
+  static const forms::DesignerControl kLayout[];
 
   forms::GroupBox* groupBoxGuidingRate = nullptr;
   forms::GroupBox* groupBoxMeridianBehavior = nullptr;
