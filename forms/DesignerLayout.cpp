@@ -6,9 +6,19 @@
 #include "forms/Button.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
+#include "forms/ListView.h"
 #include "forms/TextBox.h"
 
 namespace astrovane::forms {
+namespace {
+
+ListView& ListOf(const DesignerControl& row, QWidget& control) {
+  auto* list = dynamic_cast<ListView*>(&control);
+  if (!list) throw std::logic_error(std::string("designer row ") + row.name + " has columns but is no list");
+  return *list;
+}
+
+}  // namespace
 
 std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
   DesignerLayoutBuilder layout(form);
@@ -60,6 +70,13 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
       }
     }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
+    if (!row.columns.empty()) {
+      ListView& list = ListOf(row, *control);
+      for (const ColumnCaption& column : row.columns) {
+        list.Columns().push_back(ColumnHeader{QString::fromUtf8(column.english), column.width});
+      }
+      list.Rebuild();
+    }
     if (row.bind) row.bind(owner, row.slot, *control);
     made_[row.name] = control;
     bound_.push_back(BoundRow{&row, control});
@@ -70,6 +87,15 @@ void WriteCaptions(std::span<const BoundRow> rows, int language) {
   for (const BoundRow& bound : rows) {
     const DesignerControl& row = *bound.row;
     if (!IsCaption(row) || !bound.control) continue;
+    if (!row.columns.empty()) {
+      ListView& list = ListOf(row, *bound.control);
+      for (std::size_t i = 0; i < row.columns.size() && i < list.Columns().size(); ++i) {
+        const ColumnCaption& column = row.columns[i];
+        list.Columns()[i].Text = QString::fromUtf8(ByLanguage(IsChinese(language), column.english, column.chinese));
+      }
+      list.Rebuild();
+      continue;
+    }
     const QString text = QString::fromUtf8(ByLanguage(IsChinese(language), row.english, row.chinese));
     if (row.changeText) {
       row.changeText(*bound.control, text);

@@ -89,6 +89,13 @@ void ChangeControlText(QWidget& control, const QString& text) {
   if (auto* typed = dynamic_cast<T*>(&control)) WriteCaption(*typed, text);
 }
 
+// A column of a list in both languages, with its design width (at 96 DPI).
+struct ColumnCaption {
+  const char* english;
+  const char* chinese;
+  int width;
+};
+
 // One control of a window's design: its designer name, kind, place on its parent in device-independent
 // units, and its design texts in English and Chinese (null: the control has no text). parent names
 // the control it sits in (a group box, a panel); null or "" puts it on the form.
@@ -113,7 +120,16 @@ struct DesignerControl {
   // Sets the text unless the control shows it already (the caption writer's step).
   void (*changeText)(QWidget& control, const QString& text) = nullptr;
   int slot = 0;
+  // A list's columns: the layout gives the list its columns with their English captions, the caption
+  // writer the captions of the language (and rebuilds the list).
+  std::span<const ColumnCaption> columns{};
 };
+
+// A list row with its columns: WithColumns(Row<&Window::listViewStatistics>(...), kColumns).
+constexpr DesignerControl WithColumns(DesignerControl row, std::span<const ColumnCaption> columns) {
+  row.columns = columns;
+  return row;
+}
 
 // The window's own title as a row of its table (it makes no control): the layout gives the window its
 // English title, and the caption writer the title of the language.
@@ -126,9 +142,10 @@ constexpr DesignerControl TitleRow(const char* english, const char* chinese) {
 }
 constexpr bool IsTitle(const DesignerControl& row) { return row.create == nullptr; }
 
-// A row with a text in each language is a caption that follows the language; the others (no text, or
-// only a design text that the window replaces with a value) are the window's own to write.
-constexpr bool IsCaption(const DesignerControl& row) { return row.english && row.chinese; }
+// A row with a text in each language (or a list with its columns) is a caption that follows the
+// language; the others (no text, or only a design text that the window replaces with a value or a
+// state's caption) are the window's own to write.
+constexpr bool IsCaption(const DesignerControl& row) { return (row.english && row.chinese) || !row.columns.empty(); }
 
 // The least room, in designer units, between the end of a caption's text and the control that follows
 // it on the same line, so that the two never read as one word.
