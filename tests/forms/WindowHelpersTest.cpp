@@ -14,6 +14,7 @@
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/Label.h"
+#include "forms/ListView.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TabControl.h"
 #include "forms/TextBox.h"
@@ -403,6 +404,28 @@ TEST(DesignerLayoutTest, SlotsOfRepeatedControlsAndTheTitleRow) {
   Form other;
   RepeatedOwner wrong;
   EXPECT_THROW(DesignerLayoutBuilder(other).Build(kBadTable, wrong), std::out_of_range);
+}
+
+// A list's column captions live in its row: the layout gives it its columns, the caption writer their
+// captions in a language; a row with columns on a control that is no list is a programming error.
+TEST(DesignerLayoutTest, AListTakesItsColumnsFromItsRow) {
+  static constexpr ColumnCaption kColumns[] = {{"Device", "设备", 140}, {"Receive", "接收", 70}};
+  static const DesignerControl kTable[] = {WithColumns(Row<ListView>("listViewLinks", 0, 0, 300, 100), kColumns)};
+  Form form;
+  const std::vector<BoundRow> rows = BuildDesignerLayout(form, kTable);
+  auto& list = FindControl<ListView>(form, "listViewLinks");
+  ASSERT_EQ(list.Columns().size(), 2u);
+  EXPECT_EQ(list.Columns()[0].Text, QStringLiteral("Device"));
+  EXPECT_EQ(list.Columns()[1].Width, 70);
+  WriteCaptions(rows, 1);
+  EXPECT_EQ(list.Columns()[0].Text, QStringLiteral("设备"));
+  EXPECT_EQ(list.Columns()[1].Text, QStringLiteral("接收"));
+  WriteCaptions(rows, 0);
+  EXPECT_EQ(list.Columns()[1].Text, QStringLiteral("Receive"));
+
+  static const DesignerControl kBadTable[] = {WithColumns(Row<Label>("labelLinks", 0, 0, 300, 21), kColumns)};
+  Form other;
+  EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
 }
 
 // A state's caption in both languages is written only when the control does not show it already.
