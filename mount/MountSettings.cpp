@@ -18,7 +18,7 @@
 #include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
 #include "forms/WindowLife.h"
-#include "platform/Numbers.h"
+#include "mount/MountSettingsRules.h"
 
 namespace astrovane::mount {
 
@@ -82,8 +82,6 @@ MountStatus& Status() { return SharedMountStatus(); }
 int ModelCode() { return Fundamentals::MountModelCode.load(); }
 bool HalfSiderealModel() { return ModelCode() == 10 || ModelCode() == 11; }
 bool HasMeridianTreatment() { return !Status().AltAzimuthMount.load() && !Status().PolarMount.load(); }
-
-std::optional<int> ParseInt(const QString& text) { return num::ParseInt32(text.toStdString()); }
 
 const char* FieldName(MountSettings::Field field, bool chinese) {
   switch (field) {
@@ -200,75 +198,92 @@ std::string MountSettings::ReadSettings() {
   groupBoxMeridianBehavior->setEnabled(HasMeridianTreatment());
   ApplyFormTheme();
 
-  if (!altAz) {
-    s.RaGuidingRate.store(-1);
-    s.DecGuidingRate.store(-1);
-    read_[GuidingRate] = QueryWithWait(
-        mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength, [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
-    int ra = s.RaGuidingRate.load(), dec = s.DecGuidingRate.load();
-    if (ra < 1 || ra > 90) ra = 50;
-    if (dec < 10 || dec > 99) dec = 50;
-    maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", ra)));
-    maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", dec)));
-  }
-  if (s.PresetTrackingRate.load()) {
-    radioButtonTrackingRatePreset->SetChecked(true);
-  } else {
-    radioButtonTrackingRateCustomOrHalf->SetChecked(true);
-  }
-
-  s.CustomTrackingRate.store(0);
-  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength, [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
-  int rate = s.CustomTrackingRate.load();
-  if (rate == 0) rate = 10000;
-  if (rate < 1000) rate = 1000;
-  if (rate > 19000) rate = 19000;
-  maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
-
-  s.AltitudeLimit.store(-99);
-  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength, [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
-  int limit = s.AltitudeLimit.load();
-  if (limit < -89 || limit > 89) limit = 0;
-  maskedTextBoxAltitudeLimit->SetText(
-      QString::fromStdString(fmt::format("{}{:02}", limit < 0 ? '-' : '+', limit < 0 ? -limit : limit)));
-
-  if (HasMeridianTreatment()) {
-    s.MeridianTreatment.store(10000);
-    read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength, [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
-    int value = s.MeridianTreatment.load();
-    if (value == 10000) value = 0;
-    // A reply naming neither stopping nor flipping is as good as no reply.
-    if (value / 100 == 0) {
-      radioButtonStop->SetChecked(true);
-    } else if (value / 100 == 1) {
-      radioButtonFlip->SetChecked(true);
-    } else {
-      read_[Meridian] = false;
-    }
-    int degrees = value % 100;
-    MeridianDegrees = degrees < 0 ? 0 : ClampMeridianDegrees(degrees, ModelCode());
-    maskedTextBoxMeridian->SetText(QString::fromStdString(fmt::format("{:02}", MeridianDegrees)));
-  }
-
-  s.MaximumSlewRate.store(10);
-  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength, [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
-  int maximum = s.MaximumSlewRate.load();
-  if (maximum < 7 || maximum > 9) maximum = 9;
-  comboBoxMaxRate->SetSelectedIndex(maximum - 7);
-
+  if (!altAz) ReadGuidingRates(timeout);
+  ShowTrackingRateKind();
+  ReadCustomTrackingRate(timeout);
+  ReadAltitudeLimit(timeout);
+  if (HasMeridianTreatment()) ReadMeridianTreatment(timeout);
+  ReadMaximumRate(timeout);
   const bool pro = s.HasRaEncoder.load();
   groupBoxGuidingFilter->setEnabled(pro);
   ApplyFormTheme();
-  if (pro) {
-    s.GuidingFilterEnabled.store(-1);
-    read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength, [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
-    int filter = s.GuidingFilterEnabled.load();
-    if (filter == -1) filter = 1;
-    checkBoxAllowGuiding->SetChecked(filter != 0);
-  }
+  if (pro) ReadGuidingFilter(timeout);
   checkBoxSunWarningOnce->SetChecked(s.SunWarningOnce.load());
   populating_ = false;
+  return FailedReadNames(!altAz, pro);
+}
 
+void MountSettings::ReadGuidingRates(int timeout) {
+  MountStatus& s = Status();
+  s.RaGuidingRate.store(-1);
+  s.DecGuidingRate.store(-1);
+  read_[GuidingRate] = QueryWithWait(
+      mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength,
+      [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
+  const int ra = ShownRaGuidingRate(s.RaGuidingRate.load());
+  const int dec = ShownDecGuidingRate(s.DecGuidingRate.load());
+  maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", ra)));
+  maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", dec)));
+}
+
+void MountSettings::ReadCustomTrackingRate(int timeout) {
+  MountStatus& s = Status();
+  s.CustomTrackingRate.store(0);
+  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength,
+                                    [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
+  const int rate = ShownCustomTrackingRate(s.CustomTrackingRate.load());
+  maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
+}
+
+void MountSettings::ReadAltitudeLimit(int timeout) {
+  MountStatus& s = Status();
+  s.AltitudeLimit.store(-99);
+  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength,
+                                       [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
+  const int limit = ShownAltitudeLimit(s.AltitudeLimit.load());
+  maskedTextBoxAltitudeLimit->SetText(
+      QString::fromStdString(fmt::format("{}{:02}", limit < 0 ? '-' : '+', limit < 0 ? -limit : limit)));
+}
+
+void MountSettings::ReadMeridianTreatment(int timeout) {
+  MountStatus& s = Status();
+  s.MeridianTreatment.store(10000);
+  read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength,
+                                  [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
+  int value = s.MeridianTreatment.load();
+  if (value == 10000) value = 0;
+  // A reply naming neither stopping nor flipping is as good as no reply.
+  if (value / 100 == 0) {
+    radioButtonStop->SetChecked(true);
+  } else if (value / 100 == 1) {
+    radioButtonFlip->SetChecked(true);
+  } else {
+    read_[Meridian] = false;
+  }
+  const int degrees = value % 100;
+  MeridianDegrees = degrees < 0 ? 0 : ClampMeridianDegrees(degrees, ModelCode());
+  maskedTextBoxMeridian->SetText(QString::fromStdString(fmt::format("{:02}", MeridianDegrees)));
+}
+
+void MountSettings::ReadMaximumRate(int timeout) {
+  MountStatus& s = Status();
+  s.MaximumSlewRate.store(10);
+  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength,
+                                     [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
+  comboBoxMaxRate->SetSelectedIndex(ShownMaximumSlewRate(s.MaximumSlewRate.load()) - 7);
+}
+
+void MountSettings::ReadGuidingFilter(int timeout) {
+  MountStatus& s = Status();
+  s.GuidingFilterEnabled.store(-1);
+  read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength,
+                                       [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
+  int filter = s.GuidingFilterEnabled.load();
+  if (filter == -1) filter = 1;
+  checkBoxAllowGuiding->SetChecked(filter != 0);
+}
+
+std::string MountSettings::FailedReadNames(bool guidingRateAsked, bool guidingFilterAsked) const {
   // The reads that this model has and that failed.
   const bool chinese = IsChinese();
   std::string failed;
@@ -277,12 +292,12 @@ std::string MountSettings::ReadSettings() {
     if (!failed.empty()) failed += ByLanguage(chinese, ", ", "、");
     failed += FieldName(field, chinese);
   };
-  note(GuidingRate, !altAz);
+  note(GuidingRate, guidingRateAsked);
   note(CustomRate, true);
   note(AltitudeLimit, true);
   note(Meridian, HasMeridianTreatment());
   note(MaximumRate, true);
-  note(GuidingFilter, pro);
+  note(GuidingFilter, guidingFilterAsked);
   return failed;
 }
 
@@ -319,105 +334,112 @@ void MountSettings::ShowTrackingRateKind() {
 }
 
 void MountSettings::buttonApply_Click() {
-  MountStatus& s = Status();
-  const int model = ModelCode();
-  std::array<bool, 4> valid{};  // guiding rate, meridian limit, altitude limit, custom tracking rate
+  std::array<bool, kAppliedEntryCount> valid{};
+  valid[kGuidingRateEntry] = ApplyGuidingRates();
+  valid[kMeridianLimitEntry] = ApplyMeridianLimit();
+  ApplyTrackingRate();
+  valid[kCustomRateEntry] = ApplyCustomTrackingRate();
+  const std::optional<bool> altitudeLimit = ApplyAltitudeLimit();
+  // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
+  if (!altitudeLimit) return;
+  valid[kAltitudeLimitEntry] = *altitudeLimit;
+  ApplyMaximumRate();
+  ApplyGuidingFilter();
+  Status().SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
+  ReportInvalidEntries(valid);
+}
 
-  // 1. Guiding rates.
-  if (s.AltAzimuthMount.load() || !Applies(GuidingRate)) {
-    valid[0] = true;
-  } else {
-    const auto ra = ParseInt(maskedTextBoxGuidingRateRA->GetText());
-    if (ra && *ra >= 1 && *ra <= 90) {
-      maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", *ra)));
-      const auto dec = ParseInt(maskedTextBoxGuidingRateDec->GetText());
-      if (dec && *dec >= 10 && *dec <= 99) {
-        maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
-        QueueMountCommand(mountcmd::SetGuidingRates(*ra, *dec), mountcmd::kAcceptedReplyLength);
-        valid[0] = true;
-      }
-    }
-  }
-  // 2. Meridian limit.
-  if (!HasMeridianTreatment() || !Applies(Meridian)) {
-    valid[1] = true;
-  } else {
-    const int base = radioButtonStop->IsChecked() ? 0 : 100;
-    const auto degrees = ParseInt(maskedTextBoxMeridian->GetText());
-    if (degrees && *degrees >= 0) {
-      MeridianDegrees = ClampMeridianDegrees(*degrees, model);
-      QueueMountCommand(mountcmd::SetMeridianTreatment(base + MeridianDegrees), mountcmd::kAcceptedReplyLength);
-      valid[1] = true;
-    }
-  }
-  // 3. Tracking rate.
+// 1. Guiding rates: the RA entry is written back in its two-digit form when it is valid, also when the
+// Dec entry is not.
+bool MountSettings::ApplyGuidingRates() {
+  if (Status().AltAzimuthMount.load() || !Applies(GuidingRate)) return true;
+  const auto ra = RaGuidingRateEntry(maskedTextBoxGuidingRateRA->GetText().toStdString());
+  if (!ra) return false;
+  maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", *ra)));
+  const auto dec = DecGuidingRateEntry(maskedTextBoxGuidingRateDec->GetText().toStdString());
+  if (!dec) return false;
+  maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
+  QueueMountCommand(mountcmd::SetGuidingRates(*ra, *dec), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 2. Meridian limit, cut to the model's limit.
+bool MountSettings::ApplyMeridianLimit() {
+  if (!HasMeridianTreatment() || !Applies(Meridian)) return true;
+  const int base = radioButtonStop->IsChecked() ? 0 : 100;
+  const auto degrees = MeridianDegreesEntry(maskedTextBoxMeridian->GetText().toStdString());
+  if (!degrees) return false;
+  MeridianDegrees = ClampMeridianDegrees(*degrees, ModelCode());
+  QueueMountCommand(mountcmd::SetMeridianTreatment(base + MeridianDegrees), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 3. Tracking rate: the preset one, or the custom (half sidereal on the models without custom rate).
+void MountSettings::ApplyTrackingRate() {
   if (radioButtonTrackingRatePreset->IsChecked()) {
-    QueueMountCommand(mountcmd::SetTrackingRate(s.TrackingRateCode.load()), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetTrackingRate(Status().TrackingRateCode.load()), mountcmd::kAcceptedReplyLength);
   } else if (radioButtonTrackingRateCustomOrHalf->IsChecked()) {
     QueueMountCommand(mountcmd::SetTrackingRate(HalfSiderealModel() ? 5 : 4), mountcmd::kAcceptedReplyLength);
   }
-  // 4. Custom tracking rate.
-  if (!Applies(CustomRate)) {
-    valid[3] = true;
-  } else if (const auto rate = num::ParseFiniteDouble(maskedTextBoxCustomRate->GetText().toStdString())) {
-    const double scaled = std::nearbyint(*rate * 10000.0);
-    if (scaled >= 1000 && scaled <= 19000) {
-      QueueMountCommand(mountcmd::SetCustomTrackingRate(static_cast<int>(scaled)), mountcmd::kAcceptedReplyLength);
-      valid[3] = true;
-    }
+}
+
+// 4. Custom tracking rate.
+bool MountSettings::ApplyCustomTrackingRate() {
+  if (!Applies(CustomRate)) return true;
+  const auto rate = CustomTrackingRateEntry(maskedTextBoxCustomRate->GetText().toStdString());
+  if (!rate) return false;
+  QueueMountCommand(mountcmd::SetCustomTrackingRate(*rate), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 5. Altitude limit: one below the horizon only after the user's OK (a Cancel still takes the entry).
+std::optional<bool> MountSettings::ApplyAltitudeLimit() {
+  if (!Applies(AltitudeLimit)) return true;
+  const auto limit = AltitudeLimitEntry(maskedTextBoxAltitudeLimit->GetText().toStdString());
+  if (!limit) return false;
+  bool send = true;
+  if (*limit < 0) {
+    const bool chinese = IsChinese();
+    const forms::FormAlive alive(*this);
+    const int answer = AskOkCancel(
+        ByLanguage(chinese, "Warning", "警告"),
+        ByLanguage(
+            chinese,
+            "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
+            "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。"));
+    if (!alive) return std::nullopt;
+    send = answer == ui::kAnswerOk;
   }
-  // 5. Altitude limit.
-  if (!Applies(AltitudeLimit)) {
-    valid[2] = true;
-  } else if (const auto limit = ParseInt(maskedTextBoxAltitudeLimit->GetText()); limit && *limit > -90 && *limit < 90) {
-    bool send = true;
-    if (*limit < 0) {
-      const bool chinese = IsChinese();
-      const forms::FormAlive alive(*this);
-      const int answer = AskOkCancel(
-          ByLanguage(chinese, "Warning", "警告"),
-          ByLanguage(
-              chinese,
-              "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
-              "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。"));
-      // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
-      if (!alive) return;
-      send = answer == ui::kAnswerOk;
-    }
-    if (send) {
-      QueueMountCommand(mountcmd::SetAltitudeLimit(*limit), mountcmd::kAcceptedReplyLength);
-    }
-    valid[2] = true;
-  }
-  // 6. Maximum rate.
+  if (send) QueueMountCommand(mountcmd::SetAltitudeLimit(*limit), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 6. Maximum rate.
+void MountSettings::ApplyMaximumRate() {
   if (Applies(MaximumRate) && comboBoxMaxRate->SelectedIndex() >= 0) {
-    QueueMountCommand(mountcmd::SetMaximumSlewRate(comboBoxMaxRate->SelectedIndex() + 7), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetMaximumSlewRate(comboBoxMaxRate->SelectedIndex() + 7),
+                      mountcmd::kAcceptedReplyLength);
   }
-  // 7. RA guiding filter.
-  if (s.HasRaEncoder.load() && Applies(GuidingFilter)) {
+}
+
+// 7. RA guiding filter.
+void MountSettings::ApplyGuidingFilter() {
+  if (Status().HasRaEncoder.load() && Applies(GuidingFilter)) {
     QueueMountCommand(mountcmd::SetGuidingFilter(checkBoxAllowGuiding->IsChecked()), mountcmd::kAcceptedReplyLength);
   }
-  // 8. The Sun warning.
-  s.SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
+}
 
-  // 9, 10. The invalid fields, in a fixed order.
+// 9, 10. Every entry taken closes the window; otherwise the refused ones are named and the mount is read
+// again.
+void MountSettings::ReportInvalidEntries(const std::array<bool, kAppliedEntryCount>& valid) {
   const bool chinese = IsChinese();
-  const char* english[] = {"Guiding Rate", "Meridian limit", "Altitude limit", "Custom tracking rate"};
-  const char* chineseNames[] = {"导星速率", "中天翻转限位", "高度限位", "自定义跟踪速率"};
-  const char* chineseSeparators[] = {"", " 、", " 、", ", "};
-  std::string list;
-  for (int i = 0; i < 4; ++i) {
-    if (valid[i]) continue;
-    if (!list.empty()) list += ByLanguage(chinese, ", ", chineseSeparators[i]);
-    list += ByLanguage(chinese, english[i], chineseNames[i]);
-  }
-  if (list.empty()) {
+  const std::string message = InvalidEntriesMessage(valid, chinese);
+  if (message.empty()) {
     Close();
     return;
   }
   const forms::FormAlive alive(*this);
-  Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
-                            ByLanguage(chinese, "Invalid ", "非法的") + list + ByLanguage(chinese, "!", "！"));
+  Fundamentals::ShowMessage(ErrorMessageCaption(chinese), message);
   if (!alive) return;
   const std::string failed = ReadSettings();
   if (!failed.empty()) ReportFailedRead(failed);
