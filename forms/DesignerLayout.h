@@ -111,7 +111,7 @@ struct DesignerControl {
   const char* chinese;
   const char* parent = nullptr;
   // Where the built control goes: a field of an owner of the kind `owner` marks, or the slot `slot` of
-  // an array field (null: nowhere; the control is then found by its name).
+  // an array field (null: nowhere, for a control its window never touches).
   const void* owner = nullptr;
   void (*bind)(void* owner, int slot, QWidget& control) = nullptr;
   // The caption holds text the user chose: it is shortened with an ellipsis, never cut through a glyph
