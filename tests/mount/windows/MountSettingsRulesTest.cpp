@@ -22,6 +22,7 @@ TEST(MountSettingsRules, EntriesThatMayGoToTheMount) {
       {"ra", &ra, "01", 1},          {"ra", &ra, "90", 90},           {"ra", &ra, "00", std::nullopt},
       {"ra", &ra, "91", std::nullopt}, {"ra", &ra, " 5", 5},           {"ra", &ra, "", std::nullopt},
       {"dec", &dec, "10", 10},       {"dec", &dec, "99", 99},         {"dec", &dec, "09", std::nullopt},
+      {"dec", &dec, "100", std::nullopt},
       {"meridian", &meridian, "00", 0}, {"meridian", &meridian, "95", 95}, {"meridian", &meridian, "-1", std::nullopt},
       // Ten-thousandths of the sidereal rate, rounded half to even.
       {"custom", &custom, "1.0027", 10027}, {"custom", &custom, "0.1000", 1000}, {"custom", &custom, "1.9000", 19000},
