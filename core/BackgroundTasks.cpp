@@ -104,6 +104,16 @@ std::atomic<int>& RefusedBackgroundThreadStartsForTesting() {
 
 namespace {
 
+// A thread of the set; throws std::system_error when the system refuses one (or a test has it refuse).
+template <typename Body>
+std::thread NewThread(Body&& body) {
+  auto& refused = RefusedBackgroundThreadStartsForTesting();
+  for (int left = refused.load(); left > 0;)
+    if (refused.compare_exchange_weak(left, left - 1))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  return std::thread(std::forward<Body>(body));
+}
+
 std::string TakenUpLine(const Kept& kept) { return "A thread came free for " + kept.what + "; it runs now."; }
 
 // The thread of a task: its first body, then, while shut-down has not begun, the bodies that wait for a
@@ -133,13 +143,9 @@ void StartKeptLocked(std::vector<std::string>& lines) {
     Kept& next = g_kept.front();
     auto task = std::make_shared<Task>();
     try {
-      auto& refused = RefusedBackgroundThreadStartsForTesting();
-      for (int left = refused.load(); left > 0;)
-        if (refused.compare_exchange_weak(left, left - 1))
-          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
       auto holder = std::make_shared<Kept>(std::move(next));
       try {
-        task->thread = std::thread([done = task->done, holder] { RunTaskThread(done, std::move(*holder)); });
+        task->thread = NewThread([done = task->done, holder] { RunTaskThread(done, std::move(*holder)); });
       } catch (...) {
         next = std::move(*holder);
         throw;
@@ -288,7 +294,7 @@ bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
     std::lock_guard lock(progress->mutex);
     progress->step = std::move(step);
   };
-  std::thread helper([progress, setStep, deadline] {
+  const auto steps = [progress, setStep, deadline] {
     RunReported([&] {
       std::vector<std::shared_ptr<ShutdownRegistration::Entry>> entries;
       {
@@ -312,7 +318,18 @@ bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
     });
     std::lock_guard lock(progress->mutex);
     progress->changed.notify_all();
-  });
+  };
+  std::thread helper;
+  try {
+    helper = NewThread(steps);
+  } catch (const std::system_error& e) {
+    // No thread to be had: the steps run here, without the limit (they watch the shut-down themselves).
+    WriteLog("WARNING: No thread could be started for the shut-down's steps (" + e.code().message() +
+             "); they run on the thread that ends the program.");
+    steps();
+    std::lock_guard lock(progress->mutex);
+    return progress->finished;
+  }
 
   std::unique_lock lock(progress->mutex);
   const bool finished = progress->changed.wait_until(lock, deadline, [&] { return progress->finished; });

@@ -67,7 +67,8 @@ std::size_t CountInLogSince(std::size_t start, const std::string& text) {
 
 // A body whose thread the system refuses is kept, not lost and not an error: it is told once, runs on
 // the next thread of the set that comes free, or on a thread a later retry gets once the system has
-// one again; one still kept at shut-down is dropped unrun and lets go of what it holds.
+// one again; one still kept at shut-down is dropped unrun and lets go of what it holds, and a shut-down
+// refused its helper thread still runs its steps.
 TEST_F(ShutdownFixture, ABodyRefusedAThreadIsKeptUntilAThreadCanRunIt) {
   const std::size_t logStart = testing::ReadFileText(GetLogFilePath()).size();
   struct Refused {
@@ -106,13 +107,19 @@ TEST_F(ShutdownFixture, ABodyRefusedAThreadIsKeptUntilAThreadCanRunIt) {
   RetryKeptBackgroundTasks();
   secondRan.get_future().wait();
   EXPECT_EQ(KeptBackgroundTasks(), 0u);
+  JoinBackgroundTasks();  // no thread of the set is left to take the next body
 
   RefusedBackgroundThreadStartsForTesting().store(1 << 30);
   auto held = std::make_shared<int>(0);
   const std::weak_ptr<int> heldWatch = held;
   std::atomic<bool> thirdRan{false};
   EXPECT_TRUE(StartBackgroundTask([held = std::move(held), &thirdRan] { thirdRan = true; }, "the third kept body"));
+  // The shut-down's own helper thread is refused too: its steps run on the caller's thread.
+  std::atomic<int> stops{0};
+  ShutdownRegistration relay("test relay", [&] { stops++; });
   EXPECT_TRUE(ShutDownBackgroundWork(60s));
+  EXPECT_EQ(stops.load(), 1);
+  EXPECT_EQ(CountInLogSince(logStart, "WARNING: No thread could be started for the shut-down's steps"), 1u);
   EXPECT_TRUE(heldWatch.expired());
   EXPECT_EQ(KeptBackgroundTasks(), 0u);
   refused.reset();
