@@ -93,7 +93,9 @@ bool IsInMotion(bool focuser);
 enum class MoveGateResult { Ran, Busy, Stopped };
 // Runs an Alpaca focuser or rotator move under the one-permit move gate.
 MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& action, std::stop_token stop = {});
-// Hands the held permit to a background task that frees it once the device has stopped moving.
-void StartMoveGateRelease(bool focuser);
+// Hands the held permit to the device's motion: it is free again once the device no longer moves
+// (IsInMotion) or moveGateReleaseMaxMs have passed; a mover waiting for it looks at once and then every
+// moveGatePollMs. No thread is started, so this cannot fail.
+void StartMoveGateRelease(bool focuser) noexcept;
 
 }  // namespace astrovane::Fundamentals
