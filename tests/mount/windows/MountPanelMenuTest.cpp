@@ -219,8 +219,7 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
 TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheStoredTarget) {
   OpenPanel(26);
   // Far from every body on the simulated date.
-  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
-  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
+  SendTarget(":SRA030107880#", ":Sd-01940760#");
   boxes_->AnswerWith(ui::kAnswerCancel);
   Control<Button>("buttonMountSync").click();
   ASSERT_EQ(boxes_->Shown().size(), 1u);
@@ -238,8 +237,43 @@ TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheStoredTarget) {
             (std::vector<std::string>{":SRA030107880#", ":Sd-01940760#", ":CM#"}));
 }
 
-TEST_F(MountPanelTest, SyncToTargetWithoutAUsableTargetSendsNothing) {
+// The target keys start at "0" in every run: before a target has been sent they name no target, and
+// the button says so instead of syncing the mount to RA 0, Dec 0.
+TEST_F(MountPanelTest, SyncToTargetWithoutATargetSaysSoAndSendsNothing) {
   OpenPanel(26);
+  struct Case {
+    int language;
+    const char* caption;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Error Message", "No target has been set: nothing was synchronized."},
+      {1, "错误信息", "尚未设置目标，未同步。"},
+  };
+  ASSERT_EQ(Fundamentals::GetSetting("MountTargetRightAscension"), "0");
+  ASSERT_EQ(Fundamentals::GetSetting("MountTargetDeclination"), "0");
+  boxes_->AnswerWith(ui::kAnswerOk);
+  for (const auto& c : cases) {
+    Fundamentals::LanguageIndex = c.language;
+    Refreshes();
+    boxes_->ClearShown();
+    Control<Button>("buttonMountSync").click();
+    ASSERT_EQ(boxes_->Shown().size(), 1u) << c.language;
+    EXPECT_EQ(boxes_->Shown()[0].caption, c.caption);
+    EXPECT_EQ(boxes_->Shown()[0].text, c.text);
+    EXPECT_FALSE(boxes_->Shown()[0].question);
+  }
+  Fundamentals::LanguageIndex = 0;
+  // Only one axis sent is no target either.
+  SendTarget(":SRA030107880#", nullptr);
+  boxes_->ClearShown();
+  Control<Button>("buttonMountSync").click();
+  ASSERT_EQ(boxes_->Shown().size(), 1u);
+  EXPECT_FALSE(boxes_->Shown()[0].question);
+  EXPECT_TRUE(SentAfterFlush().empty());
+
+  // Unreadable keys (a file edited by hand) after a target was sent: the same.
+  SendTarget(nullptr, ":Sd+00000000#");
   const std::pair<const char*, const char*> targets[] = {{"", ""}, {"abc", "10"}, {"NaN", "0"}, {"400", "0"}, {"10", "-91"}};
   for (const auto& [ra, dec] : targets) {
     boxes_->ClearShown();
@@ -253,9 +287,24 @@ TEST_F(MountPanelTest, SyncToTargetWithoutAUsableTargetSendsNothing) {
   EXPECT_TRUE(SentAfterFlush().empty());
 }
 
+TEST_F(MountPanelTest, SyncToARealTargetAtRightAscension0Declination0) {
+  OpenPanel(26);
+  SendTarget(":SRA000000000#", ":Sd+00000000#");
+  boxes_->AnswerWith(ui::kAnswerOk);
+  Control<Button>("buttonMountSync").click();
+  ASSERT_EQ(boxes_->Shown().size(), 1u);
+  EXPECT_TRUE(boxes_->Shown()[0].question);
+  EXPECT_TRUE(boxes_->Shown()[0].text.ends_with(" RA:0h0m00.000s, Dec:+0°0’00.00”")) << boxes_->Shown()[0].text;
+  const auto sent = SentAfterFlush();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+            (std::vector<std::string>{":SRA000000000#", ":Sd+00000000#", ":CM#"}));
+}
+
 TEST_F(MountPanelTest, SyncNearTheMoonTakesTheMoonsPlace) {
   OpenPanel(26);
   const Place moon = BodyNow(7);
+  SendTarget(":SRA000000000#", ":Sd+00000000#");
   Fundamentals::SetSetting("MountTargetRightAscension", num::FormatDouble(moon.ra + 0.01));
   Fundamentals::SetSetting("MountTargetDeclination", num::FormatDouble(moon.dec));
   boxes_->AnswerWith(ui::kAnswerCancel);
