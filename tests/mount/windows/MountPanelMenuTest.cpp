@@ -216,25 +216,36 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
 
 // ---------------------------------------------------------------- Sync to Target
 
-TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheStoredTarget) {
+TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheTargetSent) {
   OpenPanel(26);
-  // Far from every body on the simulated date.
-  SendTarget(":SRA030107880#", ":Sd-01940760#");
-  boxes_->AnswerWith(ui::kAnswerCancel);
-  Control<Button>("buttonMountSync").click();
-  ASSERT_EQ(boxes_->Shown().size(), 1u);
-  EXPECT_EQ(boxes_->Shown()[0].caption, "Confirm Sync");
-  EXPECT_TRUE(boxes_->Shown()[0].question);
-  const std::string text = boxes_->Shown()[0].text;
-  EXPECT_TRUE(text.ends_with(" RA:5h34m31.920s, Dec:-5°23’27.60”")) << text;
-  EXPECT_TRUE(SentAfterFlush().empty());
+  struct Case {
+    const char* rightAscension;
+    const char* declination;
+    const char* ending;  // of the question
+  };
+  // Far from every body on the simulated date; RA 0, Dec 0 is a real target too.
+  const Case cases[] = {
+      {":SRA030107880#", ":Sd-01940760#", " RA:5h34m31.920s, Dec:-5°23’27.60”"},
+      {":SRA000000000#", ":Sd+00000000#", " RA:0h0m00.000s, Dec:+0°0’00.00”"},
+  };
+  for (const auto& c : cases) {
+    SendTarget(c.rightAscension, c.declination);
+    boxes_->ClearShown();
+    boxes_->AnswerWith(ui::kAnswerCancel);
+    Control<Button>("buttonMountSync").click();
+    ASSERT_EQ(boxes_->Shown().size(), 1u) << c.ending;
+    EXPECT_EQ(boxes_->Shown()[0].caption, "Confirm Sync");
+    EXPECT_TRUE(boxes_->Shown()[0].question);
+    EXPECT_TRUE(boxes_->Shown()[0].text.ends_with(c.ending)) << boxes_->Shown()[0].text;
+    EXPECT_TRUE(SentAfterFlush().empty());
 
-  boxes_->AnswerWith(ui::kAnswerOk);
-  Control<Button>("buttonMountSync").click();
-  const auto sent = SentAfterFlush();
-  ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
-            (std::vector<std::string>{":SRA030107880#", ":Sd-01940760#", ":CM#"}));
+    boxes_->AnswerWith(ui::kAnswerOk);
+    Control<Button>("buttonMountSync").click();
+    const auto sent = SentAfterFlush();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{c.rightAscension, c.declination, ":CM#"}));
+  }
 }
 
 // The target keys start at "0" in every run: before a target has been sent they name no target, and
@@ -285,20 +296,6 @@ TEST_F(MountPanelTest, SyncToTargetWithoutATargetSaysSoAndSendsNothing) {
     EXPECT_FALSE(boxes_->Shown()[0].question) << ra;
   }
   EXPECT_TRUE(SentAfterFlush().empty());
-}
-
-TEST_F(MountPanelTest, SyncToARealTargetAtRightAscension0Declination0) {
-  OpenPanel(26);
-  SendTarget(":SRA000000000#", ":Sd+00000000#");
-  boxes_->AnswerWith(ui::kAnswerOk);
-  Control<Button>("buttonMountSync").click();
-  ASSERT_EQ(boxes_->Shown().size(), 1u);
-  EXPECT_TRUE(boxes_->Shown()[0].question);
-  EXPECT_TRUE(boxes_->Shown()[0].text.ends_with(" RA:0h0m00.000s, Dec:+0°0’00.00”")) << boxes_->Shown()[0].text;
-  const auto sent = SentAfterFlush();
-  ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
-            (std::vector<std::string>{":SRA000000000#", ":Sd+00000000#", ":CM#"}));
 }
 
 TEST_F(MountPanelTest, SyncNearTheMoonTakesTheMoonsPlace) {
