@@ -7,6 +7,7 @@
 #include "core/ProgramState.h"
 #include "forms/DesignerLayout.h"
 #include "forms/QtUiBridge.h"
+#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Clock.h"
 
@@ -136,6 +137,8 @@ void ShowHint::RefreshCountdown() {
   FitToText();
 }
 
+void ShowHint::Withdraw() { CloseWith(ui::kAnswerNone); }
+
 void ShowHint::CloseWith(int result) {
   if (!isOpen_) return;
   result_ = result;
@@ -150,6 +153,32 @@ class AppUiBridge : public forms::QtUiBridge {
  public:
   int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
     ShowHint box(request);
+    return Run(box);
+  }
+
+  int ShowQuestionOnUiThread(const std::shared_ptr<ui::Question>& question) override {
+    ShowHint box(question->Request());
+    // A question answered elsewhere (a stop made the slew it asked about moot) takes its box away, so
+    // nobody answers what no longer matters. Only the UI thread reads or clears the flag.
+    auto showing = std::make_shared<bool>(true);
+    question->OnAnswered([showing, shown = &box] {
+      forms::UiDispatcher::Post([showing, shown] {
+        if (*showing) shown->Withdraw();
+      });
+    });
+    struct Unwatch {
+      const std::shared_ptr<ui::Question>& question;
+      std::shared_ptr<bool>& showing;
+      ~Unwatch() {
+        *showing = false;
+        question->OnAnswered(nullptr);
+      }
+    } unwatch{question, showing};
+    return Run(box);
+  }
+
+ private:
+  static int Run(ShowHint& box) {
     // Modal to the main window while its Main tab is open.
     forms::Form* owner = current::MainPanelForm();
     if (owner && owner->IsDisposed()) owner = nullptr;

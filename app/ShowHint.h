@@ -31,6 +31,8 @@ class ShowHint : public forms::Form {
 
   // The layout for the label's current text (run when the text changes and after each countdown tick).
   void FitToText();
+  // Closes the box as unanswered (its question was answered elsewhere); nothing when it is closed.
+  void Withdraw();
 
  private:
   void OnCountdownElapsed();

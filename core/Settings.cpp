@@ -112,10 +112,12 @@ std::int64_t ExpireTime() {
   return t;
 }
 
-void WriteLiveStatus(bool focuserStore, const std::string& key, const std::string& value) {
-  auto& store = focuserStore ? g_focuser : g_mount;
-  WriteAndConfirm(store, key, value);
-  WriteAndConfirm(store, key + "CommandExpireTime", num::FormatInt(ExpireTime()));
+std::string Companion(const std::string& key) { return key + "CommandExpireTime"; }
+
+bool ClaimLapsed(const std::string& companion, std::int64_t now, CompanionWithoutTime withoutTime) {
+  const auto expire = num::ParseInt64(companion);
+  if (!expire) return withoutTime == CompanionWithoutTime::Lapsed;
+  return *expire < now;
 }
 
 }  // namespace
@@ -194,23 +196,62 @@ void WaitMilliseconds(double ms) {
   }
 }
 
-void SetMountSlewing(int raAxis, int decAxis) {
-  std::string current = "00";
-  if (raAxis < 0 || raAxis > 1 || decAxis < 0 || decAxis > 1) {
-    current = GetSetting(false, "MountSlewing");
-    if (current.size() != 2) current = "00";
-  }
-  std::string value(2, '0');
-  value[0] = raAxis == 0 ? '0' : raAxis == 1 ? '1' : current[0];
-  value[1] = decAxis == 0 ? '0' : decAxis == 1 ? '1' : current[1];
-  WriteLiveStatus(false, "MountSlewing", value);
+void WriteLiveStatus(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                     std::int64_t expire) {
+  if (!store) return;
+  store->Update([key, value, expireText = num::FormatInt(expire)](ProfileSettingsStore::Editor& values) {
+    values.Set(key, value);
+    values.Set(Companion(key), expireText);
+  });
 }
 
-void SetMountTracking(bool tracking) { WriteLiveStatus(false, "MountTracking", tracking ? "1" : "0"); }
-void ClearMountParked() { WriteLiveStatus(false, "MountParked", "0"); }
-void SetFocuserInMotion(bool moving) { WriteLiveStatus(true, "FocuserInMotion", moving ? "1" : "0"); }
-void SetRotatorInMotion(bool moving) { WriteLiveStatus(true, "RotatorInMotion", moving ? "1" : "0"); }
-void SetRotatorReversed(bool reversed) { WriteLiveStatus(true, "RotatorReversed", reversed ? "1" : "0"); }
+void WriteUnlessClaimed(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                        std::int64_t now, CompanionWithoutTime withoutTime) {
+  if (!store) return;
+  // Most polls find the value in place or the key claimed and need no store step. This look may be a
+  // moment old, but what it lets pass is decided again below, and leaving K alone never undoes a
+  // prediction.
+  if (store->Get(key) == value || !ClaimLapsed(store->Get(Companion(key)), now, withoutTime)) return;
+  store->Update([key, value, now, withoutTime](ProfileSettingsStore::Editor& values) {
+    if (values.Get(key) != value && ClaimLapsed(values.Get(Companion(key)), now, withoutTime)) values.Set(key, value);
+  });
+}
+
+void SetMountSlewing(int raAxis, int decAxis, MalformedSlewing malformed) {
+  const std::string expire = num::FormatInt(ExpireTime());
+  ProfileSettingsStore* store = g_mount.load();
+  if (!store) return;
+  // The axis kept is read in the same step that writes: a poll cannot slip its value in between.
+  store->Update([raAxis, decAxis, malformed, expire](ProfileSettingsStore::Editor& values) {
+    std::string current = "00";
+    if (raAxis < 0 || raAxis > 1 || decAxis < 0 || decAxis > 1) {
+      current = values.Get("MountSlewing");
+      if (current.size() != 2) {
+        if (malformed == MalformedSlewing::LeaveAlone) return;
+        current = "00";
+      }
+    }
+    std::string value(2, '0');
+    value[0] = raAxis == 0 ? '0' : raAxis == 1 ? '1' : current[0];
+    value[1] = decAxis == 0 ? '0' : decAxis == 1 ? '1' : current[1];
+    values.Set("MountSlewing", value);
+    values.Set(Companion("MountSlewing"), expire);
+  });
+}
+
+void SetMountTracking(bool tracking) {
+  WriteLiveStatus(g_mount.load(), "MountTracking", tracking ? "1" : "0", ExpireTime());
+}
+void ClearMountParked() { WriteLiveStatus(g_mount.load(), "MountParked", "0", ExpireTime()); }
+void SetFocuserInMotion(bool moving) {
+  WriteLiveStatus(g_focuser.load(), "FocuserInMotion", moving ? "1" : "0", ExpireTime());
+}
+void SetRotatorInMotion(bool moving) {
+  WriteLiveStatus(g_focuser.load(), "RotatorInMotion", moving ? "1" : "0", ExpireTime());
+}
+void SetRotatorReversed(bool reversed) {
+  WriteLiveStatus(g_focuser.load(), "RotatorReversed", reversed ? "1" : "0", ExpireTime());
+}
 
 bool IsInMotion(bool focuser) {
   const std::string key = focuser ? "FocuserInMotion" : "RotatorInMotion";

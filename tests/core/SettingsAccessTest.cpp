@@ -78,6 +78,31 @@ TEST_F(SettingsFixture, LiveStatusWritersSetTheCompanion) {
   EXPECT_EQ(GetFocuserSetting("RotatorReversedCommandExpireTime"), "211813488002000");
 }
 
+// A poll writes only over a claim that has passed: a companion time strictly before its now. What a
+// companion without a time means is the caller's choice.
+TEST_F(SettingsFixture, WriteUnlessClaimedHonoursTheCompanion) {
+  constexpr std::int64_t kNow = 211813488000000;
+  using W = CompanionWithoutTime;
+  struct Case {
+    std::string companion;
+    W withoutTime;
+    bool written;
+  };
+  const Case cases[] = {{"211813487999999", W::Claims, true}, {"211813488000000", W::Claims, false},
+                        {"211813488000001", W::Claims, false}, {"0", W::Claims, true},
+                        {"", W::Claims, false},               {"abc", W::Claims, false},
+                        {"", W::Lapsed, true},                {"abc", W::Lapsed, true},
+                        {"211813488000001", W::Lapsed, false}};
+  ProfileSettingsStore* store = FocuserStore();
+  for (const auto& c : cases) {
+    store->Set("FocuserInMotion", "1");
+    store->Set("FocuserInMotionCommandExpireTime", c.companion);
+    WriteUnlessClaimed(store, "FocuserInMotion", "0", kNow, c.withoutTime);
+    EXPECT_EQ(store->Get("FocuserInMotion"), c.written ? "0" : "1") << "'" << c.companion << "'";
+    EXPECT_EQ(store->Get("FocuserInMotionCommandExpireTime"), c.companion);
+  }
+}
+
 TEST_F(SettingsFixture, IsInMotionFollowsKeyAndCompanion) {
   struct Case {
     const char* key;
