@@ -793,6 +793,8 @@ void AlpacaHttpServer::Listen(const std::string& host, int port, const std::stri
   impl_->listeners.push_back(std::move(listener));
 }
 
+net::io_context& AlpacaHttpServer::AcceptingContext() { return impl_->groups.front()->ioc; }
+
 void AlpacaHttpServer::Start() {
   auto& impl = *impl_;
   if (impl.started) return;

@@ -10,6 +10,10 @@
 
 #include "alpaca/server/AlpacaHttp.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 // The HTTP/1.1 transport of the host. Connections are shared out over groups, each an I/O context run by
 // one thread; a connection is served on its group's thread from its first read to its last reply, and
 // handlers run inline there, so a fast request costs no hand-off between threads. A handler that is
@@ -61,6 +65,9 @@ class AlpacaHttpServer {
   // Binds and listens on an address literal and port (address reuse only); throws std::runtime_error
   // "Failed to listen on <url>: <reason>." when that cannot be had.
   void Listen(const std::string& host, int port, const std::string& url);
+  // The I/O context that accepts connections and runs the server's timers, for the host's other small
+  // services (discovery): its thread runs from Start to Stop, and it never waits in a handler.
+  boost::asio::io_context& AcceptingContext();
   // Accepts and serves from now on.
   void Start();
   // Stops accepting and closes idle connections at once; replies in progress are written (their

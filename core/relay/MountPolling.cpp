@@ -1,10 +1,13 @@
 // Mount status polling (":GLS#", ":GUT#", ":GEP#", ":GAC#"), the mount clock and the clock setting.
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/Language.h"
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
@@ -284,8 +287,16 @@ void MountDomeRelay::SetMountTime(bool direct) {
   const std::string dst = mountcmd::SetDaylightSaving(local.tm_isdst > 0);
   const std::string zone = mountcmd::SetUtcOffset(static_cast<int>(standardOffsetMinutes));
   const std::int64_t sinceJ2000 = CurrentUtcTicks() / 10000 - 63082324800000LL;
-  const std::string clock = mountcmd::SetTime(sinceJ2000);
-  for (const std::string& command : {dst, zone, clock}) {
+  std::vector<std::string> commands{dst, zone};
+  // A computer whose clock has not been set yet (one without a battery-backed clock counts from 1970)
+  // must not break the mount's clock for good.
+  if (mountcmd::MountClockHolds(sinceJ2000)) {
+    commands.push_back(mountcmd::SetTime(sinceJ2000));
+  } else {
+    Fundamentals::WriteLog("ERROR: The computer's clock lies outside what the mount's clock can hold "
+                           "(2000-01-01 12:00 to 2316-11-21 UTC); the mount's time was not set.");
+  }
+  for (const std::string& command : commands) {
     if (direct) {
       Fundamentals::SendCommand(Device::Mount, command);
       Fundamentals::ReceiveReply(Device::Mount, mountcmd::kAcceptedReplyLength);
