@@ -771,36 +771,40 @@ void ProfileSettingsStore::Set(const std::string& key, const std::string& value)
   // One look at the file outside any lock: another process's change since the last read must be read,
   // or a value this process once held would count as unchanged.
   const FileStamp seen = GetFileStamp();
-  std::uint64_t seq = 0;
+  std::uint64_t write = 0;  // the kept change to write now
   bool wake = false;
   {
     std::lock_guard values(syncRoot_);
     ReloadIfChanged(seen);
     const bool status = IsLiveStatus(key);
     auto it = index_.find(key);
-    // The value held already: nothing to write. A setting whose earlier write failed is tried again.
-    if (it != index_.end() && values_[it->second].second == value &&
-        (status || std::none_of(pending_.begin(), pending_.end(),
-                                [&](const PendingChange& p) { return p.change ? false : p.key == key; })))
-      return;
-    PendingChange change;
-    if (status) {
-      change = StatusChange(key, value);
+    if (it != index_.end() && values_[it->second].second == value) {
+      // The value held already: nothing to write, unless it is a setting whose earlier write failed.
+      if (status) return;
+      auto kept = std::find_if(pending_.rbegin(), pending_.rend(),
+                               [&](const PendingChange& p) { return !p.change && p.key == key; });
+      if (kept == pending_.rend()) return;
+      write = kept->seq;
     } else {
-      change.key = key;
-      change.value = value;
-      change.baseAtCommit = true;
-    }
-    ApplyChange(change);
-    const std::uint64_t added = AddPending(std::move(change));
-    if (status) {
-      wake = ScheduleStatusWrite();
-    } else {
-      seq = added;
+      PendingChange change;
+      if (status) {
+        change = StatusChange(key, value);
+      } else {
+        change.key = key;
+        change.value = value;
+        change.baseAtCommit = true;
+      }
+      ApplyChange(change);
+      const std::uint64_t added = AddPending(std::move(change));
+      if (status) {
+        wake = ScheduleStatusWrite();
+      } else {
+        write = added;
+      }
     }
   }
   if (wake) PendingRetries::Instance().Wake();
-  if (seq != 0) WriteThrough(seq);
+  if (write != 0) WriteThrough(write);
 }
 
 void ProfileSettingsStore::Update(const std::function<void(Editor&)>& change) {
