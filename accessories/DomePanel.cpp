@@ -19,6 +19,7 @@
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
+#include "forms/CaptionLanguage.h"
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/Label.h"
@@ -39,48 +40,76 @@ int DomeType() { return Fundamentals::DomeType.load(); }
 bool RotatingDome(int type) { return type == 1 || type == 5; }
 bool TwoPartDome(int type) { return type == 2 || type == 6; }
 
-QString Named(const char* english, const char* chinese, const QString& name) {
-  return QString::fromUtf8(ByLanguage(IsChinese(), english, chinese)) + name;
+// The captions that follow the dome type (a part's name follows those of the two-part domes) and the
+// alarm.
+constexpr forms::Caption kStatus{"Status", "状态"};
+constexpr forms::Caption kPartStatus{"Status ", "状态"};
+constexpr forms::Caption kOpenShutter{"Open Shutter", "打开圆顶"};
+constexpr forms::Caption kCloseShutter{"Close Shutter", "关闭圆顶"};
+constexpr forms::Caption kStopShutter{"Stop Shutter", "停止打开/关闭"};
+constexpr forms::Caption kOpenPart{"Open Shutter ", "打开叶瓣"};
+constexpr forms::Caption kClosePart{"Close Shutter ", "关闭叶瓣"};
+constexpr forms::Caption kStopPart{"Stop Shutter ", "停止叶瓣"};
+constexpr forms::Caption kPartAltitude{"Altitude ", "高度"};
+constexpr forms::Caption kSlewPart{"Slew Part ", "移动叶瓣"};
+constexpr forms::Caption kAzimuth{"Azimuth", "方位"};
+constexpr forms::Caption kSlewDome{"Slew Dome", "移动圆顶"};
+constexpr forms::Caption kSyncToEquatorial{"Sync from Mount", "同步到赤道仪"};
+constexpr forms::Caption kSyncToAltAzimuth{"Sync from Mount", "同步到经纬仪"};
+constexpr forms::Caption kStopCurtain{"Stop Curtain", "幕布停止"};
+constexpr forms::Caption kMoveLeft{"Move Left", "左移"};
+constexpr forms::Caption kMoveRight{"Move Right", "右移"};
+constexpr forms::Caption kStopMoving{"Stop Moving", "停止左右移动"};
+constexpr forms::Caption kNextLocalTime{"Next local time", "下个本地时"};
+constexpr forms::Caption kCloseFailed{"Close failed!", "关顶失败!"};
+
+// A caption that ends with a part's name.
+template <typename T>
+void WriteNamed(T& control, const forms::Caption& caption, const QString& name, int language) {
+  forms::WriteCaption(control, caption.In(language) + name);
 }
 
 }  // namespace
 
-// The layout's own captions; the first refresh gives the shown ones the texts of the dome type.
+// Rows with a text in each language are the captions of every dome type. The others carry their design
+// text only: the values, which the refresh replaces, and the captions that follow the dome type, the
+// parts' names or the alarm, which ApplyStateCaptions writes.
 // The captions that carry a part's name are wider than designed and their values start a little
 // further right, into free room, so that a name such as "North" shows whole; a longer name ends with
 // an ellipsis, kCaptionGap before the value.
 const forms::DesignerControl DomePanel::kLayout[] = {
-    HoldsUserText(Row<&DomePanel::labelDomeAzimuth_>("labelDomeAzimuth", 12, 55, 84, 21, "Azimuth", "Azimuth")),
-    HoldsUserText(Row<&DomePanel::buttonDomeStop_>("buttonDomeStop", 295, 210, 138, 28, "Stop Moving", "Stop Moving")),
-    HoldsUserText(Row<&DomePanel::buttonOpenShutter_>("buttonOpenShutter", 14, 130, 140, 32, "Open Shutter", "Open Shutter")),
-    HoldsUserText(Row<&DomePanel::buttonStopShutter_>("buttonStopShutter", 14, 210, 140, 32, "Stop Shutter", "Stop Shutter")),
-    HoldsUserText(Row<&DomePanel::buttonCloseShutter_>("buttonCloseShutter", 14, 170, 140, 32, "Close Shutter", "Close Shutter")),
-    HoldsUserText(Row<&DomePanel::buttonDomeLeft_>("buttonDomeLeft", 295, 130, 138, 28, "Move Left", "Move Left")),
-    Row<&DomePanel::labelDomeAzimuthValue_>("labelDomeAzimuthValue", 100, 55, 65, 21, "000°00’", "000°00’"),
-    HoldsUserText(Row<&DomePanel::buttonDomeRight_>("buttonDomeRight", 295, 170, 138, 28, "Move Right", "Move Right")),
-    HoldsUserText(Row<&DomePanel::buttonDomeSync_>("buttonDomeSync", 295, 90, 138, 28, "Sync from Mount", "Sync from Mount")),
-    Row<&DomePanel::checkBoxSlaved_>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "Slaved"),
-    HoldsUserText(Row<&DomePanel::labelDomeStatus_>("labelDomeStatus", 12, 20, 84, 21, "Status 1", "Status 1")),
-    Row<&DomePanel::labelDomeStatusValue_>("labelDomeStatusValue", 100, 20, 168, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    HoldsUserText(Row<&DomePanel::labelDomeAltitude_>("labelDomeAltitude", 293, 55, 84, 21, "Altitude 2", "Altitude 2")),
-    Row<&DomePanel::labelDomeAltitudeValue_>("labelDomeAltitudeValue", 381, 55, 67, 21, "+00°00’", "+00°00’"),
-    HoldsUserText(Row<&DomePanel::labelDomeStatus2_>("labelDomeStatus2", 293, 20, 84, 21, "Status 2", "Status 2")),
-    Row<&DomePanel::labelDomeStatus2Value_>("labelDomeStatus2Value", 381, 20, 171, 21, "Stopped At Zero Position", "Stopped At Zero Position"),
-    HoldsUserText(Row<&DomePanel::buttonDomeSlew_>("buttonDomeSlew", 14, 90, 140, 32, "Slew Dome", "Slew Dome")),
-    Row<&DomePanel::buttonDomeSettings_>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "Settings"),
-    Row<&DomePanel::checkBoxAutoClose_>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "Activate Auto-Close Shutter"),
-    Row<&DomePanel::labelNextLocalTime_>("labelNextLocalTime", 222, 112, 113, 21, "Next local time", "Next local time"),
-    Row<&DomePanel::maskedTextBoxAlarmTime_>("maskedTextBoxAlarmTime", 241, 136, 48, 29, "0000", "0000"),
-    Row<&DomePanel::buttonSetAlarm_>("buttonSetAlarm", 226, 176, 93, 32, "设定", "设定"),
-    Row<&DomePanel::buttonCollapseCurtain_>("buttonCollapseCurtain", 295, 50, 138, 28, "Collapse Curtain", "Collapse Curtain"),
-    Row<&DomePanel::buttonExpandCurtain_>("buttonExpandCurtain", 295, 10, 138, 28, "Expand Curtain", "Expand Curtain"),
+    forms::TitleRow("Dome Panel", "圆顶面板"),
+    HoldsUserText(Row<&DomePanel::labelDomeAzimuth_>("labelDomeAzimuth", 12, 55, 84, 21, kAzimuth.english)),
+    HoldsUserText(Row<&DomePanel::buttonDomeStop_>("buttonDomeStop", 295, 210, 138, 28, kStopMoving.english)),
+    HoldsUserText(Row<&DomePanel::buttonOpenShutter_>("buttonOpenShutter", 14, 130, 140, 32, kOpenShutter.english)),
+    HoldsUserText(Row<&DomePanel::buttonStopShutter_>("buttonStopShutter", 14, 210, 140, 32, kStopShutter.english)),
+    HoldsUserText(Row<&DomePanel::buttonCloseShutter_>("buttonCloseShutter", 14, 170, 140, 32, kCloseShutter.english)),
+    HoldsUserText(Row<&DomePanel::buttonDomeLeft_>("buttonDomeLeft", 295, 130, 138, 28, kMoveLeft.english)),
+    Row<&DomePanel::labelDomeAzimuthValue_>("labelDomeAzimuthValue", 100, 55, 65, 21, "000°00’"),
+    HoldsUserText(Row<&DomePanel::buttonDomeRight_>("buttonDomeRight", 295, 170, 138, 28, kMoveRight.english)),
+    HoldsUserText(Row<&DomePanel::buttonDomeSync_>("buttonDomeSync", 295, 90, 138, 28, kSyncToEquatorial.english)),
+    Row<&DomePanel::checkBoxSlaved_>("checkBoxSlaved", 16, 250, 75, 25, "Slaved", "随动"),
+    HoldsUserText(Row<&DomePanel::labelDomeStatus_>("labelDomeStatus", 12, 20, 84, 21, "Status 1")),
+    Row<&DomePanel::labelDomeStatusValue_>("labelDomeStatusValue", 100, 20, 168, 21, "Stopped At Zero Position"),
+    HoldsUserText(Row<&DomePanel::labelDomeAltitude_>("labelDomeAltitude", 293, 55, 84, 21, "Altitude 2")),
+    Row<&DomePanel::labelDomeAltitudeValue_>("labelDomeAltitudeValue", 381, 55, 67, 21, "+00°00’"),
+    HoldsUserText(Row<&DomePanel::labelDomeStatus2_>("labelDomeStatus2", 293, 20, 84, 21, "Status 2")),
+    Row<&DomePanel::labelDomeStatus2Value_>("labelDomeStatus2Value", 381, 20, 171, 21, "Stopped At Zero Position"),
+    HoldsUserText(Row<&DomePanel::buttonDomeSlew_>("buttonDomeSlew", 14, 90, 140, 32, kSlewDome.english)),
+    Row<&DomePanel::buttonDomeSettings_>("buttonDomeSettings", 295, 250, 138, 28, "Settings", "设置"),
+    Row<&DomePanel::checkBoxAutoClose_>("checkBoxAutoClose", 226, 79, 220, 25, "Activate Auto-Close Shutter", "开启自动关顶"),
+    Row<&DomePanel::labelNextLocalTime_>("labelNextLocalTime", 222, 112, 113, 21, kNextLocalTime.english),
+    Row<&DomePanel::maskedTextBoxAlarmTime_>("maskedTextBoxAlarmTime", 241, 136, 48, 29, "0000"),
+    Row<&DomePanel::buttonSetAlarm_>("buttonSetAlarm", 226, 176, 93, 32, "Set", "设定"),
+    Row<&DomePanel::buttonCollapseCurtain_>("buttonCollapseCurtain", 295, 50, 138, 28, "Collapse Curtain", "收起幕布"),
+    Row<&DomePanel::buttonExpandCurtain_>("buttonExpandCurtain", 295, 10, 138, 28, "Expand Curtain", "展开幕布"),
 };
 
 DomePanel::DomePanel() {
   InitializeComponent();
   forms::ApplyFormTheme(*this);
   Running.store(true);
-  LastLanguage = 99;
+  forms::ForgetCaptionLanguage(LastLanguage);
   maskedTextBoxAlarmTime_->SetMask(QStringLiteral("00:00"));
   maskedTextBoxAlarmTime_->SetMaskMode(1);
   AcceptSlavedClicks = true;
@@ -97,7 +126,9 @@ DomePanel::DomePanel() {
 DomePanel::~DomePanel() { refreshTimer_.stop(); }
 
 void DomePanel::InitializeComponent() {
-  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
 
   // The layout's own hidden controls.
   for (QWidget* hidden : std::initializer_list<QWidget*>{labelDomeAltitude_, labelDomeAltitudeValue_, labelDomeStatus2_,
@@ -129,7 +160,6 @@ void DomePanel::InitializeComponent() {
 
   SetClientSize(556, 292);
   setObjectName(QStringLiteral("DomePanel"));
-  SetText(QStringLiteral("Dome Panel"));
 }
 
 void DomePanel::ApplyVisibilityByType() {
@@ -166,59 +196,60 @@ QString DomePanel::FormatAltitude(std::int32_t arcseconds) {
       fmt::format("{}{:02}°{:02}’", arcseconds >= 0 ? "+" : "-", magnitude / 3600, (magnitude / 60) % 60));
 }
 
-void DomePanel::ApplyTexts() {
+void DomePanel::ApplyLanguage(int language) {
+  forms::WriteCaptions(captions_, language);
+  ApplyStateCaptions(language);
+}
+
+void DomePanel::ApplyAlarmCaption(int language) {
+  if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed) {
+    forms::WriteCaption(*labelNextLocalTime_, kCloseFailed, language);
+    // The failure is read in the full text colour, not greyed out with the time controls.
+    labelNextLocalTime_->setEnabled(true);
+  } else {
+    forms::WriteCaption(*labelNextLocalTime_, kNextLocalTime, language);
+  }
+}
+
+void DomePanel::ApplyStateCaptions(int language) {
+  ApplyAlarmCaption(language);
   const int type = DomeType();
-  SetText(ByLanguage(IsChinese(), "Dome Panel", "圆顶面板"));
-  checkBoxSlaved_->setText(ByLanguage(IsChinese(), "Slaved", "随动"));
-  checkBoxAutoClose_->setText(ByLanguage(IsChinese(), "Activate Auto-Close Shutter", "开启自动关顶"));
-  buttonSetAlarm_->SetText(ByLanguage(IsChinese(), "Set", "设定"));
-  ApplyAlarmCaption();
   if (TwoPartDome(type)) {
-    labelDomeStatus_->SetText(Named("Status ", "状态", DomeNames::Name1));
-    buttonOpenShutter_->SetText(Named("Open Shutter ", "打开叶瓣", DomeNames::Name1));
-    buttonCloseShutter_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeNames::Name1));
-    buttonStopShutter_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeNames::Name1));
-    buttonDomeLeft_->SetText(Named("Open Shutter ", "打开叶瓣", DomeNames::Name2));
-    buttonDomeRight_->SetText(Named("Close Shutter ", "关闭叶瓣", DomeNames::Name2));
-    buttonDomeStop_->SetText(Named("Stop Shutter ", "停止叶瓣", DomeNames::Name2));
-    labelDomeStatus2_->SetText(Named("Status ", "状态", DomeNames::Name2));
-    buttonDomeSettings_->SetText(ByLanguage(IsChinese(), "Settings", "设置"));
+    const QString& name1 = DomeNames::Name1;
+    const QString& name2 = DomeNames::Name2;
+    WriteNamed(*labelDomeStatus_, kPartStatus, name1, language);
+    WriteNamed(*buttonOpenShutter_, kOpenPart, name1, language);
+    WriteNamed(*buttonCloseShutter_, kClosePart, name1, language);
+    WriteNamed(*buttonStopShutter_, kStopPart, name1, language);
+    WriteNamed(*buttonDomeLeft_, kOpenPart, name2, language);
+    WriteNamed(*buttonDomeRight_, kClosePart, name2, language);
+    WriteNamed(*buttonDomeStop_, kStopPart, name2, language);
+    WriteNamed(*labelDomeStatus2_, kPartStatus, name2, language);
     if (type == 2) {
-      labelDomeAzimuth_->SetText(Named("Altitude ", "高度", DomeNames::Name1));
-      buttonDomeSlew_->SetText(Named("Slew Part ", "移动叶瓣", DomeNames::Name1));
-      buttonDomeSync_->SetText(Named("Slew Part ", "移动叶瓣", DomeNames::Name2));
-      labelDomeAltitude_->SetText(Named("Altitude ", "高度", DomeNames::Name2));
+      WriteNamed(*labelDomeAzimuth_, kPartAltitude, name1, language);
+      WriteNamed(*buttonDomeSlew_, kSlewPart, name1, language);
+      WriteNamed(*buttonDomeSync_, kSlewPart, name2, language);
+      WriteNamed(*labelDomeAltitude_, kPartAltitude, name2, language);
     }
     return;
   }
-  labelDomeStatus_->SetText(ByLanguage(IsChinese(), "Status", "状态"));
-  buttonOpenShutter_->SetText(ByLanguage(IsChinese(), "Open Shutter", "打开圆顶"));
-  buttonCloseShutter_->SetText(ByLanguage(IsChinese(), "Close Shutter", "关闭圆顶"));
-  buttonStopShutter_->SetText(ByLanguage(IsChinese(), "Stop Shutter", "停止打开/关闭"));
+  forms::WriteCaption(*labelDomeStatus_, kStatus, language);
+  forms::WriteCaption(*buttonOpenShutter_, kOpenShutter, language);
+  forms::WriteCaption(*buttonCloseShutter_, kCloseShutter, language);
+  forms::WriteCaption(*buttonStopShutter_, kStopShutter, language);
   if (!RotatingDome(type)) return;
-  labelDomeAzimuth_->SetText(ByLanguage(IsChinese(), "Azimuth", "方位"));
-  buttonDomeSlew_->SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
+  forms::WriteCaption(*labelDomeAzimuth_, kAzimuth, language);
+  forms::WriteCaption(*buttonDomeSlew_, kSlewDome, language);
   if (type == 1) {
     // The Chinese caption names the kind of mount the dome follows.
-    buttonDomeSync_->SetText(ByLanguage(IsChinese(), "Sync from Mount",
-                                        SharedMountStatus().AltAzimuthMount.load() ? "同步到经纬仪" : "同步到赤道仪"));
+    const bool altAzimuth = SharedMountStatus().AltAzimuthMount.load();
+    forms::WriteCaption(*buttonDomeSync_, altAzimuth ? kSyncToAltAzimuth : kSyncToEquatorial, language);
   } else {
-    buttonDomeSync_->SetText(ByLanguage(IsChinese(), "Stop Curtain", "幕布停止"));
-    buttonExpandCurtain_->SetText(ByLanguage(IsChinese(), "Expand Curtain", "展开幕布"));
-    buttonCollapseCurtain_->SetText(ByLanguage(IsChinese(), "Collapse Curtain", "收起幕布"));
+    forms::WriteCaption(*buttonDomeSync_, kStopCurtain, language);
   }
-  buttonDomeLeft_->SetText(ByLanguage(IsChinese(), "Move Left", "左移"));
-  buttonDomeRight_->SetText(ByLanguage(IsChinese(), "Move Right", "右移"));
-  buttonDomeStop_->SetText(ByLanguage(IsChinese(), "Stop Moving", "停止左右移动"));
-}
-
-void DomePanel::ApplyAlarmCaption() {
-  if (SharedMountStatus().DomeAutoCloseState.load() == kAutoCloseFailed) {
-    labelNextLocalTime_->SetText(ByLanguage(IsChinese(), "Close failed!", "关顶失败!"));
-    // The failure is read in the full text colour, not greyed out with the time controls.
-    labelNextLocalTime_->setEnabled(true);
-  } else
-    labelNextLocalTime_->SetText(ByLanguage(IsChinese(), "Next local time", "下个本地时"));
+  forms::WriteCaption(*buttonDomeLeft_, kMoveLeft, language);
+  forms::WriteCaption(*buttonDomeRight_, kMoveRight, language);
+  forms::WriteCaption(*buttonDomeStop_, kStopMoving, language);
 }
 
 void DomePanel::ShowPendingAlarm() {
@@ -232,7 +263,7 @@ void DomePanel::ShowPendingAlarm() {
     w->setEnabled(false);
   }
   if (!AutoCloseEntry.isEmpty()) maskedTextBoxAlarmTime_->SetText(AutoCloseEntry);
-  ApplyAlarmCaption();
+  ApplyAlarmCaption(Fundamentals::LanguageIndex.load());
 }
 
 void DomePanel::OnLoad(const forms::EventArgs& e) {
@@ -270,13 +301,13 @@ void DomePanel::RefreshPanel() {
 void DomePanel::RefreshOnUiThread() {
   MountStatus& status = SharedMountStatus();
   const int language = Fundamentals::LanguageIndex.load();
+  // New part names are written with every caption.
   if (DomeNames::Changed) {
     DomeNames::Changed = false;
-    LastLanguage = language + 1;
+    forms::ForgetCaptionLanguage(LastLanguage);
   }
-  if (LastLanguage != language) {
-    LastLanguage = language;
-    ApplyTexts();
+  if (forms::TakeLanguageChange(LastLanguage, language)) {
+    ApplyLanguage(language);
     forms::ApplyFormTheme(*this);
   }
   labelDomeStatusValue_->SetText(GetDomeStatusText(1));
@@ -395,7 +426,7 @@ void DomePanel::checkBoxAutoClose_CheckedChanged() {
     w->setEnabled(checked);
     w->setVisible(checked);
   }
-  ApplyAlarmCaption();
+  ApplyAlarmCaption(Fundamentals::LanguageIndex.load());
   forms::ApplyFormTheme(*this);
 }
 
@@ -425,7 +456,7 @@ bool DomePanel::SendAutoCloseCommand() {
 
 void DomePanel::FailAutoClose() {
   SharedMountStatus().DomeAutoCloseState.store(kAutoCloseFailed);
-  ApplyAlarmCaption();
+  ApplyAlarmCaption(Fundamentals::LanguageIndex.load());
   forms::ApplyFormTheme(*this);
   const bool chinese = IsChinese();
   const std::string caption = ErrorMessageCaption(chinese);

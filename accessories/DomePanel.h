@@ -2,17 +2,18 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 
 namespace astrovane::forms {
 class Button;
 class CheckBox;
-struct DesignerControl;
 class Label;
 class MaskedTextBox;
 }  // namespace astrovane::forms
@@ -65,8 +66,12 @@ class DomePanel : public forms::Form {
  private:
   void InitializeComponent();
   void ApplyVisibilityByType();
-  void ApplyTexts();
-  void ApplyAlarmCaption();
+  // The captions of a language: the table's, then those of the state.
+  void ApplyLanguage(int language);
+  // The captions that follow the dome type, the parts' names and the alarm; the alarm's own changes
+  // write its caption alone.
+  void ApplyStateCaptions(int language);
+  void ApplyAlarmCaption(int language);
   void ShowPendingAlarm();
   void CompactSizeForType4();
   void ResizeForDpi(std::int32_t dpi);
@@ -94,6 +99,7 @@ class DomePanel : public forms::Form {
 
   static const forms::DesignerControl kLayout[];
 
+  std::vector<forms::BoundRow> captions_;
   QTimer refreshTimer_;
   std::int32_t lastDpi_ = 0;
   // Set while the page itself checks the alarm box for a pending alarm: that is no user's change.

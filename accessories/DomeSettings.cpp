@@ -2,7 +2,6 @@
 
 #include "accessories/DomeNames.h"
 #include "accessories/PanelSupport.h"
-#include "core/Language.h"
 #include "core/Settings.h"
 #include "forms/Button.h"
 #include "forms/DesignerLayout.h"
@@ -23,28 +22,29 @@ QString NameOrDefault(const QString& entered, const char* fallback) {
 
 }  // namespace
 
-// The layout's own captions are the Chinese ones; the first refresh puts the current language's. The two
-// captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole; the name
-// boxes grow into the free room on their right, so that a name of 12 characters shows whole.
+// The two captions are wider than designed, up to the name boxes, so that "Shutter 1 Name" fits whole;
+// the name boxes grow into the free room on their right, so that a name of 12 characters shows whole.
 const forms::DesignerControl DomeSettings::kLayout[] = {
-    Row<&DomeSettings::labelDomeStatus_>("labelDomeStatus", 22, 26, 92, 21, "叶瓣1名称", "叶瓣1名称"),
+    forms::TitleRow("Dome Settings", "圆顶设置"),
+    Row<&DomeSettings::labelDomeStatus_>("labelDomeStatus", 22, 26, 92, 21, "Shutter 1 Name", "叶瓣1名称"),
     HoldsUserText(Row<&DomeSettings::labelName1_>("labelName1", 120, 23, 110, 29)),
-    Row<&DomeSettings::label1_>("label1", 22, 67, 92, 21, "叶瓣2名称", "叶瓣2名称"),
+    Row<&DomeSettings::label1_>("label1", 22, 67, 92, 21, "Shutter 2 Name", "叶瓣2名称"),
     HoldsUserText(Row<&DomeSettings::labelName2_>("labelName2", 120, 64, 110, 29)),
-    Row<&DomeSettings::buttonConfirm_>("buttonConfirm", 70, 150, 80, 32, "确认", "确认"),
+    Row<&DomeSettings::buttonConfirm_>("buttonConfirm", 70, 150, 80, 32, "Confirm", "确认"),
 };
 
 DomeSettings::DomeSettings() : forms::SingleWindow(kWindowKind, "FormDomeSettingsX", "FormDomeSettingsY") {
-  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   QObject::connect(buttonConfirm_, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
   KeepPosition();
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSettings_FormClosed(); });
   SetClientSize(250, 203);
   setObjectName(QStringLiteral("DomeSettings"));
-  SetText(QStringLiteral("Dome Settings"));
   forms::ApplyFormTheme(*this);
 
-  TrackCaptionLanguage(LastLanguage);
+  TrackCaptionLanguage(LastAppliedLanguage);
   // Opening already stores the names in their normalised form.
   DomeNames::Load();
   labelName1_->SetText(DomeNames::Name1);
@@ -57,11 +57,7 @@ DomeSettings::~DomeSettings() = default;
 
 void DomeSettings::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    if (!TakeLanguageChange()) return;
-    SetText(ByLanguage(IsChinese(), "Dome Settings", "圆顶设置"));
-    labelDomeStatus_->SetText(ByLanguage(IsChinese(), "Shutter 1 Name", "叶瓣1名称"));
-    label1_->SetText(ByLanguage(IsChinese(), "Shutter 2 Name", "叶瓣2名称"));
-    buttonConfirm_->SetText(ByLanguage(IsChinese(), "Confirm", "确认"));
+    if (const auto language = TakeLanguageChange()) forms::WriteCaptions(captions_, *language);
   });
 }
 

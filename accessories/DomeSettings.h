@@ -1,11 +1,12 @@
 #pragma once
 #include <atomic>
+#include <vector>
 
+#include "forms/DesignerLayout.h"
 #include "forms/SingleWindow.h"
 
 namespace astrovane::forms {
 class Button;
-struct DesignerControl;
 class Label;
 class TextBox;
 }  // namespace astrovane::forms
@@ -22,13 +23,14 @@ class DomeSettings : public forms::SingleWindow {
 
   void RefreshTexts();
 
-  static inline std::atomic<int> LastLanguage{99};
+  static inline std::atomic<int> LastAppliedLanguage{99};
 
  private:
   void buttonConfirm_Click();
   void DomeSettings_FormClosed();
 
   static const forms::DesignerControl kLayout[];
+  std::vector<forms::BoundRow> captions_;
 
   forms::Label* labelDomeStatus_ = nullptr;
   forms::TextBox* labelName1_ = nullptr;

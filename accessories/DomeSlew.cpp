@@ -23,6 +23,12 @@ using forms::Row;
 bool AzimuthType(int type) { return type == 1 || type == 5; }
 bool AltitudeType(int type) { return type == 2 || type == 6; }
 
+// The title and the target's caption name what the dialog moves.
+constexpr forms::Caption kSlewDome{"Slew Dome", "移动圆顶"};
+constexpr forms::Caption kSlewShutter{"Slew Shutter ", "移动叶瓣"};  // and the part's number
+constexpr forms::Caption kTargetAzimuth{"Target Azimuth", "目标方位"};
+constexpr forms::Caption kTargetAltitude{"Target Altitude", "目标高度"};
+
 // A two- or three-character group of the entry as an integer; nothing when it is none.
 std::optional<int> Group(const QString& entry, int from, int length) {
   return num::ParseInt32(entry.mid(from, length).toStdString());
@@ -30,14 +36,17 @@ std::optional<int> Group(const QString& entry, int from, int length) {
 
 }  // namespace
 
+// The target's caption follows the dome type; the title too (the design title is the dialog's name).
 const forms::DesignerControl DomeSlew::kLayout[] = {
-    Row<&DomeSlew::labelTargetRA_>("labelTargetRA", 33, 44, 110, 21, "Target Altitude", "Target Altitude"),
+    Row<&DomeSlew::labelTargetRA_>("labelTargetRA", 33, 44, 110, 21, kTargetAltitude.english),
     Row<&DomeSlew::maskedTextBoxTargetAltitude_>("maskedTextBoxTargetAltitude", 152, 41, 91, 29),
-    Row<&DomeSlew::buttonDomeSlew_>("buttonDomeSlew", 80, 90, 83, 32, "Confirm", "Confirm"),
+    Row<&DomeSlew::buttonDomeSlew_>("buttonDomeSlew", 80, 90, 83, 32, "Confirm", "确认"),
 };
 
 DomeSlew::DomeSlew() : forms::SingleWindow(kWindowKind, "FormDomeSlewX", "FormDomeSlewY") {
-  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   QObject::connect(buttonDomeSlew_, &QPushButton::clicked, this, [this] { buttonDomeSlew_Click(); });
   KeepPosition();
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { DomeSlew_FormClosed(); });
@@ -46,7 +55,7 @@ DomeSlew::DomeSlew() : forms::SingleWindow(kWindowKind, "FormDomeSlewX", "FormDo
   SetText(QStringLiteral("DomeSlew"));
   forms::ApplyFormTheme(*this);
 
-  TrackCaptionLanguage(LastLanguage);
+  TrackCaptionLanguage(LastAppliedLanguage);
   // The entry's shape is chosen once, by the dome type of this moment.
   const int type = Fundamentals::DomeType.load();
   if (AzimuthType(type)) {
@@ -68,20 +77,22 @@ DomeSlew::~DomeSlew() = default;
 
 void DomeSlew::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    if (!TakeLanguageChange()) return;
-    const int type = Fundamentals::DomeType.load();
-    if (AzimuthType(type)) {
-      SetText(ByLanguage(IsChinese(), "Slew Dome", "移动圆顶"));
-      labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Azimuth", "目标方位"));
-    } else if (AltitudeType(type)) {
-      const QString mode = QString::number(Mode);
-      SetText(ByLanguage(IsChinese(), "Slew Shutter ", "移动叶瓣") + mode);
-      labelTargetRA_->SetText(ByLanguage(IsChinese(), "Target Altitude", "目标高度"));
-    } else {
-      return;
-    }
-    buttonDomeSlew_->SetText(ByLanguage(IsChinese(), "Confirm", "确认"));
+    if (const auto language = TakeLanguageChange()) ApplyLanguage(*language);
   });
+}
+
+void DomeSlew::ApplyLanguage(int language) {
+  const int type = Fundamentals::DomeType.load();
+  if (AzimuthType(type)) {
+    forms::WriteCaption(*this, kSlewDome, language);
+    forms::WriteCaption(*labelTargetRA_, kTargetAzimuth, language);
+  } else if (AltitudeType(type)) {
+    forms::WriteCaption(*this, kSlewShutter.In(language) + QString::number(Mode));
+    forms::WriteCaption(*labelTargetRA_, kTargetAltitude, language);
+  } else {
+    return;
+  }
+  forms::WriteCaptions(captions_, language);
 }
 
 std::optional<std::string> DomeSlew::BuildCommand(const QString& entry, int domeType, int mode,

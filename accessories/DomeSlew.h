@@ -2,14 +2,15 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
+#include "forms/DesignerLayout.h"
 #include "forms/SingleWindow.h"
 
 namespace astrovane::forms {
 class Button;
-struct DesignerControl;
 class Label;
 class MaskedTextBox;
 }  // namespace astrovane::forms
@@ -32,7 +33,7 @@ class DomeSlew : public forms::SingleWindow {
   static std::optional<std::string> BuildCommand(const QString& entry, int domeType, int mode,
                                                  std::optional<QString>& rewritten);
 
-  static inline std::atomic<int> LastLanguage{99};
+  static inline std::atomic<int> LastAppliedLanguage{99};
   // Which target the next dialog takes (1: azimuth or shutter part 1; 2: shutter part 2); the Dome
   // page sets it when it opens one, and it outlives the dialog.
   static inline int Mode = 1;
@@ -40,8 +41,12 @@ class DomeSlew : public forms::SingleWindow {
  private:
   void buttonDomeSlew_Click();
   void DomeSlew_FormClosed();
+  // The captions of a language, by the dome type of this moment; a dome of another type keeps the
+  // layout's texts.
+  void ApplyLanguage(int language);
 
   static const forms::DesignerControl kLayout[];
+  std::vector<forms::BoundRow> captions_;
 
   forms::Label* labelTargetRA_ = nullptr;
   forms::MaskedTextBox* maskedTextBoxTargetAltitude_ = nullptr;

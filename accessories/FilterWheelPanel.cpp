@@ -22,20 +22,21 @@ using forms::Button;
 using forms::Label;
 using forms::Row;
 
-// The rows with a text in each language are captions; the two values carry only their design text, which
-// the first refresh replaces.
-const forms::DesignerControl kLayout[] = {
-    Row<Label>("labelFilterWheelPositionText", 20, 20, 65, 21, "Position", "位置"),
-    Row<Label>("labelFilterWheelPositionValue", 140, 20, 22, 21, "--"),
-    Row<Label>("labelStatus", 20, 60, 52, 21, "Status", "状态"),
-    Row<Label>("labelStatusValue", 140, 60, 67, 21, "Stopped"),
-    Row<Button>("buttonNudgePlus", 20, 114, 50, 40, "+1", "+1"),
-    Row<Button>("buttonNudgeMinus", 116, 114, 50, 40, "-1", "-1"),
-};
-
 bool WheelConnected() { return Fundamentals::IsConnected(CommunicationDevice::FilterWheel); }
 
 }  // namespace
+
+// The rows with a text in each language are captions; the two values carry only their design text, which
+// the first refresh replaces.
+const forms::DesignerControl FilterWheelPanel::kLayout[] = {
+    forms::TitleRow("Filter Wheel", "滤镜轮"),
+    Row<Label>("labelFilterWheelPositionText", 20, 20, 65, 21, "Position", "位置"),
+    Row<&FilterWheelPanel::labelFilterWheelPositionValue_>("labelFilterWheelPositionValue", 140, 20, 22, 21, "--"),
+    Row<Label>("labelStatus", 20, 60, 52, 21, "Status", "状态"),
+    Row<&FilterWheelPanel::labelStatusValue_>("labelStatusValue", 140, 60, 67, 21, "Stopped"),
+    Row<&FilterWheelPanel::buttonNudgePlus_>("buttonNudgePlus", 20, 114, 50, 40, "+1", "+1"),
+    Row<&FilterWheelPanel::buttonNudgeMinus_>("buttonNudgeMinus", 116, 114, 50, 40, "-1", "-1"),
+};
 
 // Only a disposed page is left alone when the wheel is found gone.
 FilterWheelPanel::FilterWheelPanel(bool startRelay) : AccessoryPanel(false) {
@@ -50,16 +51,13 @@ FilterWheelPanel::FilterWheelPanel(bool startRelay) : AccessoryPanel(false) {
 FilterWheelPanel::~FilterWheelPanel() { EndPanel(); }
 
 void FilterWheelPanel::InitializeComponent() {
-  captions_ = forms::BuildDesignerLayout(*this, kLayout);
-  labelFilterWheelPositionValue_ = &forms::FindControl<Label>(*this, "labelFilterWheelPositionValue");
-  labelStatusValue_ = &forms::FindControl<Label>(*this, "labelStatusValue");
-  buttonNudgePlus_ = &forms::FindControl<Button>(*this, "buttonNudgePlus");
-  buttonNudgeMinus_ = &forms::FindControl<Button>(*this, "buttonNudgeMinus");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   QObject::connect(buttonNudgePlus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(+1); });
   QObject::connect(buttonNudgeMinus_, &QPushButton::clicked, this, [this] { NudgeFilterWheel(-1); });
   SetClientSize(334, 191);
   setObjectName(QStringLiteral("FilterWheelPanel"));
-  SetText(QStringLiteral("Filter Wheel"));
 }
 
 void FilterWheelPanel::QueueFilterWheelCommand(const std::string& command, int replyLength) {
@@ -77,7 +75,6 @@ void FilterWheelPanel::NudgeFilterWheel(int direction) {
 
 void FilterWheelPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
-    SetText(ByLanguage(IsChinese(), "Filter Wheel", "滤镜轮"));
     forms::WriteCaptions(captions_, Fundamentals::LanguageIndex.load());
     UpdateFilterWheelStatus();
     forms::ApplyFormTheme(*this);

@@ -33,6 +33,7 @@ class FilterWheelPanel : public AccessoryPanel<FilterWheelRelay> {
  private:
   void InitializeComponent();
 
+  static const forms::DesignerControl kLayout[];
   // The layout's rows with their controls, for the captions.
   std::vector<forms::BoundRow> captions_;
   forms::Label* labelFilterWheelPositionValue_ = nullptr;

@@ -39,9 +39,10 @@ QString MovingText(const std::string& key) {
 
 // The button reads Cancel while its entry is open for editing. The refresh writes it four times a
 // second: an unchanged caption is left alone, so the button is not repainted each time.
+constexpr forms::Caption kChange{"Change", "更改"};
+constexpr forms::Caption kCancel{"Cancel", "取消"};
 void ShowChangeOrCancel(Button& button, bool editing) {
-  const QString text = editing ? ByLanguage(IsChinese(), "Cancel", "取消") : ByLanguage(IsChinese(), "Change", "更改");
-  if (button.GetText() != text) button.SetText(text);
+  forms::WriteCaption(button, editing ? kCancel : kChange, Fundamentals::LanguageIndex.load());
 }
 
 QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.1f}", inches)); }
@@ -52,6 +53,7 @@ QString SizeText(double inches) { return QString::fromStdString(fmt::format("{:.
 // captions; the value displays, entries and the buttons whose caption follows a value carry only their
 // design text, which the first refresh replaces.
 const forms::DesignerControl FocuserRotatorPanel::kLayout[] = {
+    forms::TitleRow("Focuser/Rotator", "调焦座/相机旋转器"),
     Row<&FocuserRotatorPanel::groupBoxFocuser_>("groupBoxFocuser", 20, 20, 520, 270, "Focuser", "调焦座"),
     Row<&FocuserRotatorPanel::labelFocuserPositionText_>("labelFocuserPositionText", 20, 40, 65, 21, "Position", "位置", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserPositionValue_>("labelFocuserPositionValue", 140, 40, 66, 21, "+99999", nullptr, "groupBoxFocuser"),
@@ -65,7 +67,8 @@ const forms::DesignerControl FocuserRotatorPanel::kLayout[] = {
     Row<&FocuserRotatorPanel::checkBoxFocuserReverseDirection_>("checkBoxFocuserReverseDirection", 20, 220, 151, 25, "Reverse Direction", "反向", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserMaxSteps_>("labelFocuserMaxSteps", 300, 40, 121, 21, "Maximum Steps", "最大步数", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::textBoxFocuserMaxStepsValue_>("textBoxFocuserMaxStepsValue", 430, 37, 60, 29, "99999", nullptr, "groupBoxFocuser"),
-    Row<&FocuserRotatorPanel::buttonFocuserChangeDiscard_>("buttonFocuserChangeDiscard", 300, 80, 100, 40, "Change", nullptr, "groupBoxFocuser"),
+    Row<&FocuserRotatorPanel::buttonFocuserChangeDiscard_>("buttonFocuserChangeDiscard", 300, 80, 100, 40, kChange.english,
+                                                           nullptr, "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::buttonFocuserApply_>("buttonFocuserApply", 420, 80, 80, 40, "Apply", "应用", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::labelFocuserNudgeStepsText_>("labelFocuserNudgeStepsText", 300, 140, 98, 21, "Nudge Steps", "微调步数", "groupBoxFocuser"),
     Row<&FocuserRotatorPanel::textBoxNudgeStepsValue_>("textBoxNudgeStepsValue", 417, 138, 60, 29, "100", nullptr, "groupBoxFocuser"),
@@ -79,7 +82,8 @@ const forms::DesignerControl FocuserRotatorPanel::kLayout[] = {
     Row<&FocuserRotatorPanel::labelRotatorSize_>("labelRotatorSize", 20, 130, 38, 21, "Size", "尺寸", "groupBoxRotator"),
     Row<&FocuserRotatorPanel::textBoxRotatorSizeValue_>("textBoxRotatorSizeValue", 85, 128, 40, 29, "2.0", nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::labelRotatorInch_>("labelRotatorInch", 135, 130, 39, 21, "Inch", "英寸", "groupBoxRotator"),
-    Row<&FocuserRotatorPanel::buttonRotatorChangeDiscard_>("buttonRotatorChangeDiscard", 20, 180, 100, 40, "Change", nullptr, "groupBoxRotator"),
+    Row<&FocuserRotatorPanel::buttonRotatorChangeDiscard_>("buttonRotatorChangeDiscard", 20, 180, 100, 40, kChange.english,
+                                                           nullptr, "groupBoxRotator"),
     Row<&FocuserRotatorPanel::buttonRotatorApply_>("buttonRotatorApply", 140, 180, 80, 40, "Apply", "应用", "groupBoxRotator"),
     Row<&FocuserRotatorPanel::checkBoxRotatorReverseDirection_>("checkBoxRotatorReverseDirection", 20, 235, 151, 25, "Reverse Direction", "反向", "groupBoxRotator"),
 };
@@ -128,7 +132,6 @@ void FocuserRotatorPanel::InitializeComponent() {
 
   SetClientSize(866, 383);
   setObjectName(QStringLiteral("FocuserRotatorPanel"));
-  SetText(QStringLiteral("Focuser/Rotator"));
 }
 
 void FocuserRotatorPanel::LoadFocuserSettings() {
@@ -152,7 +155,6 @@ void FocuserRotatorPanel::SendFocuserPanelCommand(const std::string& command, in
 void FocuserRotatorPanel::RefreshTexts() {
   RunOnUiThread(*this, [this] {
     groupBoxRotator_->setVisible(Fundamentals::RotatorPresent.load());
-    SetText(ByLanguage(IsChinese(), "Focuser/Rotator", "调焦座/相机旋转器"));
     forms::WriteCaptions(captions_, Fundamentals::LanguageIndex.load());
     ShowChangeOrCancel(*buttonFocuserChangeDiscard_, textBoxFocuserMaxStepsValue_->isEnabled());
     ShowChangeOrCancel(*buttonRotatorChangeDiscard_, textBoxRotatorSizeValue_->isEnabled());

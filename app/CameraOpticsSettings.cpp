@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "core/FailureLog.h"
-#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "forms/DesignerLayout.h"
@@ -17,27 +16,29 @@ namespace astrovane::app {
 namespace {
 
 using forms::Row;
+using Window = CameraOpticsSettings;
 
 // Two columns: the camera and the telescope on the left, the factor and the results on the right.
 const forms::DesignerControl kLayout[] = {
-    Row<forms::Label>("labelCameraPixelSize", 12, 24, 212, 21, "Raw Pixel Size of the Camera", "相机原始像素尺寸"),
-    Row<forms::TextBox>("textBoxCameraPixelSize", 226, 20, 90, 29),
-    Row<forms::Label>("labelum", 322, 24, 40, 21, "μm", "微米"),
-    Row<forms::Label>("labelCameraBinning", 12, 69, 212, 21, "Camera Binning", "像素合并"),
-    Row<forms::ComboBox>("comboBoxCameraBinning", 226, 65, 90, 29),
-    Row<forms::Label>("labelDiameter", 12, 114, 212, 21, "Aperture Diameter", "望远镜口径"),
-    Row<forms::TextBox>("textBoxDiameter", 226, 110, 90, 29),
-    Row<forms::Label>("labelmm1", 322, 114, 40, 21, "mm", "毫米"),
-    Row<forms::Label>("labelFocalRatio", 12, 159, 212, 21, "Focal Ratio", "焦比"),
-    Row<forms::TextBox>("textBoxFocalRatio", 226, 155, 90, 29),
-    Row<forms::Label>("labelExtenderReducer", 370, 24, 180, 21, "Extender / Reducer", "巴罗/减焦镜"),
-    Row<forms::TextBox>("textBoxExtenderReducer", 552, 20, 92, 29),
-    Row<forms::Label>("labelx", 649, 24, 30, 21, "x", "x"),
-    Row<forms::Label>("labelFocalLength", 370, 69, 180, 21, "Effective Focal Length", "望远镜有效焦距"),
-    Row<forms::TextBox>("textBoxFocalLength", 552, 65, 92, 29),
-    Row<forms::Label>("labelmm", 649, 69, 34, 21, "mm", "毫米"),
-    Row<forms::Label>("labelArcsecPerPixel", 370, 114, 180, 21, "Arcsec / Pixel", "角秒/像素"),
-    Row<forms::TextBox>("textBoxArcsecPerPixel", 552, 110, 92, 29),
+    forms::TitleRow("Camera & Optics", "相机和望远镜参数"),
+    Row<&Window::labelCameraPixelSize>("labelCameraPixelSize", 12, 24, 212, 21, "Raw Pixel Size of the Camera", "相机原始像素尺寸"),
+    Row<&Window::textBoxCameraPixelSize>("textBoxCameraPixelSize", 226, 20, 90, 29),
+    Row<&Window::labelum>("labelum", 322, 24, 40, 21, "μm", "微米"),
+    Row<&Window::labelCameraBinning>("labelCameraBinning", 12, 69, 212, 21, "Camera Binning", "像素合并"),
+    Row<&Window::comboBoxCameraBinning>("comboBoxCameraBinning", 226, 65, 90, 29),
+    Row<&Window::labelDiameter>("labelDiameter", 12, 114, 212, 21, "Aperture Diameter", "望远镜口径"),
+    Row<&Window::textBoxDiameter>("textBoxDiameter", 226, 110, 90, 29),
+    Row<&Window::labelmm1>("labelmm1", 322, 114, 40, 21, "mm", "毫米"),
+    Row<&Window::labelFocalRatio>("labelFocalRatio", 12, 159, 212, 21, "Focal Ratio", "焦比"),
+    Row<&Window::textBoxFocalRatio>("textBoxFocalRatio", 226, 155, 90, 29),
+    Row<&Window::labelExtenderReducer>("labelExtenderReducer", 370, 24, 180, 21, "Extender / Reducer", "巴罗/减焦镜"),
+    Row<&Window::textBoxExtenderReducer>("textBoxExtenderReducer", 552, 20, 92, 29),
+    Row<&Window::labelx>("labelx", 649, 24, 30, 21, "x", "x"),
+    Row<&Window::labelFocalLength>("labelFocalLength", 370, 69, 180, 21, "Effective Focal Length", "望远镜有效焦距"),
+    Row<&Window::textBoxFocalLength>("textBoxFocalLength", 552, 65, 92, 29),
+    Row<&Window::labelmm>("labelmm", 649, 69, 34, 21, "mm", "毫米"),
+    Row<&Window::labelArcsecPerPixel>("labelArcsecPerPixel", 370, 114, 180, 21, "Arcsec / Pixel", "角秒/像素"),
+    Row<&Window::textBoxArcsecPerPixel>("textBoxArcsecPerPixel", 552, 110, 92, 29),
 };
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -54,27 +55,9 @@ CameraOpticsSettings::CameraOpticsSettings() {
 }
 
 void CameraOpticsSettings::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  auto label = [this](const char* name) { return &forms::FindControl<forms::Label>(*this, name); };
-  auto box = [this](const char* name) { return &forms::FindControl<forms::TextBox>(*this, name); };
-  labelCameraPixelSize = label("labelCameraPixelSize");
-  textBoxCameraPixelSize = box("textBoxCameraPixelSize");
-  labelum = label("labelum");
-  labelCameraBinning = label("labelCameraBinning");
-  comboBoxCameraBinning = &forms::FindControl<forms::ComboBox>(*this, "comboBoxCameraBinning");
-  labelDiameter = label("labelDiameter");
-  textBoxDiameter = box("textBoxDiameter");
-  labelmm1 = label("labelmm1");
-  labelFocalRatio = label("labelFocalRatio");
-  textBoxFocalRatio = box("textBoxFocalRatio");
-  labelExtenderReducer = label("labelExtenderReducer");
-  textBoxExtenderReducer = box("textBoxExtenderReducer");
-  labelx = label("labelx");
-  labelFocalLength = label("labelFocalLength");
-  textBoxFocalLength = box("textBoxFocalLength");
-  labelmm = label("labelmm");
-  labelArcsecPerPixel = label("labelArcsecPerPixel");
-  textBoxArcsecPerPixel = box("textBoxArcsecPerPixel");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   comboBoxCameraBinning->Items().AddRange({forms::AstrovaneItemCollection::ItemText("1x1"),
                                            forms::AstrovaneItemCollection::ItemText("2x2"),
                                            forms::AstrovaneItemCollection::ItemText("3x3"),
@@ -84,7 +67,6 @@ void CameraOpticsSettings::InitializeComponent() {
   SetClientSize(684, 211);
   setObjectName(QStringLiteral("CameraOpticsSettings"));
   SetShowIcon(true);
-  SetText(QStringLiteral("Camera & Optics"));
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { CameraOpticsSettings_FormClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { CameraOpticsSettings_Load(); });
 }
@@ -218,21 +200,19 @@ void CameraOpticsSettings::UpdateImageScale() {
 
 void CameraOpticsSettings::RefreshTexts() {
   if (PostedToUiThread(this, &CameraOpticsSettings::RefreshTexts)) return;
-  const int language = Fundamentals::LanguageIndex.load();
-  if (language == LastAppliedLanguage.load()) return;
+  const auto language = TakeLanguageChange();
+  if (!language) return;
   try {
-    ApplyTexts(language);
-    LastAppliedLanguage = language;
+    ApplyLanguage(*language);
     Fundamentals::ClearFailure("Camera and optics texts");
   } catch (...) {
+    // Texts that failed are written again at the next tick.
+    ForgetCaptionLanguage();
     Fundamentals::LogFailure("Camera and optics texts");
   }
 }
 
-void CameraOpticsSettings::ApplyTexts(int language) {
-  SetText(ByLanguage(IsChinese(language), "Camera & Optics", "相机和望远镜参数"));
-  forms::ApplyDesignerTexts(*this, kLayout, language);
-}
+void CameraOpticsSettings::ApplyLanguage(int language) { forms::WriteCaptions(captions_, language); }
 
 void CameraOpticsSettings::CameraOpticsSettings_Load() { RestorePosition(); }
 

@@ -2,11 +2,13 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
 #include "app/WindowSupport.h"
 #include "forms/ComboBox.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
 #include "forms/TextBox.h"
@@ -77,7 +79,7 @@ class CameraOpticsSettings : public SingleWindowForm<CameraOpticsSettings> {
   void LoadValues();
   double LoadNumber(const char* key, forms::TextBox& box, double fallback, const char* fallbackText,
                     const char* fallbackSetting, std::optional<OpticsValue> optics);
-  void ApplyTexts(int language);
+  void ApplyLanguage(int language);
 
   void textBoxCameraPixelSize_TextChanged();
   void textBoxOptics_TextChanged(OpticsValue which, forms::TextBox& box);
@@ -91,6 +93,9 @@ class CameraOpticsSettings : public SingleWindowForm<CameraOpticsSettings> {
   void CameraOpticsSettings_Load();
   void CameraOpticsSettings_FormClosed();
   static void SaveSettings();
+
+  // The design table's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
 };
 
 }  // namespace astrovane::app

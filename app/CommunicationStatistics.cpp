@@ -2,6 +2,7 @@
 #include "app/WindowSupport.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -15,20 +16,18 @@ namespace astrovane::app {
 namespace {
 
 using forms::Row;
+using Window = CommunicationStatistics;
+
+constexpr forms::ColumnCaption kColumns[] = {
+    {"Device", "设备", 140},           {"ASCOM Connection", "ASCOM连接", 150}, {"Receive", "接收", 70},
+    {"Receive Error", "接收错误", 110}, {"Transmit", "发送", 80},              {"Transmit Error", "发送错误", 120},
+    {"Average Time", "平均时间", 110},
+};
 
 const forms::DesignerControl kLayout[] = {
-    Row<forms::ListView>("listViewStatistics", 12, 12, 810, 130),
-    Row<forms::Label>("labelNoActiveDevices", 20, 20, 130, 21, "No active devices", "无活动设备"),
-};
-
-struct ColumnText {
-  const char* english;
-  const char* chinese;
-};
-const ColumnText kColumns[7] = {
-    {"Device", "设备"},          {"ASCOM Connection", "ASCOM连接"}, {"Receive", "接收"},
-    {"Receive Error", "接收错误"}, {"Transmit", "发送"},            {"Transmit Error", "发送错误"},
-    {"Average Time", "平均时间"},
+    forms::TitleRow("Communication Statistics", "通讯统计"),
+    forms::WithColumns(Row<&Window::listViewStatistics>("listViewStatistics", 12, 12, 810, 130), kColumns),
+    Row<&Window::labelNoActiveDevices>("labelNoActiveDevices", 20, 20, 130, 21, "No active devices", "无活动设备"),
 };
 
 QString Decimal(int value) { return QString::number(value); }
@@ -45,17 +44,11 @@ CommunicationStatistics::CommunicationStatistics() {
 }
 
 void CommunicationStatistics::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  listViewStatistics = &forms::FindControl<forms::ListView>(*this, "listViewStatistics");
-  labelNoActiveDevices = &forms::FindControl<forms::Label>(*this, "labelNoActiveDevices");
-  for (int i = 0; i < 7; ++i) {
-    listViewStatistics->Columns().push_back(
-        forms::ColumnHeader{QString::fromUtf8(kColumns[i].english), kDesignWidths[i]});
-  }
-  listViewStatistics->Rebuild();
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   SetClientSize(834, 152);
   setObjectName(QStringLiteral("CommunicationStatistics"));
-  SetText(QStringLiteral("Communication Statistics"));
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
@@ -100,28 +93,19 @@ void CommunicationStatistics::RescaleForDpi(std::int32_t dpi) {
   SetMinimumSize(kMinimumWidth, kMinimumHeight);
   // The column widths are device pixels; the list view takes them back to its units.
   auto& columns = listViewStatistics->Columns();
-  for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
-    columns[i].Width = forms::Form::ScaleForDpi(kDesignWidths[i], dpi);
+  for (std::size_t i = 0; i < columns.size() && i < std::size(kColumns); ++i) {
+    columns[i].Width = forms::Form::ScaleForDpi(kColumns[i].width, dpi);
   }
   listViewStatistics->Rebuild();
 }
 
 void CommunicationStatistics::RefreshStatistics() {
   if (PostedToUiThread(this, &CommunicationStatistics::RefreshStatistics)) return;
-  if (TakeLanguageChange()) ApplyLanguage();
+  if (const auto language = TakeLanguageChange()) ApplyLanguage(*language);
   UpdateRows();
 }
 
-void CommunicationStatistics::ApplyLanguage() {
-  const int language = LastAppliedLanguage.load();
-  SetText(QString::fromUtf8(ByLanguage(IsChinese(language), "Communication Statistics", "通讯统计")));
-  auto& columns = listViewStatistics->Columns();
-  for (std::size_t i = 0; i < columns.size() && i < 7; ++i) {
-    columns[i].Text = ByLanguage(IsChinese(language), kColumns[i].english, kColumns[i].chinese);
-  }
-  labelNoActiveDevices->SetText(ByLanguage(IsChinese(language), "No active devices", "无活动设备"));
-  listViewStatistics->Rebuild();
-}
+void CommunicationStatistics::ApplyLanguage(int language) { forms::WriteCaptions(captions_, language); }
 
 void CommunicationStatistics::UpdateRows() {
   listViewStatistics->BeginUpdate();

@@ -1,12 +1,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 
 #include "app/WindowSupport.h"
 #include "core/link/CommunicationChannel.h"
 #include "core/link/CommunicationDevice.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
 #include "forms/ListView.h"
@@ -25,7 +27,6 @@ class CommunicationStatistics : public SingleWindowForm<CommunicationStatistics>
   static constexpr const char* kPositionKeyX = "FormCommunicationStatisticsX";
   static constexpr const char* kPositionKeyY = "FormCommunicationStatisticsY";
   static constexpr int kRefreshMs = 100;
-  static constexpr int kDesignWidths[7] = {140, 150, 70, 110, 80, 120, 110};
 
   // The device's name in the language (1 Chinese, else English); unknown values name the mount.
   static QString GetDeviceName(CommunicationDevice device, int language);
@@ -34,7 +35,7 @@ class CommunicationStatistics : public SingleWindowForm<CommunicationStatistics>
 
   // Texts when the language changed, then fresh rows; from another thread it hands itself to the UI.
   void RefreshStatistics();
-  void ApplyLanguage();
+  void ApplyLanguage(int language);
   void UpdateRows();
   void AddDeviceRow(const CommunicationDeviceStatistics& statistics);
   void RescaleForDpi(std::int32_t dpi);
@@ -52,6 +53,8 @@ class CommunicationStatistics : public SingleWindowForm<CommunicationStatistics>
   void InitializeComponent();
   void CheckDpi();
 
+  // The design table's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
   std::int32_t lastDpi_ = 0;
 };
 

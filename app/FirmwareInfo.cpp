@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/link/LinkState.h"
 #include "core/relay/MountStatus.h"
@@ -15,19 +14,26 @@ namespace astrovane::app {
 namespace {
 
 using forms::Row;
+using Window = FirmwareInfo;
+
+// The Chinese caption names the kind of mount; a version not read shows "not available".
+constexpr forms::Caption kEquatorialMount{"Mount:", "赤道仪:"};
+constexpr forms::Caption kAltAzimuthMount{"Mount:", "经纬仪:"};
+constexpr forms::Caption kNotAvailable{"Not available", "不可用"};
 
 const forms::DesignerControl kLayout[] = {
-    Row<forms::Label>("labelMount", 10, 20, 59, 21, "Mount:"),
-    Row<forms::Label>("labelMainboard", 10, 50, 86, 21, "Mainboard"),
-    Row<forms::Label>("labelMainVer", 180, 50, 101, 21, "Not available"),
-    Row<forms::Label>("labelRABoard", 10, 80, 75, 21, "RA board"),
-    Row<forms::Label>("labelRAVer", 180, 80, 101, 21, "Not available"),
-    Row<forms::Label>("labelDecBoard", 10, 110, 81, 21, "Dec board"),
-    Row<forms::Label>("labelDecVer", 180, 110, 101, 21, "Not available"),
-    Row<forms::Label>("labelHandController", 10, 140, 161, 21, "7342 Hand Controller"),
-    Row<forms::Label>("labelHCVer", 180, 140, 101, 21, "Not available"),
-    Row<forms::Label>("labelDome", 10, 190, 55, 21, "Dome:"),
-    Row<forms::Label>("labelDomeVer", 180, 190, 101, 21, "Not available"),
+    forms::TitleRow("Firmware Information", "固件信息"),
+    Row<&Window::labelMount>("labelMount", 10, 20, 59, 21, kEquatorialMount.english),
+    Row<&Window::labelMainboard>("labelMainboard", 10, 50, 86, 21, "Mainboard", "主板"),
+    Row<&Window::labelMainVer>("labelMainVer", 180, 50, 101, 21, kNotAvailable.english),
+    Row<&Window::labelRABoard>("labelRABoard", 10, 80, 75, 21, "RA board", "赤经板"),
+    Row<&Window::labelRAVer>("labelRAVer", 180, 80, 101, 21, kNotAvailable.english),
+    Row<&Window::labelDecBoard>("labelDecBoard", 10, 110, 81, 21, "Dec board", "赤纬板"),
+    Row<&Window::labelDecVer>("labelDecVer", 180, 110, 101, 21, kNotAvailable.english),
+    Row<&Window::labelHandController>("labelHandController", 10, 140, 161, 21, "Hand Controller", "手柄"),
+    Row<&Window::labelHCVer>("labelHCVer", 180, 140, 101, 21, kNotAvailable.english),
+    Row<&Window::labelDome>("labelDome", 10, 190, 55, 21, "Dome:", "圆顶:"),
+    Row<&Window::labelDomeVer>("labelDomeVer", 180, 190, 101, 21, kNotAvailable.english),
 };
 
 QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -42,23 +48,13 @@ FirmwareInfo::FirmwareInfo() {
 }
 
 void FirmwareInfo::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  labelMount = &forms::FindControl<forms::Label>(*this, "labelMount");
-  labelMainboard = &forms::FindControl<forms::Label>(*this, "labelMainboard");
-  labelMainVer = &forms::FindControl<forms::Label>(*this, "labelMainVer");
-  labelRABoard = &forms::FindControl<forms::Label>(*this, "labelRABoard");
-  labelRAVer = &forms::FindControl<forms::Label>(*this, "labelRAVer");
-  labelDecBoard = &forms::FindControl<forms::Label>(*this, "labelDecBoard");
-  labelDecVer = &forms::FindControl<forms::Label>(*this, "labelDecVer");
-  labelHandController = &forms::FindControl<forms::Label>(*this, "labelHandController");
-  labelHCVer = &forms::FindControl<forms::Label>(*this, "labelHCVer");
-  labelDome = &forms::FindControl<forms::Label>(*this, "labelDome");
-  labelDomeVer = &forms::FindControl<forms::Label>(*this, "labelDomeVer");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   SetClientSize(294, 281);
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("FirmwareInfo"));
   SetShowIcon(true);
-  SetText(QStringLiteral("Firmware Information"));
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 }
@@ -76,7 +72,7 @@ std::optional<int> FirmwareInfo::HandControllerVersion(const std::string& date) 
 
 QString FirmwareInfo::FormatVersion(int version) { return FromUtf8(fmt::format("{:06d}", version)); }
 
-QString FirmwareInfo::NotAvailable(int language) { return ByLanguage(IsChinese(language), "Not available", "不可用"); }
+QString FirmwareInfo::NotAvailable(int language) { return kNotAvailable.In(language); }
 
 void FirmwareInfo::RefreshValues() {
   if (Fundamentals::MountConnected.load()) {
@@ -93,20 +89,15 @@ void FirmwareInfo::RefreshValues() {
 
 void FirmwareInfo::RefreshTexts() {
   if (PostedToUiThread(this, &FirmwareInfo::RefreshTexts)) return;
-  if (const auto language = TakeLanguageChange()) ApplyTexts(*language);
+  if (const auto language = TakeLanguageChange()) ApplyLanguage(*language);
 }
 
-void FirmwareInfo::ApplyTexts(int language) {
-  SetText(ByLanguage(IsChinese(language), "Firmware Information", "固件信息"));
+void FirmwareInfo::ApplyLanguage(int language) {
+  forms::WriteCaptions(captions_, language);
   const bool altAzimuth = SharedMountStatus().AltAzimuthMount.load();
-  labelMount->SetText(ByLanguage(IsChinese(language), "Mount:", altAzimuth ? "经纬仪:" : "赤道仪:"));
-  labelMainboard->SetText(ByLanguage(IsChinese(language), "Mainboard", "主板"));
-  labelRABoard->SetText(ByLanguage(IsChinese(language), "RA board", "赤经板"));
-  labelDecBoard->SetText(ByLanguage(IsChinese(language), "Dec board", "赤纬板"));
-  labelHandController->SetText(ByLanguage(IsChinese(language), "Hand Controller", "手柄"));
+  labelMount->SetText((altAzimuth ? kAltAzimuthMount : kEquatorialMount).In(language));
   const QString none = NotAvailable(language);
   if (!handControllerAvailable_) labelHCVer->SetText(none);
-  labelDome->SetText(ByLanguage(IsChinese(language), "Dome:", "圆顶:"));
   if (!Fundamentals::MountConnected.load()) {
     labelMainVer->SetText(none);
     labelHCVer->SetText(none);

@@ -2,10 +2,12 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
 #include "app/WindowSupport.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
 
@@ -51,8 +53,11 @@ class FirmwareInfo : public SingleWindowForm<FirmwareInfo> {
 
  private:
   void InitializeComponent();
-  void ApplyTexts(int language);
+  // The captions of a language, and the "no value" text of every version not read.
+  void ApplyLanguage(int language);
 
+  // The design table's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
   bool handControllerAvailable_ = false;
   int handControllerVersion_ = 0;
 };

@@ -14,10 +14,6 @@ namespace {
 constexpr int kWidth = 874;
 constexpr int kHeight = 505;
 
-const forms::DesignerControl kLayout[] = {
-    forms::Row<forms::TabControl>("tabControl1", 0, 0, kWidth, kHeight),
-};
-
 constexpr const char* kIcons[5] = {nullptr, "Torvel110-HR.ico", "Velsant Dome.ico",
                                    "Velsant Focuser with Rotator.ico", "Velsant Filter Wheel.ico"};
 MainPage PageOf(CommunicationDevice device) {
@@ -35,9 +31,12 @@ MainPage PageOf(CommunicationDevice device) {
 
 }  // namespace
 
+const forms::DesignerControl MasterForm::kLayout[] = {
+    forms::Row<&MasterForm::tabControl1_>("tabControl1", 0, 0, kWidth, kHeight),
+};
+
 MasterForm::MasterForm(const std::atomic<bool>* closingWithoutQuestion) : pages_(*this) {
-  forms::BuildDesignerLayout(*this, kLayout);
-  tabControl1_ = &forms::FindControl<forms::TabControl>(*this, "tabControl1");
+  forms::DesignerLayoutBuilder(*this).Build(kLayout, *this);
   for (int i = 0; i < 5; ++i) {
     tabPages_[i] = std::make_shared<forms::TabPage>(
         QString::fromStdString(texts::PageText(static_cast<MainPage>(i), 0)));

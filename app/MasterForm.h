@@ -7,6 +7,7 @@
 
 #include "app/DevicePages.h"
 #include "app/MainPanel.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/TabControl.h"
 
@@ -49,6 +50,8 @@ class MasterForm : public forms::Form, private DevicePageHost {
   MainPage SelectedPage() const override;
   void SelectPage(MainPage page) override;
   void RebuildTabs() override;
+
+  static const forms::DesignerControl kLayout[];
 
   forms::TabControl* tabControl1_ = nullptr;
   std::array<std::shared_ptr<forms::TabPage>, 5> tabPages_;

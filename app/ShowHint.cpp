@@ -5,8 +5,10 @@
 #include "app/ConnectionSettingsLogic.h"
 #include "app/WindowTexts.h"
 #include "core/ProgramState.h"
+#include "forms/CaptionLanguage.h"
 #include "forms/DesignerLayout.h"
 #include "forms/QtUiBridge.h"
+#include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "platform/Clock.h"
 
@@ -17,19 +19,24 @@ constexpr int kDesignWidth = 804;
 constexpr int kDesignHeight = 121;
 constexpr int kButtonWidth = 90;
 
-const forms::DesignerControl kLayout[] = {
-    forms::Row<forms::Label>("Hint", 30, 30, 747, 21),
-    forms::Row<forms::Button>("buttonMiddleOK", 357, 80, kButtonWidth, 30, "OK", "确定"),
-    forms::Row<forms::Button>("buttonOK", 223, 80, kButtonWidth, 30, "OK", "确定"),
-    forms::Row<forms::Button>("buttonCancel", 491, 80, kButtonWidth, 30, "Cancel", "取消"),
-};
-
 QPointer<forms::Form>& MainPanelSlot() {
   static QPointer<forms::Form> panel;
   return panel;
 }
 
 }  // namespace
+
+using forms::Row;
+using texts::kCancelCaption;
+using texts::kOkCaption;
+
+// The box's title and text are the request's; the single OK shows the countdown while one runs.
+const forms::DesignerControl ShowHint::kLayout[] = {
+    Row<&ShowHint::hint_>("Hint", 30, 30, 747, 21),
+    Row<&ShowHint::buttonMiddleOK_>("buttonMiddleOK", 357, 80, kButtonWidth, 30, kOkCaption[0], kOkCaption[1]),
+    Row<&ShowHint::buttonOK_>("buttonOK", 223, 80, kButtonWidth, 30, kOkCaption[0], kOkCaption[1]),
+    Row<&ShowHint::buttonCancel_>("buttonCancel", 491, 80, kButtonWidth, 30, kCancelCaption[0], kCancelCaption[1]),
+};
 
 namespace current {
 forms::Form* MainPanelForm() { return MainPanelSlot(); }
@@ -43,11 +50,9 @@ std::function<std::int64_t()>& ShowHint::CountdownClock() {
 }
 
 ShowHint::ShowHint(const ui::MessageBoxRequest& request) {
-  forms::BuildDesignerLayout(*this, kLayout);
-  hint_ = &forms::FindControl<forms::Label>(*this, "Hint");
-  buttonMiddleOK_ = &forms::FindControl<forms::Button>(*this, "buttonMiddleOK");
-  buttonOK_ = &forms::FindControl<forms::Button>(*this, "buttonOK");
-  buttonCancel_ = &forms::FindControl<forms::Button>(*this, "buttonCancel");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   hint_->setWordWrap(false);
   SetClientSize(kDesignWidth, kDesignHeight);
   SetFormBorderStyle(forms::FormBorderStyle::FixedSingle);
@@ -68,10 +73,10 @@ ShowHint::ShowHint(const ui::MessageBoxRequest& request) {
   forms::ApplyFormTheme(*this);
 
   isOpen_ = true;
-  captionLanguage_ = 99;
+  forms::ForgetCaptionLanguage(captionLanguage_);
   hint_->SetText(QString::fromStdString(request.text));
   SetText(QString::fromStdString(request.caption));
-  ApplyButtonTexts(Fundamentals::LanguageIndex.load());
+  ApplyLanguage(Fundamentals::LanguageIndex.load());
   buttonOK_->setVisible(request.question);
   buttonCancel_->setVisible(request.question);
   buttonMiddleOK_->setVisible(!request.question);
@@ -91,11 +96,7 @@ ShowHint::ShowHint(const ui::MessageBoxRequest& request) {
 
 ShowHint::~ShowHint() { countdownTimer_.stop(); }
 
-void ShowHint::ApplyButtonTexts(int language) {
-  buttonMiddleOK_->SetText(QString::fromStdString(texts::OkText(language)));
-  buttonOK_->SetText(buttonMiddleOK_->GetText());
-  buttonCancel_->SetText(QString::fromStdString(texts::CancelText(language)));
-}
+void ShowHint::ApplyLanguage(int language) { forms::WriteCaptions(captions_, language); }
 
 void ShowHint::FitToText() {
   if (!hint_ || !buttonMiddleOK_ || !buttonOK_ || !buttonCancel_) return;
@@ -127,14 +128,12 @@ void ShowHint::OnCountdownElapsed() {
 
 void ShowHint::RefreshCountdown() {
   const int language = Fundamentals::LanguageIndex.load();
+  if (forms::TakeLanguageChange(captionLanguage_, language)) ApplyLanguage(language);
   buttonMiddleOK_->SetText(QString::fromStdString(texts::CountdownOkText(countdownRemaining_, language)));
-  if (language != captionLanguage_) {
-    captionLanguage_ = language;
-    buttonOK_->SetText(QString::fromStdString(texts::OkText(language)));
-    buttonCancel_->SetText(QString::fromStdString(texts::CancelText(language)));
-  }
   FitToText();
 }
+
+void ShowHint::Withdraw() { CloseWith(ui::kAnswerNone); }
 
 void ShowHint::CloseWith(int result) {
   if (!isOpen_) return;
@@ -150,6 +149,32 @@ class AppUiBridge : public forms::QtUiBridge {
  public:
   int ShowMessageBoxOnUiThread(const ui::MessageBoxRequest& request) override {
     ShowHint box(request);
+    return Run(box);
+  }
+
+  int ShowQuestionOnUiThread(const std::shared_ptr<ui::Question>& question) override {
+    ShowHint box(question->Request());
+    // A question answered elsewhere (a stop made the slew it asked about moot) takes its box away, so
+    // nobody answers what no longer matters. Only the UI thread reads or clears the flag.
+    auto showing = std::make_shared<bool>(true);
+    question->OnAnswered([showing, shown = &box] {
+      forms::UiDispatcher::Post([showing, shown] {
+        if (*showing) shown->Withdraw();
+      });
+    });
+    struct Unwatch {
+      const std::shared_ptr<ui::Question>& question;
+      std::shared_ptr<bool>& showing;
+      ~Unwatch() {
+        *showing = false;
+        question->OnAnswered(nullptr);
+      }
+    } unwatch{question, showing};
+    return Run(box);
+  }
+
+ private:
+  static int Run(ShowHint& box) {
     // Modal to the main window while its Main tab is open.
     forms::Form* owner = current::MainPanelForm();
     if (owner && owner->IsDisposed()) owner = nullptr;

@@ -1,13 +1,16 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
 
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/Label.h"
 
@@ -31,13 +34,19 @@ class ShowHint : public forms::Form {
 
   // The layout for the label's current text (run when the text changes and after each countdown tick).
   void FitToText();
+  // Closes the box as unanswered (its question was answered elsewhere); nothing when it is closed.
+  void Withdraw();
 
  private:
   void OnCountdownElapsed();
   void RefreshCountdown();
   void CloseWith(int result);
-  void ApplyButtonTexts(int language);
+  // The buttons' captions of a language.
+  void ApplyLanguage(int language);
 
+  static const forms::DesignerControl kLayout[];
+
+  std::vector<forms::BoundRow> captions_;
   forms::Label* hint_ = nullptr;
   forms::Button* buttonMiddleOK_ = nullptr;
   forms::Button* buttonOK_ = nullptr;
@@ -46,7 +55,9 @@ class ShowHint : public forms::Form {
   int countdownMs_ = 0;
   std::int64_t countdownStart_ = 0;
   long long countdownRemaining_ = 0;
-  int captionLanguage_ = 99;
+  // The language the countdown refresh last wrote the captions in; each box keeps its own, since a
+  // box may open while another counts down.
+  std::atomic<int> captionLanguage_{99};
   int result_ = ui::kAnswerNone;
   bool isOpen_ = false;
 };

@@ -79,12 +79,11 @@ std::string PageText(MainPage page, int language) {
   return ByLanguage(IsChinese(language), text.english, text.chinese);
 }
 
-std::string OkText(int language) { return ByLanguage(IsChinese(language), "OK", "确定"); }
-std::string CancelText(int language) { return ByLanguage(IsChinese(language), "Cancel", "取消"); }
 std::string CountdownOkText(long long remainingMs, int language) {
   // The begun seconds: 9001 ms shows 10, 1 ms shows 1.
   const long long seconds = remainingMs <= 0 ? 0 : (remainingMs + 999) / 1000;
-  return OkText(language) + " (" + std::to_string(seconds) + ")";
+  return std::string(ByLanguage(IsChinese(language), kOkCaption[0], kOkCaption[1])) + " (" + std::to_string(seconds) +
+         ")";
 }
 
 std::string DeviceKindName(CommunicationDevice device, int language) {

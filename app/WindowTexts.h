@@ -33,8 +33,9 @@ std::string PageText(MainPage page, int language);
 inline constexpr const char* kLanguageItems[2] = {"English", "简体中文"};
 
 // ---- Message box
-std::string OkText(int language);
-std::string CancelText(int language);
+// The captions of its buttons, English and Chinese (the message box's table holds them).
+inline constexpr const char* kOkCaption[2] = {"OK", "确定"};
+inline constexpr const char* kCancelCaption[2] = {"Cancel", "取消"};
 // The single OK while counting down: "OK (n)", n the begun seconds left.
 std::string CountdownOkText(long long remainingMs, int language);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <mutex>
@@ -60,17 +61,15 @@ void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std:
   }
 }
 
-// A binary semaphore with a timed wait (one permit, shared by focuser and rotator moves).
+// The one permit shared by focuser and rotator moves. A move holds it while its action runs; after the
+// action the device's motion holds it: it is free again once that device no longer reads as moving
+// (IsInMotion) or the release cap has passed. Nobody watches the motion in between: the next mover looks,
+// at once and then at the poll interval, so a move costs no thread of its own.
 class MoveGate {
  public:
   MoveGateResult TryAcquireFor(int ms, std::stop_token stop) {
-    {
-      std::lock_guard lock(mutex_);
-      if (free_) {
-        free_ = false;
-        return MoveGateResult::Ran;
-      }
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (TryTake()) return MoveGateResult::Ran;
     // The gate is taken: a long wait, which the thread's owner learns of first (it may refuse it), and
     // which its stop ends as well as the caller's.
     const std::stop_token ownerStop = BeginLongWait();
@@ -78,27 +77,73 @@ class MoveGate {
       std::lock_guard wake(mutex_);
       cv_.notify_all();
     });
-    std::unique_lock lock(mutex_);
-    const bool taken = cv_.wait_for(lock, stop, std::chrono::milliseconds(ms),
-                                    [&] { return free_ || ownerStop.stop_requested(); }) && free_;
-    if (taken) free_ = false;
-    // Unlocked before the callback goes, which may be running and waiting for the lock.
-    lock.unlock();
-    if (taken) return MoveGateResult::Ran;
-    return stop.stop_requested() || ownerStop.stop_requested() ? MoveGateResult::Stopped : MoveGateResult::Busy;
+    for (;;) {
+      if (stop.stop_requested() || ownerStop.stop_requested()) return MoveGateResult::Stopped;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return MoveGateResult::Busy;
+      {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t seen = turn_;
+        const auto poll = std::chrono::milliseconds(std::max(1, Durations().moveGatePollMs.load()));
+        cv_.wait_for(lock, stop, std::min<std::chrono::steady_clock::duration>(poll, deadline - now),
+                     [&] { return turn_ != seen || ownerStop.stop_requested(); });
+      }
+      if (stop.stop_requested() || ownerStop.stop_requested()) return MoveGateResult::Stopped;
+      if (TryTake()) return MoveGateResult::Ran;
+    }
   }
+  // The action ran: the permit passes to the device's motion, for at most the release cap.
+  void HandToMotion(bool focuser) noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      state_ = State::Motion;
+      focuser_ = focuser;
+      // An interval: the steady clock, so a step of the system clock neither holds nor frees the gate.
+      motionEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(Durations().moveGateReleaseMaxMs.load());
+      ++turn_;
+    }
+    cv_.notify_all();
+  }
+  // The action failed: the permit is free at once.
   void Release() {
     {
       std::lock_guard lock(mutex_);
-      free_ = true;
+      state_ = State::Free;
+      ++turn_;
     }
-    cv_.notify_one();
+    cv_.notify_all();
   }
 
  private:
+  enum class State { Free, Action, Motion };
+
+  bool TryTake() {
+    std::unique_lock lock(mutex_);
+    if (state_ == State::Free) return Take();
+    if (state_ == State::Action) return false;
+    const bool focuser = focuser_;
+    const auto motionEnd = motionEnd_;
+    const std::uint64_t seen = turn_;
+    // The store is read without the gate's lock; the permit is taken only if nobody took it meanwhile.
+    lock.unlock();
+    // Shut-down has begun: nobody will move again, the gate is simply free.
+    const bool settled = ShutdownBegun() || std::chrono::steady_clock::now() >= motionEnd || !IsInMotion(focuser);
+    if (!settled) return false;
+    lock.lock();
+    return turn_ == seen && Take();
+  }
+  bool Take() {
+    state_ = State::Action;
+    ++turn_;
+    return true;
+  }
+
   std::mutex mutex_;
   std::condition_variable_any cv_;
-  bool free_ = true;
+  State state_ = State::Free;
+  bool focuser_ = true;
+  std::chrono::steady_clock::time_point motionEnd_{};
+  std::uint64_t turn_ = 0;  // counts every change of the state, so a look that raced one is not trusted
 };
 
 MoveGate& Gate() {
@@ -113,10 +158,12 @@ std::int64_t ExpireTime() {
   return t;
 }
 
-void WriteLiveStatus(bool focuserStore, const std::string& key, const std::string& value) {
-  auto& store = focuserStore ? g_focuser : g_mount;
-  WriteAndConfirm(store, key, value);
-  WriteAndConfirm(store, key + "CommandExpireTime", num::FormatInt(ExpireTime()));
+std::string Companion(const std::string& key) { return key + "CommandExpireTime"; }
+
+bool ClaimLapsed(const std::string& companion, std::int64_t now, CompanionWithoutTime withoutTime) {
+  const auto expire = num::ParseInt64(companion);
+  if (!expire) return withoutTime == CompanionWithoutTime::Lapsed;
+  return *expire < now;
 }
 
 }  // namespace
@@ -210,23 +257,62 @@ void WaitMilliseconds(double ms) {
   }
 }
 
-void SetMountSlewing(int raAxis, int decAxis) {
-  std::string current = "00";
-  if (raAxis < 0 || raAxis > 1 || decAxis < 0 || decAxis > 1) {
-    current = GetSetting(false, "MountSlewing");
-    if (current.size() != 2) current = "00";
-  }
-  std::string value(2, '0');
-  value[0] = raAxis == 0 ? '0' : raAxis == 1 ? '1' : current[0];
-  value[1] = decAxis == 0 ? '0' : decAxis == 1 ? '1' : current[1];
-  WriteLiveStatus(false, "MountSlewing", value);
+void WriteLiveStatus(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                     std::int64_t expire) {
+  if (!store) return;
+  store->Update([key, value, expireText = num::FormatInt(expire)](ProfileSettingsStore::Editor& values) {
+    values.Set(key, value);
+    values.Set(Companion(key), expireText);
+  });
 }
 
-void SetMountTracking(bool tracking) { WriteLiveStatus(false, "MountTracking", tracking ? "1" : "0"); }
-void ClearMountParked() { WriteLiveStatus(false, "MountParked", "0"); }
-void SetFocuserInMotion(bool moving) { WriteLiveStatus(true, "FocuserInMotion", moving ? "1" : "0"); }
-void SetRotatorInMotion(bool moving) { WriteLiveStatus(true, "RotatorInMotion", moving ? "1" : "0"); }
-void SetRotatorReversed(bool reversed) { WriteLiveStatus(true, "RotatorReversed", reversed ? "1" : "0"); }
+void WriteUnlessClaimed(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                        std::int64_t now, CompanionWithoutTime withoutTime) {
+  if (!store) return;
+  // Most polls find the value in place or the key claimed and need no store step. This look may be a
+  // moment old, but what it lets pass is decided again below, and leaving K alone never undoes a
+  // prediction.
+  if (store->Get(key) == value || !ClaimLapsed(store->Get(Companion(key)), now, withoutTime)) return;
+  store->Update([key, value, now, withoutTime](ProfileSettingsStore::Editor& values) {
+    if (values.Get(key) != value && ClaimLapsed(values.Get(Companion(key)), now, withoutTime)) values.Set(key, value);
+  });
+}
+
+void SetMountSlewing(int raAxis, int decAxis, MalformedSlewing malformed) {
+  const std::string expire = num::FormatInt(ExpireTime());
+  ProfileSettingsStore* store = g_mount.load();
+  if (!store) return;
+  // The axis kept is read in the same step that writes: a poll cannot slip its value in between.
+  store->Update([raAxis, decAxis, malformed, expire](ProfileSettingsStore::Editor& values) {
+    std::string current = "00";
+    if (raAxis < 0 || raAxis > 1 || decAxis < 0 || decAxis > 1) {
+      current = values.Get("MountSlewing");
+      if (current.size() != 2) {
+        if (malformed == MalformedSlewing::LeaveAlone) return;
+        current = "00";
+      }
+    }
+    std::string value(2, '0');
+    value[0] = raAxis == 0 ? '0' : raAxis == 1 ? '1' : current[0];
+    value[1] = decAxis == 0 ? '0' : decAxis == 1 ? '1' : current[1];
+    values.Set("MountSlewing", value);
+    values.Set(Companion("MountSlewing"), expire);
+  });
+}
+
+void SetMountTracking(bool tracking) {
+  WriteLiveStatus(g_mount.load(), "MountTracking", tracking ? "1" : "0", ExpireTime());
+}
+void ClearMountParked() { WriteLiveStatus(g_mount.load(), "MountParked", "0", ExpireTime()); }
+void SetFocuserInMotion(bool moving) {
+  WriteLiveStatus(g_focuser.load(), "FocuserInMotion", moving ? "1" : "0", ExpireTime());
+}
+void SetRotatorInMotion(bool moving) {
+  WriteLiveStatus(g_focuser.load(), "RotatorInMotion", moving ? "1" : "0", ExpireTime());
+}
+void SetRotatorReversed(bool reversed) {
+  WriteLiveStatus(g_focuser.load(), "RotatorReversed", reversed ? "1" : "0", ExpireTime());
+}
 
 bool IsInMotion(bool focuser) {
   const std::string key = focuser ? "FocuserInMotion" : "RotatorInMotion";
@@ -242,26 +328,15 @@ MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& actio
   if (gate != MoveGateResult::Ran) return gate;
   try {
     action();
-    StartMoveGateRelease(focuser);
   } catch (...) {
     Gate().Release();
     throw;
   }
+  // From here nothing can fail: a move that was sent is answered as sent.
+  StartMoveGateRelease(focuser);
   return MoveGateResult::Ran;
 }
 
-void StartMoveGateRelease(bool focuser) {
-  const bool started = StartBackgroundTask([focuser] {
-    struct ReleaseAtEnd {
-      ~ReleaseAtEnd() { Gate().Release(); }
-    } release;
-    // An interval: the steady clock, so a step of the system clock neither holds nor frees the gate.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Durations().moveGateReleaseMaxMs.load());
-    while (std::chrono::steady_clock::now() < end && IsInMotion(focuser))
-      if (!PauseUnlessShuttingDown(std::chrono::milliseconds(Durations().moveGatePollMs.load()))) return;
-  });
-  // Shut-down has begun: nobody will move again, the gate is simply freed.
-  if (!started) Gate().Release();
-}
+void StartMoveGateRelease(bool focuser) noexcept { Gate().HandToMotion(focuser); }
 
 }  // namespace astrovane::Fundamentals

@@ -63,8 +63,27 @@ struct SettingsDurations {
 };
 SettingsDurations& Durations();
 
-// Live-status writers: the key, then "<key>CommandExpireTime" = now + 2000 ms.
-void SetMountSlewing(int raAxis, int decAxis);
+// A live-status key K and its companion K + "CommandExpireTime": a command's prediction writes K and a
+// time into the companion; until that time has passed the status polls leave K alone.
+//
+// A prediction: K = value and its companion = expire (program clock), as one store step, so that no
+// poll comes between the two. Nothing is read back: the step's change is in the store at once (it
+// stands for the write-and-confirm of each key).
+void WriteLiveStatus(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                     std::int64_t expire);
+// What a companion that holds no time means to a poll.
+enum class CompanionWithoutTime { Claims, Lapsed };
+// A status poll's write: K = value unless a command claimed K, that is unless its companion holds a time
+// that is not earlier than now. The check and the write are one store step, so a prediction made while
+// the poll runs is never replaced by what the device said before it; nothing is read back here either.
+void WriteUnlessClaimed(ProfileSettingsStore* store, const std::string& key, const std::string& value,
+                        std::int64_t now, CompanionWithoutTime withoutTime = CompanionWithoutTime::Claims);
+
+// Live-status writers: the key and "<key>CommandExpireTime" = now + 2000 ms, one prediction each.
+// An axis outside 0..1 keeps its character of "MountSlewing" (read in the same step); over a value that
+// is not two characters long the windows build on "00", while the Alpaca telescope writes nothing.
+enum class MalformedSlewing { BuildOnIdle, LeaveAlone };
+void SetMountSlewing(int raAxis, int decAxis, MalformedSlewing malformed = MalformedSlewing::BuildOnIdle);
 void SetMountTracking(bool tracking);
 void ClearMountParked();
 void SetFocuserInMotion(bool moving);
@@ -79,7 +98,9 @@ bool IsInMotion(bool focuser);
 enum class MoveGateResult { Ran, Busy, Stopped };
 // Runs an Alpaca focuser or rotator move under the one-permit move gate.
 MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& action, std::stop_token stop = {});
-// Hands the held permit to a background task that frees it once the device has stopped moving.
-void StartMoveGateRelease(bool focuser);
+// Hands the held permit to the device's motion: it is free again once the device no longer moves
+// (IsInMotion) or moveGateReleaseMaxMs have passed; a mover waiting for it looks at once and then every
+// moveGatePollMs. No thread is started, so this cannot fail.
+void StartMoveGateRelease(bool focuser) noexcept;
 
 }  // namespace astrovane::Fundamentals

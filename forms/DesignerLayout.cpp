@@ -4,10 +4,21 @@
 
 #include "core/Language.h"
 #include "forms/Button.h"
+#include "forms/Form.h"
 #include "forms/Label.h"
+#include "forms/ListView.h"
 #include "forms/TextBox.h"
 
 namespace astrovane::forms {
+namespace {
+
+ListView& ListOf(const DesignerControl& row, QWidget& control) {
+  auto* list = dynamic_cast<ListView*>(&control);
+  if (!list) throw std::logic_error(std::string("designer row ") + row.name + " has columns but is no list");
+  return *list;
+}
+
+}  // namespace
 
 std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const DesignerControl> controls) {
   DesignerLayoutBuilder layout(form);
@@ -15,8 +26,22 @@ std::vector<BoundRow> BuildDesignerLayout(QWidget& form, std::span<const Designe
   return layout.BoundRows();
 }
 
+void SetWindowTitleText(QWidget& window, const QString& text) {
+  if (auto* form = dynamic_cast<Form*>(&window)) form->SetText(text);
+}
+
+void ChangeWindowTitleText(QWidget& window, const QString& text) {
+  auto* form = dynamic_cast<Form*>(&window);
+  if (form && form->Text() != text) form->SetText(text);
+}
+
 void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, const void* ownerKind, void* owner) {
   for (const DesignerControl& row : controls) {
+    if (IsTitle(row)) {
+      if (row.english) row.setText(form_, QString::fromUtf8(row.english));
+      bound_.push_back(BoundRow{&row, &form_});
+      continue;
+    }
     // Checked before anything is made, so a wrong owner never receives a control.
     if (row.bind && row.owner != ownerKind) {
       throw std::logic_error(std::string("designer row ") + row.name + " is built without its owner");
@@ -45,7 +70,14 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
       }
     }
     if (row.english) row.setText(*control, QString::fromUtf8(row.english));
-    if (row.bind) row.bind(owner, *control);
+    if (!row.columns.empty()) {
+      ListView& list = ListOf(row, *control);
+      for (const ColumnCaption& column : row.columns) {
+        list.Columns().push_back(ColumnHeader{QString::fromUtf8(column.english), column.width});
+      }
+      list.Rebuild();
+    }
+    if (row.bind) row.bind(owner, row.slot, *control);
     made_[row.name] = control;
     bound_.push_back(BoundRow{&row, control});
   }
@@ -55,6 +87,15 @@ void WriteCaptions(std::span<const BoundRow> rows, int language) {
   for (const BoundRow& bound : rows) {
     const DesignerControl& row = *bound.row;
     if (!IsCaption(row) || !bound.control) continue;
+    if (!row.columns.empty()) {
+      ListView& list = ListOf(row, *bound.control);
+      for (std::size_t i = 0; i < row.columns.size() && i < list.Columns().size(); ++i) {
+        const ColumnCaption& column = row.columns[i];
+        list.Columns()[i].Text = QString::fromUtf8(ByLanguage(IsChinese(language), column.english, column.chinese));
+      }
+      list.Rebuild();
+      continue;
+    }
     const QString text = QString::fromUtf8(ByLanguage(IsChinese(language), row.english, row.chinese));
     if (row.changeText) {
       row.changeText(*bound.control, text);
@@ -67,7 +108,8 @@ void WriteCaptions(std::span<const BoundRow> rows, int language) {
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language) {
   std::vector<BoundRow> rows;
   for (const DesignerControl& row : controls) {
-    if (QWidget* control = form.findChild<QWidget*>(QString::fromUtf8(row.name))) rows.push_back(BoundRow{&row, control});
+    QWidget* control = IsTitle(row) ? &form : form.findChild<QWidget*>(QString::fromUtf8(row.name));
+    if (control) rows.push_back(BoundRow{&row, control});
   }
   WriteCaptions(rows, language);
 }

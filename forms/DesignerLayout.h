@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -9,9 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Language.h"
+
 namespace astrovane::forms {
 
-// Sets a control's design text: our controls' SetText, else Qt's setText, else a title.
+// Sets a control's design text: our controls' SetText (a window's: its title), else Qt's setText, else a
+// title.
 template <typename T>
 void SetDesignText(T& control, const QString& text) {
   if constexpr (requires { control.SetText(text); }) {
@@ -26,11 +30,13 @@ void SetDesignText(T& control, const QString& text) {
   }
 }
 
-// A control's design text as SetDesignText writes it; none for a kind without one.
+// A control's design text as SetDesignText writes it (a window's title); none for a kind without one.
 template <typename T>
 std::optional<QString> DesignTextOf(const T& control) {
   if constexpr (requires { control.GetText(); }) {
     return control.GetText();
+  } else if constexpr (requires { control.Text(); }) {
+    return control.Text();
   } else if constexpr (requires { control.text(); }) {
     return control.text();
   } else if constexpr (requires { control.title(); }) {
@@ -55,14 +61,40 @@ void SetControlText(QWidget& control, const QString& text) {
   if (auto* typed = dynamic_cast<T*>(&control)) SetDesignText(*typed, text);
 }
 
-// Sets it only when it differs: writing a caption again repaints the control (a button, a group box)
-// even when the text stays the same.
+// Writes a caption only when the control does not show it already: writing a caption again repaints
+// the control (a button, a group box) even when the text stays the same.
+template <typename T>
+void WriteCaption(T& control, const QString& text) {
+  if (DesignTextOf(control) == text) return;
+  SetDesignText(control, text);
+}
+
+// A caption in both languages (UTF-8); a window's state captions are kept as these, each written once.
+struct Caption {
+  const char* english;
+  const char* chinese;
+  // The text of a language (1 Chinese, any other English).
+  QString In(int language) const { return QString::fromUtf8(ByLanguage(IsChinese(language), english, chinese)); }
+};
+
+// The caption of a state in a language, written only when the control does not show it already.
+template <typename T>
+void WriteCaption(T& control, const Caption& caption, int language) {
+  WriteCaption(control, caption.In(language));
+}
+
+// WriteCaption for a control that MakeControl<T> made.
 template <typename T>
 void ChangeControlText(QWidget& control, const QString& text) {
-  auto* typed = dynamic_cast<T*>(&control);
-  if (!typed || DesignTextOf(*typed) == text) return;
-  SetDesignText(*typed, text);
+  if (auto* typed = dynamic_cast<T*>(&control)) WriteCaption(*typed, text);
 }
+
+// A column of a list in both languages, with its design width (at 96 DPI).
+struct ColumnCaption {
+  const char* english;
+  const char* chinese;
+  int width;
+};
 
 // One control of a window's design: its designer name, kind, place on its parent in device-independent
 // units, and its design texts in English and Chinese (null: the control has no text). parent names
@@ -78,20 +110,42 @@ struct DesignerControl {
   const char* english;
   const char* chinese;
   const char* parent = nullptr;
-  // Where the built control goes: a field of an owner of the kind `owner` marks (null: nowhere; the
-  // control is then found by its name).
+  // Where the built control goes: a field of an owner of the kind `owner` marks, or the slot `slot` of
+  // an array field (null: nowhere, for a control its window never touches).
   const void* owner = nullptr;
-  void (*bind)(void* owner, QWidget& control) = nullptr;
+  void (*bind)(void* owner, int slot, QWidget& control) = nullptr;
   // The caption holds text the user chose: it is shortened with an ellipsis, never cut through a glyph
   // (a text box: it holds a name).
   bool userText = false;
   // Sets the text unless the control shows it already (the caption writer's step).
   void (*changeText)(QWidget& control, const QString& text) = nullptr;
+  int slot = 0;
+  // A list's columns: the layout gives the list its columns with their English captions, the caption
+  // writer the captions of the language (and rebuilds the list).
+  std::span<const ColumnCaption> columns{};
 };
 
-// A row with a text in each language is a caption that follows the language; the others (no text, or
-// only a design text that the window replaces with a value) are the window's own to write.
-constexpr bool IsCaption(const DesignerControl& row) { return row.english && row.chinese; }
+// A list row with its columns: WithColumns(Row<&Window::listViewStatistics>(...), kColumns).
+constexpr DesignerControl WithColumns(DesignerControl row, std::span<const ColumnCaption> columns) {
+  row.columns = columns;
+  return row;
+}
+
+// The window's own title as a row of its table (it makes no control): the layout gives the window its
+// English title, and the caption writer the title of the language.
+void SetWindowTitleText(QWidget& window, const QString& text);
+void ChangeWindowTitleText(QWidget& window, const QString& text);
+constexpr DesignerControl TitleRow(const char* english, const char* chinese) {
+  DesignerControl row{"", nullptr, &SetWindowTitleText, 0, 0, 0, 0, english, chinese};
+  row.changeText = &ChangeWindowTitleText;
+  return row;
+}
+constexpr bool IsTitle(const DesignerControl& row) { return row.create == nullptr; }
+
+// A row with a text in each language (or a list with its columns) is a caption that follows the
+// language; the others (no text, or only a design text that the window replaces with a value or a
+// state's caption) are the window's own to write.
+constexpr bool IsCaption(const DesignerControl& row) { return (row.english && row.chinese) || !row.columns.empty(); }
 
 // The least room, in designer units, between the end of a caption's text and the control that follows
 // it on the same line, so that the two never read as one word.
@@ -114,12 +168,22 @@ template <typename T, typename Owner>
 struct DesignerField<T* Owner::*> {
   using Control = T;
   using OwnerType = Owner;
+  static T*& Slot(Owner& owner, T* Owner::*field, int) { return owner.*field; }
+};
+// A field that holds several controls of one kind (a row of a repeated group): each row fills its slot.
+template <typename T, std::size_t N, typename Owner>
+struct DesignerField<std::array<T*, N> Owner::*> {
+  using Control = T;
+  using OwnerType = Owner;
+  static T*& Slot(Owner& owner, std::array<T*, N> Owner::*field, int slot) {
+    return (owner.*field).at(static_cast<std::size_t>(slot));
+  }
 };
 
 template <auto Field>
-void BindDesignerField(void* owner, QWidget& control) {
+void BindDesignerField(void* owner, int slot, QWidget& control) {
   using F = DesignerField<decltype(Field)>;
-  static_cast<typename F::OwnerType*>(owner)->*Field = &dynamic_cast<typename F::Control&>(control);
+  F::Slot(*static_cast<typename F::OwnerType*>(owner), Field, slot) = &dynamic_cast<typename F::Control&>(control);
 }
 
 // A row for kind T: Row<Button>("buttonApply", 10, 20, 80, 30, "Apply", "应用").
@@ -147,6 +211,18 @@ constexpr DesignerControl Row(const char* name, int left, int top, int width, in
                       parent,  &kDesignerOwner<typename F::OwnerType>,
                       &BindDesignerField<Field>};
   row.changeText = &ChangeControlText<typename F::Control>;
+  return row;
+}
+
+// A row whose control goes into one slot of an array field of its owner:
+// Row<&Panel::termBoxes>(3, "textBox4", 320, 210, 100, 26).
+template <auto Field>
+  requires requires { typename DesignerField<decltype(Field)>::Control; }
+constexpr DesignerControl Row(int slot, const char* name, int left, int top, int width, int height,
+                              const char* english = nullptr, const char* chinese = nullptr,
+                              const char* parent = nullptr) {
+  DesignerControl row = Row<Field>(name, left, top, width, height, english, chinese, parent);
+  row.slot = slot;
   return row;
 }
 
@@ -192,7 +268,8 @@ void WriteCaptions(std::span<const BoundRow> rows, int language);
 void ApplyDesignerTexts(QWidget& form, std::span<const DesignerControl> controls, int language);
 
 // The control of the window with that designer name, as kind T; throws std::logic_error when there is
-// none of that kind (a window's own table names it, so a miss is a programming error).
+// none of that kind. Windows reach their controls through their bound fields; this is for the tests and
+// tools, which find a control by name as a user-level tool does.
 template <typename T>
 T& FindControl(QWidget& form, const char* name) {
   for (QWidget* widget : form.findChildren<QWidget*>(QString::fromUtf8(name))) {

@@ -1,6 +1,6 @@
 #include "forms/SingleWindow.h"
 
-#include "core/ProgramState.h"
+#include "forms/CaptionLanguage.h"
 #include "forms/ModelessWindows.h"
 #include "forms/WindowHelpers.h"
 
@@ -30,14 +30,12 @@ void SingleWindow::TrackCaptionLanguage(std::atomic<int>& captionLanguage) {
 }
 
 void SingleWindow::ForgetCaptionLanguage() {
-  if (captionLanguage_) *captionLanguage_ = 99;
+  if (captionLanguage_) forms::ForgetCaptionLanguage(*captionLanguage_);
 }
 
 std::optional<int> SingleWindow::TakeLanguageChange() {
   if (!captionLanguage_) return std::nullopt;
-  const int language = Fundamentals::LanguageIndex.load();
-  if (captionLanguage_->exchange(language) == language) return std::nullopt;
-  return language;
+  return forms::TakeLanguageChange(*captionLanguage_);
 }
 
 }  // namespace astrovane::forms

@@ -33,10 +33,10 @@ class SingleWindow : public Form {
   // logged and dropped.
   void KeepPosition();
 
-  // The language the window's texts are written in is kept in a static of the window's class (its
-  // handlers and the tests read it there); tracking it starts as ForgetCaptionLanguage leaves it.
+  // The language the window's texts are written in is kept in a static of the window's class
+  // (forms/CaptionLanguage.h); tracking it starts as ForgetCaptionLanguage leaves it.
   void TrackCaptionLanguage(std::atomic<int>& captionLanguage);
-  // Sets the tracked language to 99, no language, so that the next refresh writes every text.
+  // Sets the tracked language to no language, so that the next refresh writes every text.
   void ForgetCaptionLanguage();
   // The program's language when it differs from the one the texts are in, then stored as the texts'
   // own; none when they are in it already or no language is tracked.

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/Language.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -12,49 +11,51 @@
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
+using Window = MountMechanicalZeroPositionCorrection;
 
+namespace {
 constexpr const char* kGroup = "groupBoxManualMovement";
+}  // namespace
 
 // clang-format off
-const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>(kGroup, 12, 8, 290, 206, "Manual Movement", "手动调整"),
-    Row<forms::Button>("buttonUpLeft", 16, 28, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonUp", 76, 28, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonUpRight", 136, 28, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonLeft", 16, 88, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonStop", 76, 88, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonRight", 136, 88, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonDownLeft", 16, 148, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonDown", 76, 148, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonDownRight", 136, 148, 54, 54, nullptr, nullptr, kGroup),
-    Row<forms::ComboBox>("comboBoxCenteringRate", 200, 100, 80, 30, nullptr, nullptr, kGroup),
-    Row<forms::Button>("buttonConfirmCorrection", 12, 222, 290, 40, "Confirm Correction", "确认校正完成"),
+const forms::DesignerControl MountMechanicalZeroPositionCorrection::kLayout[] = {
+    forms::TitleRow("Mechanical Zero Position Correction", "机械零位校正"),
+    Row<&Window::groupBoxManualMovement_>(kGroup, 12, 8, 290, 206, "Manual Movement", "手动调整"),
+    Row<&Window::buttonUpLeft_>("buttonUpLeft", 16, 28, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonUp_>("buttonUp", 76, 28, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonUpRight_>("buttonUpRight", 136, 28, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonLeft_>("buttonLeft", 16, 88, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonStop_>("buttonStop", 76, 88, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonRight_>("buttonRight", 136, 88, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonDownLeft_>("buttonDownLeft", 16, 148, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonDown_>("buttonDown", 76, 148, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::buttonDownRight_>("buttonDownRight", 136, 148, 54, 54, nullptr, nullptr, kGroup),
+    Row<&Window::comboBoxCenteringRate>("comboBoxCenteringRate", 200, 100, 80, 30, nullptr, nullptr, kGroup),
+    Row<&Window::buttonConfirmCorrection_>("buttonConfirmCorrection", 12, 222, 290, 40, "Confirm Correction", "确认校正完成"),
 };
 // clang-format on
 
-constexpr std::pair<const char*, const char*> kPictures[] = {
-    {"buttonStop", "STOP_34.png"},   {"buttonUp", "Dir1.png"},     {"buttonUpRight", "Dir2.png"},
-    {"buttonRight", "Dir3.png"},     {"buttonDownRight", "Dir4.png"}, {"buttonDown", "Dir5.png"},
-    {"buttonDownLeft", "Dir6.png"}, {"buttonLeft", "Dir7.png"},   {"buttonUpLeft", "Dir8.png"},
+const std::pair<forms::Button* MountMechanicalZeroPositionCorrection::*, const char*> Window::kPictures[] = {
+    {&Window::buttonStop_, "STOP_34.png"},   {&Window::buttonUp_, "Dir1.png"},
+    {&Window::buttonUpRight_, "Dir2.png"},   {&Window::buttonRight_, "Dir3.png"},
+    {&Window::buttonDownRight_, "Dir4.png"}, {&Window::buttonDown_, "Dir5.png"},
+    {&Window::buttonDownLeft_, "Dir6.png"},  {&Window::buttonLeft_, "Dir7.png"},
+    {&Window::buttonUpLeft_, "Dir8.png"},
 };
-
-}  // namespace
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
     : MountMechanicalZeroPositionCorrection(MountManualMotion::Handlers()) {}
 
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(MotionHandlers motion)
-    : MountWindow(kWindowKind, kLayout, CaptionLanguage), motion_(std::move(motion)) {
-  comboBoxCenteringRate = &Control<forms::ComboBox>("comboBoxCenteringRate");
+    : MountWindow(kWindowKind, CaptionLanguage), motion_(std::move(motion)) {
+  BuildLayout(kLayout, *this);
   // Fixed entries: the index alone goes to the mount, whatever the Mount tab's list shows.
   comboBoxCenteringRate->Items().AddRange({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("8x"),
                                            QStringLiteral("16x"), QStringLiteral("64x"), QStringLiteral("128x"),
                                            QStringLiteral("256x"), QStringLiteral("512x"), QStringLiteral("MAX")});
   SetClientSize(314, 271);
-  SetText(QStringLiteral("Mechanical Zero Position Correction"));
   if (motion_.wireMotionButtons) motion_.wireMotionButtons(*this);
   comboBoxCenteringRate->DropDown.Add([this](forms::ComboBox&, const forms::EventArgs&) {
     if (motion_.rateListOpened) motion_.rateListOpened();
@@ -64,7 +65,7 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
   comboBoxCenteringRate->DropDownClosed.Add([this](forms::ComboBox&, const forms::EventArgs&) {
     if (motion_.rateListClosed) motion_.rateListClosed(CurrentJulianMilliseconds());
   });
-  QObject::connect(&Control<forms::Button>("buttonConfirmCorrection"), &QPushButton::clicked, this, [this] {
+  QObject::connect(buttonConfirmCorrection_, &QPushButton::clicked, this, [this] {
     QueueMountCommand(mountcmd::ConfirmZeroPositionCorrection(), mountcmd::kAcceptedReplyLength);
     Close();
   });
@@ -86,11 +87,10 @@ void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexC
   }
 }
 
-void MountMechanicalZeroPositionCorrection::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
-  SetText(ByLanguage(chinese, "Mechanical Zero Position Correction", "机械零位校正"));
+void MountMechanicalZeroPositionCorrection::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   ApplyToHost();
-  Control<forms::GroupBox>(kGroup).UpdateColors();
+  groupBoxManualMovement_->UpdateColors();
 }
 
 void MountMechanicalZeroPositionCorrection::OnLoad(const forms::EventArgs&) { LoadButtonImages(); }
@@ -101,9 +101,9 @@ void MountMechanicalZeroPositionCorrection::LoadButtonImages() {
   if (dpi <= 0) dpi = 96;
   if (dpi == storedDpi_) return;
   storedDpi_ = dpi;
-  for (const auto& [name, picture] : kPictures) {
+  for (const auto& [button, picture] : kPictures) {
     const forms::Picture image = Fundamentals::LoadPicture(picture);
-    if (!image.IsNull()) Control<forms::Button>(name).SetImage(image);
+    if (!image.IsNull()) (this->*button)->SetImage(image);
   }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
+#include <utility>
+
 #include "mount/MountManualMotion.h"
 #include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
+class Button;
 class ComboBox;
-}
+class GroupBox;
+}  // namespace astrovane::forms
 
 namespace astrovane::mount {
 
@@ -29,7 +33,7 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
   static inline std::atomic<int> CaptionLanguage{99};
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
   void OnLoad(const forms::EventArgs& e) override;
   void OnDpiChanged(const forms::DpiChangedEventArgs& e) override;
 
@@ -37,8 +41,23 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
   void LoadButtonImages();
   void comboBoxCenteringRate_SelectedIndexChanged();
 
+  static const forms::DesignerControl kLayout[];
+  // The motion buttons and the pictures they show.
+  static const std::pair<forms::Button* MountMechanicalZeroPositionCorrection::*, const char*> kPictures[];
+
   MotionHandlers motion_;
+  forms::GroupBox* groupBoxManualMovement_ = nullptr;
+  forms::Button* buttonUpLeft_ = nullptr;
+  forms::Button* buttonUp_ = nullptr;
+  forms::Button* buttonUpRight_ = nullptr;
+  forms::Button* buttonLeft_ = nullptr;
+  forms::Button* buttonStop_ = nullptr;
+  forms::Button* buttonRight_ = nullptr;
+  forms::Button* buttonDownLeft_ = nullptr;
+  forms::Button* buttonDown_ = nullptr;
+  forms::Button* buttonDownRight_ = nullptr;
   forms::ComboBox* comboBoxCenteringRate = nullptr;
+  forms::Button* buttonConfirmCorrection_ = nullptr;
   int storedDpi_ = 0;
 };
 

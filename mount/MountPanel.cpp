@@ -9,6 +9,7 @@
 #include "core/FailureLog.h"
 #include "core/Language.h"
 #include "core/ProgramInfo.h"
+#include "forms/CaptionLanguage.h"
 #include "forms/DesignerLayout.h"
 #include "forms/ModelessWindows.h"
 #include "forms/UiDispatcher.h"
@@ -32,7 +33,7 @@ MountPanel::MountPanel(std::shared_ptr<BasicInformationGuards> guards) : guards_
   const std::int64_t now = Now();
   motion_.Reset(now);
   MountPanelWindowMenu::Reset(now);
-  CaptionLanguage = 99;
+  forms::ForgetCaptionLanguage(CaptionLanguage);
 
   status_.ShowModel();
   park_.ShowModel();
@@ -109,7 +110,8 @@ void MountPanel::ApplyFormTheme() { ApplyTabTheme(*this); }
 
 // ---------------------------------------------------------------- refresh
 
-void MountPanel::ApplyLanguageTexts(bool chinese) {
+void MountPanel::ApplyLanguage(int language) {
+  const bool chinese = IsChinese(language);
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
   const QString version = QString::fromStdString(Fundamentals::ProgramVersionText());
   if (chinese) {
@@ -118,7 +120,7 @@ void MountPanel::ApplyLanguageTexts(bool chinese) {
     SetText(QStringLiteral("Velsant Astrovane ") + version + QStringLiteral(" Mount Panel"));
   }
   // The rows without a text in each language are written by their part or the refresh.
-  forms::WriteCaptions(captions_, chinese ? 1 : 0);
+  forms::WriteCaptions(captions_, language);
   status_.ApplyLanguage(chinese);
   basicInformation_.ApplyLanguage(chinese);
   windowMenu_.ApplyLanguage(chinese);
@@ -138,10 +140,7 @@ void MountPanel::RefreshWindow() {
   motion_.UpdateCenteringRateList();
 
   const int language = Fundamentals::LanguageIndex.load();
-  if (language != CaptionLanguage) {
-    CaptionLanguage = language;
-    ApplyLanguageTexts(language == 1);
-  }
+  if (forms::TakeLanguageChange(CaptionLanguage, language)) ApplyLanguage(language);
   windowMenu_.UpdatePecOrProFeaturesButton();
   park_.CenterCountdownLabel();
 

@@ -29,8 +29,8 @@ class MountPanel : public forms::Form {
 
   // ---- window statics (one Mount tab at a time); UI thread unless atomic. The parts keep their own.
   static inline std::atomic<bool> IsOpen{false};
-  // The language the captions were last written in (99: none yet).
-  static inline int CaptionLanguage = 99;
+  // The language the captions were last written in (99: none yet; forms/CaptionLanguage.h).
+  static inline std::atomic<int> CaptionLanguage{99};
   // The refresh period; tests may shorten it before a panel is made.
   static inline int RefreshIntervalMs = 100;
 
@@ -49,7 +49,8 @@ class MountPanel : public forms::Form {
 
  private:
   void InitializeComponent();
-  void ApplyLanguageTexts(bool chinese);
+  // The captions of a language: the parts' tables, then each part's captions that follow a state.
+  void ApplyLanguage(int language);
 
   void MountPanel_Load();
   void MountPanel_FormClosed();

@@ -22,6 +22,14 @@ using forms::MaskedTextBox;
 using forms::Row;
 using namespace panel;
 
+namespace {
+// The two buttons read otherwise while the fields are being edited.
+constexpr forms::Caption kSetValues{"Set Values", "修改参数"};
+constexpr forms::Caption kApplyToMount{"Apply to Mount", "保存更改"};
+constexpr forms::Caption kSyncFromPcTime{"Sync from PC Time", "从PC同步时间"};
+constexpr forms::Caption kDiscardChanges{"Discard Changes", "放弃更改"};
+}  // namespace
+
 const forms::DesignerControl MountPanelBasicInformation::kRows[] = {
     Row<&MountPanelBasicInformation::groupBoxBasicInformation>("groupBoxBasicInformation", 532, 6, 306, 312,
                                                                "Basic Information", "基本信息"),
@@ -47,9 +55,9 @@ const forms::DesignerControl MountPanelBasicInformation::kRows[] = {
                                                               "groupBoxBasicInformation"),
     Row<&MountPanelBasicInformation::checkBoxDST>("checkBoxDST", 10, 246, 286, 25, "Daylight Saving Time", "夏令时",
                                                   "groupBoxBasicInformation"),
-    Row<&MountPanelBasicInformation::buttonSetValues>("buttonSetValues", 10, 276, 112, 29, "Set Values", nullptr,
+    Row<&MountPanelBasicInformation::buttonSetValues>("buttonSetValues", 10, 276, 112, 29, kSetValues.english, nullptr,
                                                       "groupBoxBasicInformation"),
-    Row<&MountPanelBasicInformation::buttonSyncTime>("buttonSyncTime", 128, 276, 168, 29, "Sync from PC Time", nullptr,
+    Row<&MountPanelBasicInformation::buttonSyncTime>("buttonSyncTime", 128, 276, 168, 29, kSyncFromPcTime.english, nullptr,
                                                      "groupBoxBasicInformation"),
 };
 
@@ -153,10 +161,9 @@ void MountPanelBasicInformation::checkBoxDST_Click() {
 }
 
 void MountPanelBasicInformation::ShowEditButtons(bool chinese, bool editing) {
-  SetButtonText(*buttonSetValues,
-                editing ? ByLanguage(chinese, "Apply to Mount", "保存更改") : ByLanguage(chinese, "Set Values", "修改参数"));
-  SetButtonText(*buttonSyncTime, editing ? ByLanguage(chinese, "Discard Changes", "放弃更改")
-                                         : ByLanguage(chinese, "Sync from PC Time", "从PC同步时间"));
+  const int language = chinese ? 1 : 0;
+  SetButtonText(*buttonSetValues, (editing ? kApplyToMount : kSetValues).In(language));
+  SetButtonText(*buttonSyncTime, (editing ? kDiscardChanges : kSyncFromPcTime).In(language));
 }
 
 void MountPanelBasicInformation::SetEditMode(bool editing) {

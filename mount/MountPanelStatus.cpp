@@ -17,9 +17,15 @@ using forms::Row;
 using forms::TextBox;
 using namespace panel;
 
+namespace {
+// The Chinese caption names the kind of mount.
+constexpr forms::Caption kEquatorialModel{"Mount Model", "赤道仪型号"};
+constexpr forms::Caption kAltAzimuthModel{"Mount Model", "经纬仪型号"};
+}  // namespace
+
 const forms::DesignerControl MountPanelStatus::kRows[] = {
     Row<&MountPanelStatus::labelSystemStatus>("labelSystemStatus", 12, 6, 260, 24, "Tracking with PEC Enabled"),
-    Row<&MountPanelStatus::labelMountModel>("labelMountModel", 12, 32, 96, 22, "Mount Model"),
+    Row<&MountPanelStatus::labelMountModel>("labelMountModel", 12, 32, 96, 22, kEquatorialModel.english),
     Row<&MountPanelStatus::labelMountModelValue>("labelMountModelValue", 110, 32, 168, 22, "Nocturo EQ Mode"),
     Row<&MountPanelStatus::labelGPS>("labelGPS", 12, 56, 260, 22, "NO GPS module"),
     Row<&MountPanelStatus::labelTrackingRate>("labelTrackingRate", 12, 80, 260, 22, "Tracking Rate: Sidereal"),
@@ -58,7 +64,7 @@ void MountPanelStatus::ShowModel() {
 
 void MountPanelStatus::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  labelMountModel->SetText(Utf8(ByLanguage(chinese, "Mount Model", altAz ? "经纬仪型号" : "赤道仪型号")));
+  labelMountModel->SetText((altAz ? kAltAzimuthModel : kEquatorialModel).In(chinese ? 1 : 0));
   groupBoxCoordinates->UpdateColors();
 }
 

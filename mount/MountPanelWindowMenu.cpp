@@ -15,6 +15,15 @@ using forms::Button;
 using forms::Row;
 using namespace panel;
 
+namespace {
+// The captions that follow the mount: the settings button names its kind in Chinese, the third advanced
+// button the window the model has.
+constexpr forms::Caption kEquatorialSettings{"Mount Settings", "赤道仪设置"};
+constexpr forms::Caption kAltAzimuthSettings{"Mount Settings", "经纬仪设置"};
+constexpr forms::Caption kPeriodicErrorCorrection{"Periodic Error Correction", "周期误差修正"};
+constexpr forms::Caption kProFeatures{"Pro Features", "专业功能"};
+}  // namespace
+
 const forms::DesignerControl MountPanelWindowMenu::kAdvanceFeaturesRows[] = {
     Row<&MountPanelWindowMenu::groupBoxAdvanceFeatures>("groupBoxAdvanceFeatures", 280, 284, 246, 132,
                                                         "Advance Features", "高级功能"),
@@ -23,7 +32,7 @@ const forms::DesignerControl MountPanelWindowMenu::kAdvanceFeaturesRows[] = {
     Row<&MountPanelWindowMenu::buttonAdvancedModel>("buttonAdvancedModel", 10, 59, 226, 29, "Advanced Model", "高级模型",
                                                     "groupBoxAdvanceFeatures"),
     Row<&MountPanelWindowMenu::buttonPeriodicErrorCorrectionOrProFeatures>(
-        "buttonPeriodicErrorCorrectionOrProFeatures", 10, 94, 226, 29, "Periodic Error Correction", nullptr,
+        "buttonPeriodicErrorCorrectionOrProFeatures", 10, 94, 226, 29, kPeriodicErrorCorrection.english, nullptr,
         "groupBoxAdvanceFeatures"),
 };
 
@@ -33,7 +42,7 @@ const forms::DesignerControl MountPanelWindowMenu::kMiscellaneousRows[] = {
                                                            "Camera & Optics", "相机和望远镜参数", "groupBoxMiscellaneous"),
     Row<&MountPanelWindowMenu::buttonPreferences>("buttonPreferences", 156, 22, 140, 29, "Preferences", "偏好设置",
                                                   "groupBoxMiscellaneous"),
-    Row<&MountPanelWindowMenu::buttonMountSettings>("buttonMountSettings", 10, 57, 286, 29, "Mount Settings", nullptr,
+    Row<&MountPanelWindowMenu::buttonMountSettings>("buttonMountSettings", 10, 57, 286, 29, kEquatorialSettings.english, nullptr,
                                                     "groupBoxMiscellaneous"),
 };
 
@@ -78,7 +87,7 @@ void MountPanelWindowMenu::ShowModel() {
 
 void MountPanelWindowMenu::ApplyLanguage(bool chinese) {
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  SetButtonText(*buttonMountSettings, Utf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
+  SetButtonText(*buttonMountSettings, (altAz ? kAltAzimuthSettings : kEquatorialSettings).In(chinese ? 1 : 0));
   for (Button* button : {buttonAdvancedModel, buttonCameraOpticsSettings, buttonPreferences}) button->UpdateContent();
   for (forms::GroupBox* group : {groupBoxAdvanceFeatures, groupBoxMiscellaneous}) {
     group->UpdateColors();
@@ -106,12 +115,12 @@ void MountPanelWindowMenu::UpdatePecOrProFeaturesButton() {
     case PecOrProFeatures::PeriodicErrorCorrection:
       button.setEnabled(true);
       button.setVisible(true);
-      SetButtonText(button, ByLanguage(chinese, "Periodic Error Correction", "周期误差修正"));
+      SetButtonText(button, kPeriodicErrorCorrection.In(chinese ? 1 : 0));
       break;
     case PecOrProFeatures::ProFeatures:
       button.setEnabled(true);
       button.setVisible(true);
-      SetButtonText(button, ByLanguage(chinese, "Pro Features", "专业功能"));
+      SetButtonText(button, kProFeatures.In(chinese ? 1 : 0));
       break;
     case PecOrProFeatures::None:
       button.setEnabled(false);

@@ -17,29 +17,39 @@
 #include "platform/Numbers.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
+using Window = MountPark;
+
+namespace {
+constexpr const char* kGroup = "groupBoxParkingPosition";
+// The confirm button parks now, or after the countdown when one is typed.
+constexpr forms::Caption kConfirmDelayParking{"Confirm Delay Parking", "确认延时归位"};
+constexpr forms::Caption kInitiateParking{"Initiate Parking", "立即归位"};
+}  // namespace
 
 // clang-format off
-const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>("groupBoxParkingPosition", 12, 6, 420, 112, "Parking Position", "归位位置选择"),
-    Row<forms::RadioButton>("radioButtonHorizon1", 14, 24, 196, 27, "Horizon Position 1", "水平位置1", "groupBoxParkingPosition"),
-    Row<forms::RadioButton>("radioButtonZenith1", 14, 52, 196, 27, "Zenith Position 1", "天顶位置1", "groupBoxParkingPosition"),
-    Row<forms::RadioButton>("radioButtonCurrentPosition", 14, 80, 196, 27, "Current Position", "当前位置", "groupBoxParkingPosition"),
-    Row<forms::RadioButton>("radioButtonHorizon2", 216, 24, 196, 27, "Horizon Position 2", "水平位置2", "groupBoxParkingPosition"),
-    Row<forms::RadioButton>("radioButtonZenith2", 216, 52, 196, 27, "Zenith Position 2", "天顶位置2", "groupBoxParkingPosition"),
-    Row<forms::RadioButton>("radioButtonUserDefined", 216, 80, 196, 27, "User Defined", "自定义位置", "groupBoxParkingPosition"),
-    Row<forms::Label>("labelAltitude", 14, 128, 76, 24, "Altitude", "高度"),
-    Row<forms::MaskedTextBox>("maskedTextBoxAltitude", 92, 126, 112, 28),
-    Row<forms::Label>("labelAzimuth", 222, 128, 76, 24, "Azimuth", "方位"),
-    Row<forms::MaskedTextBox>("maskedTextBoxAzimuth", 300, 126, 124, 28),
+const forms::DesignerControl MountPark::kLayout[] = {
+    forms::TitleRow("Park", "归位"),
+    Row<forms::GroupBox>(kGroup, 12, 6, 420, 112, "Parking Position", "归位位置选择"),
+    Row<&Window::radioButtonHorizon1>("radioButtonHorizon1", 14, 24, 196, 27, "Horizon Position 1", "水平位置1", kGroup),
+    Row<&Window::radioButtonZenith1>("radioButtonZenith1", 14, 52, 196, 27, "Zenith Position 1", "天顶位置1", kGroup),
+    Row<&Window::radioButtonCurrentPosition>("radioButtonCurrentPosition", 14, 80, 196, 27, "Current Position", "当前位置", kGroup),
+    Row<&Window::radioButtonHorizon2>("radioButtonHorizon2", 216, 24, 196, 27, "Horizon Position 2", "水平位置2", kGroup),
+    Row<&Window::radioButtonZenith2>("radioButtonZenith2", 216, 52, 196, 27, "Zenith Position 2", "天顶位置2", kGroup),
+    Row<&Window::radioButtonUserDefined>("radioButtonUserDefined", 216, 80, 196, 27, "User Defined", "自定义位置", kGroup),
+    Row<&Window::labelAltitude>("labelAltitude", 14, 128, 76, 24, "Altitude", "高度"),
+    Row<&Window::maskedTextBoxAltitude>("maskedTextBoxAltitude", 92, 126, 112, 28),
+    Row<&Window::labelAzimuth>("labelAzimuth", 222, 128, 76, 24, "Azimuth", "方位"),
+    Row<&Window::maskedTextBoxAzimuth>("maskedTextBoxAzimuth", 300, 126, 124, 28),
     Row<forms::Label>("labelCountdown", 14, 164, 100, 24, "Countdown", "倒计时"),
-    Row<forms::MaskedTextBox>("maskedTextBoxCountdown", 120, 162, 112, 28),
-    Row<forms::Button>("buttonSave", 12, 198, 206, 34, "Save Parking Position Only", "仅保存归位位置"),
-    Row<forms::Button>("buttonConfirm", 226, 198, 206, 34, "Confirm Delay Parking", "确认延时归位"),
+    Row<&Window::maskedTextBoxCountdown>("maskedTextBoxCountdown", 120, 162, 112, 28),
+    Row<&Window::buttonSave>("buttonSave", 12, 198, 206, 34, "Save Parking Position Only", "仅保存归位位置"),
+    Row<&Window::buttonConfirm>("buttonConfirm", 226, 198, 206, 34, kConfirmDelayParking.english),
 };
 // clang-format on
+
+namespace {
 
 const QString kAltitudeMask = QStringLiteral("00°00’00”");
 const QString kAzimuthMask = QStringLiteral("000°00’00”");
@@ -63,21 +73,10 @@ constexpr Preset kZenith2{89.99, 89.99, 269.99};
 
 }  // namespace
 
-MountPark::MountPark() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  buttonConfirm = &Control<forms::Button>("buttonConfirm");
-  buttonSave = &Control<forms::Button>("buttonSave");
-  maskedTextBoxAltitude = &Control<forms::MaskedTextBox>("maskedTextBoxAltitude");
-  maskedTextBoxAzimuth = &Control<forms::MaskedTextBox>("maskedTextBoxAzimuth");
-  maskedTextBoxCountdown = &Control<forms::MaskedTextBox>("maskedTextBoxCountdown");
-  radioButtonHorizon1 = &Control<forms::RadioButton>("radioButtonHorizon1");
-  radioButtonHorizon2 = &Control<forms::RadioButton>("radioButtonHorizon2");
-  radioButtonZenith1 = &Control<forms::RadioButton>("radioButtonZenith1");
-  radioButtonZenith2 = &Control<forms::RadioButton>("radioButtonZenith2");
-  radioButtonCurrentPosition = &Control<forms::RadioButton>("radioButtonCurrentPosition");
-  radioButtonUserDefined = &Control<forms::RadioButton>("radioButtonUserDefined");
+MountPark::MountPark() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
   SetClientSize(444, 241);
   SetMaximizeBox(false);
-  SetText(QStringLiteral("Park"));
 
   QObject::connect(buttonConfirm, &QPushButton::clicked, this, [this] { buttonConfirm_Click(); });
   QObject::connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
@@ -88,9 +87,7 @@ MountPark::MountPark() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
     choice->CheckedChanged.Add(
         [this](forms::RadioButton& sender, const forms::EventArgs&) { OnChoiceChanged(sender); });
   }
-  for (forms::Label* label : {&Control<forms::Label>("labelAltitude"), &Control<forms::Label>("labelAzimuth")}) {
-    label->setVisible(false);
-  }
+  for (forms::Label* label : {labelAltitude, labelAzimuth}) label->setVisible(false);
   maskedTextBoxAltitude->setVisible(false);
   maskedTextBoxAzimuth->setVisible(false);
 
@@ -197,8 +194,8 @@ void MountPark::OnChoiceChanged(forms::RadioButton& sender) {
     s.ParkAzimuth.store(s.MountAzimuth.load());
   }
   const bool userDefined = &sender == radioButtonUserDefined;
-  Control<forms::Label>("labelAltitude").setVisible(userDefined);
-  Control<forms::Label>("labelAzimuth").setVisible(userDefined);
+  labelAltitude->setVisible(userDefined);
+  labelAzimuth->setVisible(userDefined);
   maskedTextBoxAltitude->setVisible(userDefined);
   maskedTextBoxAzimuth->setVisible(userDefined);
 }
@@ -223,14 +220,11 @@ void MountPark::maskedTextBoxCountdown_TextChanged() {
 }
 
 void MountPark::UpdateConfirmCaption() {
-  const bool chinese = IsChinese();
-  buttonConfirm->SetText(DelayedPark ? ByLanguage(chinese, "Confirm Delay Parking", "确认延时归位")
-                                     : ByLanguage(chinese, "Initiate Parking", "立即归位"));
+  buttonConfirm->SetText((DelayedPark ? kConfirmDelayParking : kInitiateParking).In(IsChinese() ? 1 : 0));
 }
 
-void MountPark::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
-  SetText(ByLanguage(chinese, "Park", "归位"));
+void MountPark::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   ApplyToHost();
   UpdateConfirmCaption();
 }

@@ -6,6 +6,7 @@
 
 namespace astrovane::forms {
 class Button;
+class Label;
 class MaskedTextBox;
 class RadioButton;
 }  // namespace astrovane::forms
@@ -41,7 +42,7 @@ class MountPark : public MountWindow {
   bool ValidateAndSaveParkPosition();
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
   void OnWindowClosed() override;
 
  private:
@@ -54,8 +55,12 @@ class MountPark : public MountWindow {
   void UpdateConfirmCaption();
   void ShowError(const char* english, const char* chinese);
 
+  static const forms::DesignerControl kLayout[];
+
   forms::Button* buttonConfirm = nullptr;
   forms::Button* buttonSave = nullptr;
+  forms::Label* labelAltitude = nullptr;
+  forms::Label* labelAzimuth = nullptr;
   forms::MaskedTextBox* maskedTextBoxAltitude = nullptr;
   forms::MaskedTextBox* maskedTextBoxAzimuth = nullptr;
   forms::MaskedTextBox* maskedTextBoxCountdown = nullptr;

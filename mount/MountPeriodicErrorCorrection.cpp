@@ -15,46 +15,47 @@
 #include "platform/Clock.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
+using Window = MountPeriodicErrorCorrection;
+
+namespace {
+constexpr const char* kPlaybackGroup = "groupBoxPeriodicErrorCorrectionDataPlayback";
+constexpr const char* kRecordGroup = "groupBoxRecordPeriodicError";
+// Whether the mount's data are complete: the refresh writes it.
+constexpr forms::Caption kComplete{"Complete.", "完整."};
+constexpr forms::Caption kIncomplete{"Incomplete.", "不完整."};
+}  // namespace
 
 // clang-format off
-const forms::DesignerControl kLayout[] = {
-    Row<forms::Label>("labelPeriodicErrorDataIntegrity", 12, 14, 222, 24, "Periodic Error Data Integrity:", "周期误差数据完整性:"),
-    Row<forms::Label>("labelPeriodicErrorDataIntegrityValue", 236, 14, 100, 24, "Incomplete.", "不完整."),
-    Row<forms::GroupBox>("groupBoxPeriodicErrorCorrectionDataPlayback", 12, 48, 320, 140, "Periodic Error Correction Playback", "周期误差校正回放"),
-    Row<forms::RadioButton>("radioButtonPlaybackDisabled", 14, 28, 290, 27, "Playback Disabled", "禁用回放", "groupBoxPeriodicErrorCorrectionDataPlayback"),
-    Row<forms::RadioButton>("radioButtonPlaybackEnabled", 14, 60, 290, 27, "Playback Enabled", "启用回放", "groupBoxPeriodicErrorCorrectionDataPlayback"),
-    Row<forms::Button>("buttonConfirm", 14, 96, 292, 34, "Confirm", "确认", "groupBoxPeriodicErrorCorrectionDataPlayback"),
-    Row<forms::GroupBox>("groupBoxRecordPeriodicError", 12, 198, 320, 172, "Record Periodic Error Data", "录制周期误差数据"),
-    Row<forms::Button>("buttonStartRecord", 14, 28, 292, 34, "Start Record Periodic Error", "开始录制周期误差数据", "groupBoxRecordPeriodicError"),
-    Row<forms::Button>("buttonStopRecord", 14, 70, 292, 34, "Stop Record Periodic Error", "停止录制周期误差数据", "groupBoxRecordPeriodicError"),
-    Row<forms::Label>("labelElapsed", 30, 112, 260, 24, "Periodic Error Data Record Elapsed:", "录制周期误差数据已经历:", "groupBoxRecordPeriodicError"),
-    Row<forms::Label>("labelElapsedValue", 110, 138, 100, 24, "0 s", "0 秒", "groupBoxRecordPeriodicError"),
+const forms::DesignerControl MountPeriodicErrorCorrection::kLayout[] = {
+    forms::TitleRow("Periodic Error Correction", "周期误差校正"),
+    Row<&Window::labelPeriodicErrorDataIntegrity>("labelPeriodicErrorDataIntegrity", 12, 14, 222, 24, "Periodic Error Data Integrity:", "周期误差数据完整性:"),
+    Row<&Window::labelPeriodicErrorDataIntegrityValue>("labelPeriodicErrorDataIntegrityValue", 236, 14, 100, 24, kIncomplete.english),
+    Row<&Window::groupBoxPeriodicErrorCorrectionDataPlayback>(kPlaybackGroup, 12, 48, 320, 140, "Periodic Error Correction Playback", "周期误差校正回放"),
+    Row<&Window::radioButtonPlaybackDisabled>("radioButtonPlaybackDisabled", 14, 28, 290, 27, "Playback Disabled", "禁用回放", kPlaybackGroup),
+    Row<&Window::radioButtonPlaybackEnabled>("radioButtonPlaybackEnabled", 14, 60, 290, 27, "Playback Enabled", "启用回放", kPlaybackGroup),
+    Row<&Window::buttonConfirm>("buttonConfirm", 14, 96, 292, 34, "Confirm", "确认", kPlaybackGroup),
+    Row<&Window::groupBoxRecordPeriodicError>(kRecordGroup, 12, 198, 320, 172, "Record Periodic Error Data", "录制周期误差数据"),
+    Row<&Window::buttonStartRecord>("buttonStartRecord", 14, 28, 292, 34, "Start Record Periodic Error", "开始录制周期误差数据", kRecordGroup),
+    Row<&Window::buttonStopRecord>("buttonStopRecord", 14, 70, 292, 34, "Stop Record Periodic Error", "停止录制周期误差数据", kRecordGroup),
+    Row<&Window::labelElapsed>("labelElapsed", 30, 112, 260, 24, "Periodic Error Data Record Elapsed:", "录制周期误差数据已经历:", kRecordGroup),
+    Row<&Window::labelElapsedValue>("labelElapsedValue", 110, 138, 100, 24, "0 s", "0 秒", kRecordGroup),
 };
 // clang-format on
+
+namespace {
 
 constexpr std::int64_t kNoRecording = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
 MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
-    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  labelPeriodicErrorDataIntegrityValue = &Control<forms::Label>("labelPeriodicErrorDataIntegrityValue");
-  groupBoxPeriodicErrorCorrectionDataPlayback = &Control<forms::GroupBox>("groupBoxPeriodicErrorCorrectionDataPlayback");
-  groupBoxRecordPeriodicError = &Control<forms::GroupBox>("groupBoxRecordPeriodicError");
-  radioButtonPlaybackDisabled = &Control<forms::RadioButton>("radioButtonPlaybackDisabled");
-  radioButtonPlaybackEnabled = &Control<forms::RadioButton>("radioButtonPlaybackEnabled");
-  buttonConfirm = &Control<forms::Button>("buttonConfirm");
-  buttonStartRecord = &Control<forms::Button>("buttonStartRecord");
-  buttonStopRecord = &Control<forms::Button>("buttonStopRecord");
-  labelElapsed = &Control<forms::Label>("labelElapsed");
-  labelElapsedValue = &Control<forms::Label>("labelElapsedValue");
+    : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
   labelElapsed->setAlignment(Qt::AlignCenter);
   labelElapsedValue->setAlignment(Qt::AlignCenter);
   SetClientSize(344, 381);
-  SetText(QStringLiteral("Periodic Error Correction"));
 
   QObject::connect(buttonStartRecord, &QPushButton::clicked, this, [this] { buttonStartRecord_Click(); });
   QObject::connect(buttonStopRecord, &QPushButton::clicked, this, [this] { buttonStopRecord_Click(); });
@@ -72,14 +73,13 @@ void MountPeriodicErrorCorrection::ReadDataIntegrity() {
   QueryWithWait(mountcmd::GetPecDataIntegrity(), mountcmd::kPecDataReplyLength, [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
 }
 
-void MountPeriodicErrorCorrection::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
-  SetText(ByLanguage(chinese, "Periodic Error Correction", "周期误差校正"));
+void MountPeriodicErrorCorrection::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   ApplyToHost();
   // The value follows its caption, whose width depends on the language.
-  auto& caption = Control<forms::Label>("labelPeriodicErrorDataIntegrity");
-  labelPeriodicErrorDataIntegrityValue->move(caption.x() + caption.sizeHint().width() + 8,
-                                             labelPeriodicErrorDataIntegrityValue->y());
+  labelPeriodicErrorDataIntegrityValue->move(
+      labelPeriodicErrorDataIntegrity->x() + labelPeriodicErrorDataIntegrity->sizeHint().width() + 8,
+      labelPeriodicErrorDataIntegrityValue->y());
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
 }
 
@@ -99,9 +99,8 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
   labelElapsed->setEnabled(recording);
   labelElapsedValue->setEnabled(recording);
   buttonStopRecord->setEnabled(recording);
-  labelPeriodicErrorDataIntegrityValue->SetText(s.PecDataIntegrity.load() == 1
-                                                    ? ByLanguage(chinese, "Complete.", "完整.")
-                                                    : ByLanguage(chinese, "Incomplete.", "不完整."));
+  labelPeriodicErrorDataIntegrityValue->SetText((s.PecDataIntegrity.load() == 1 ? kComplete : kIncomplete)
+                                                    .In(chinese ? 1 : 0));
   if (recording) {
     std::int64_t elapsed = (CurrentJulianMilliseconds() - s.PecRecordStartMs.load()) / 1000;
     if (elapsed < 0) elapsed = 0;

@@ -29,7 +29,7 @@ class MountPeriodicErrorCorrection : public MountWindow {
   static inline int RecordTimeoutSeconds = 0;
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
   void WriteLiveTexts() override;
 
  private:
@@ -39,6 +39,9 @@ class MountPeriodicErrorCorrection : public MountWindow {
   void buttonConfirm_Click();
   void CenterInRecordGroup(forms::Label& label);
 
+  static const forms::DesignerControl kLayout[];
+
+  forms::Label* labelPeriodicErrorDataIntegrity = nullptr;
   forms::Label* labelPeriodicErrorDataIntegrityValue = nullptr;
   forms::GroupBox* groupBoxPeriodicErrorCorrectionDataPlayback = nullptr;
   forms::GroupBox* groupBoxRecordPeriodicError = nullptr;

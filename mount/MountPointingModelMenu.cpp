@@ -39,58 +39,61 @@ constexpr std::array<Term, 13> kTerms{{
     {"Dynamic Non Orthogonality", "动态不垂直度"},
 }};
 
-// The two buttons and the hidden read-out (a caption, a value box and a unit per term).
-std::vector<forms::DesignerControl> MakeLayout() {
-  static std::array<std::string, 39> names;
-  std::vector<forms::DesignerControl> rows{
-      Row<forms::Button>("buttonClearModel", 20, 28, 205, 40, "Clear Model Data", "清除模型数据"),
-      Row<forms::Button>("buttonDisplayModel", 20, 74, 205, 40, "Display Model Data", "显示模型数据"),
-  };
-  for (int i = 0; i < 13; ++i) {
-    names[i * 3] = "label" + std::to_string(i + 1);
-    names[i * 3 + 1] = "textBox" + std::to_string(i + 1);
-    names[i * 3 + 2] = "labelArcsec" + std::to_string(i + 1);
-    const int top = 120 + i * 30;
-    rows.push_back(Row<forms::Label>(names[i * 3].c_str(), 10, top, 300, 24, kTerms[i].english, kTerms[i].chinese));
-    rows.push_back(Row<forms::TextBox>(names[i * 3 + 1].c_str(), 320, top, 100, 26));
-    rows.push_back(Row<forms::Label>(names[i * 3 + 2].c_str(), 426, top, 60, 24, "arcsec", "角秒"));
-  }
-  return rows;
-}
-
-const std::vector<forms::DesignerControl>& Layout() {
-  static const std::vector<forms::DesignerControl> layout = MakeLayout();
-  return layout;
-}
-
-forms::TextBox& TermBox(QWidget& window, int index) {
-  const std::string name = "textBox" + std::to_string(index + 1);
-  return forms::FindControl<forms::TextBox>(window, name.c_str());
-}
+constexpr forms::Caption kEquatorialTitle{"Mount Pointing Model", "赤道仪指向模型"};
+constexpr forms::Caption kAltAzimuthTitle{"Mount Pointing Model", "经纬仪指向模型"};
 
 }  // namespace
 
-MountPointingModelMenu::MountPointingModelMenu()
-    : MountWindow(kWindowKind, Layout(), CaptionLanguage) {
-  buttonClearModel = &Control<forms::Button>("buttonClearModel");
-  buttonDisplayModel = &Control<forms::Button>("buttonDisplayModel");
-  for (const forms::DesignerControl& row : Layout()) {
-    if (QWidget* control = findChild<QWidget*>(QString::fromUtf8(row.name)); control && control != buttonClearModel) {
+const std::vector<forms::DesignerControl>& MountPointingModelMenu::Layout() {
+  static const std::array<std::string, 3 * kTermCount> names = [] {
+    std::array<std::string, 3 * kTermCount> made;
+    for (int i = 0; i < kTermCount; ++i) {
+      made[i * 3] = "label" + std::to_string(i + 1);
+      made[i * 3 + 1] = "textBox" + std::to_string(i + 1);
+      made[i * 3 + 2] = "labelArcsec" + std::to_string(i + 1);
+    }
+    return made;
+  }();
+  static const std::vector<forms::DesignerControl> layout = [] {
+    using Window = MountPointingModelMenu;
+    std::vector<forms::DesignerControl> rows{
+        Row<&Window::buttonClearModel>("buttonClearModel", 20, 28, 205, 40, "Clear Model Data", "清除模型数据"),
+        Row<&Window::buttonDisplayModel>("buttonDisplayModel", 20, 74, 205, 40, "Display Model Data", "显示模型数据"),
+    };
+    for (int i = 0; i < kTermCount; ++i) {
+      const int top = 120 + i * 30;
+      rows.push_back(Row<&Window::termLabels_>(i, names[i * 3].c_str(), 10, top, 300, 24, kTerms[i].english,
+                                               kTerms[i].chinese));
+      rows.push_back(Row<&Window::termBoxes_>(i, names[i * 3 + 1].c_str(), 320, top, 100, 26));
+      rows.push_back(Row<&Window::termUnits_>(i, names[i * 3 + 2].c_str(), 426, top, 60, 24, "arcsec", "角秒"));
+    }
+    return rows;
+  }();
+  return layout;
+}
+
+MountPointingModelMenu::MountPointingModelMenu() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(Layout(), *this);
+  // Only the first button shows; the rest of the design is the hidden read-out.
+  buttonDisplayModel->setVisible(false);
+  for (int i = 0; i < kTermCount; ++i) {
+    for (QWidget* control : std::initializer_list<QWidget*>{termLabels_[i], termBoxes_[i], termUnits_[i]}) {
       control->setVisible(false);
     }
   }
   SetClientSize(245, 95);
-  SetText(QStringLiteral("Mount Pointing Model"));
+  SetText(QString::fromUtf8(kEquatorialTitle.english));
   QObject::connect(buttonClearModel, &QPushButton::clicked, this, [this] { buttonClearModel_Click(); });
   QObject::connect(buttonDisplayModel, &QPushButton::clicked, this, [this] { DisplayModel(); });
   ApplyTheme();
   StartRefresh();
 }
 
-void MountPointingModelMenu::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
+void MountPointingModelMenu::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
+  // The Chinese title names the kind of mount.
   const bool altAz = SharedMountStatus().AltAzimuthMount.load();
-  SetText(QString::fromUtf8(ByLanguage(chinese, "Mount Pointing Model", altAz ? "经纬仪指向模型" : "赤道仪指向模型")));
+  forms::WriteCaption(*this, (altAz ? kAltAzimuthTitle : kEquatorialTitle).In(language));
   ApplyToHost();
 }
 
@@ -113,8 +116,8 @@ bool MountPointingModelMenu::DisplayModel() {
                               ByLanguage(chinese, "Error encountered!", "发生错误！"));
     return false;
   }
-  for (int i = 0; i < 13; ++i) {
-    TermBox(*this, i).SetText(QString::fromStdString(fmt::format("{:.2f}", s.PointingModelTerms[i].load())));
+  for (int i = 0; i < kTermCount; ++i) {
+    termBoxes_[i]->SetText(QString::fromStdString(fmt::format("{:.2f}", s.PointingModelTerms[i].load())));
   }
   buttonDisplayModel->setEnabled(true);
   ApplyTheme();

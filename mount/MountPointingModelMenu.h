@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -6,7 +7,9 @@
 
 namespace astrovane::forms {
 class Button;
-}
+class Label;
+class TextBox;
+}  // namespace astrovane::forms
 
 namespace astrovane::mount {
 
@@ -30,13 +33,19 @@ class MountPointingModelMenu : public MountWindow {
   bool DisplayModel();
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
 
  private:
+  static constexpr int kTermCount = 13;
+  // The two buttons and the hidden read-out (a caption, a value box and a unit per term).
+  static const std::vector<forms::DesignerControl>& Layout();
   void buttonClearModel_Click();
 
   forms::Button* buttonClearModel = nullptr;
   forms::Button* buttonDisplayModel = nullptr;
+  std::array<forms::Label*, kTermCount> termLabels_{};
+  std::array<forms::TextBox*, kTermCount> termBoxes_{};
+  std::array<forms::Label*, kTermCount> termUnits_{};
 };
 
 }  // namespace astrovane::mount

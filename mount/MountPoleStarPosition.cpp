@@ -13,18 +13,20 @@
 #include "forms/TextBox.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
 
-const forms::DesignerControl kLayout[] = {
-    Row<forms::Label>("labelPole", 12, 10, 240, 26, "Sigma Octantis", "Sigma Octantis"),
+// The star's name and the title follow the mount's hemisphere: the refresh writes them.
+const forms::DesignerControl MountPoleStarPosition::kLayout[] = {
+    Row<&MountPoleStarPosition::labelPole_>("labelPole", 12, 10, 240, 26, "Sigma Octantis"),
     Row<forms::Label>("labelRadius", 12, 50, 32, 24, "R=", "R="),
-    Row<forms::TextBox>("textBoxR", 46, 47, 104, 28),
+    Row<&MountPoleStarPosition::textBoxR_>("textBoxR", 46, 47, 104, 28),
     Row<forms::Label>("labelMinutesOfClock", 156, 50, 96, 24, "minutes", "分"),
     Row<forms::Label>("labelPosition", 12, 100, 84, 24, "Position", "位置"),
-    Row<forms::TextBox>("textBoxClock", 100, 97, 150, 28),
+    Row<&MountPoleStarPosition::textBoxClock_>("textBoxClock", 100, 97, 150, 28),
 };
+
+namespace {
 
 void ComputeFromMount(double& clockHours, double& distanceArcmin) {
   Fundamentals::AstronomyState state;
@@ -34,10 +36,10 @@ void ComputeFromMount(double& clockHours, double& distanceArcmin) {
 
 }  // namespace
 
-MountPoleStarPosition::MountPoleStarPosition()
-    : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  Control<forms::TextBox>("textBoxClock").SetReadOnly(true);
-  Control<forms::TextBox>("textBoxR").SetReadOnly(true);
+MountPoleStarPosition::MountPoleStarPosition() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
+  textBoxClock_->SetReadOnly(true);
+  textBoxR_->SetReadOnly(true);
   SetClientSize(264, 151);
   SetMaximizeBox(false);
   SetText(QStringLiteral("Position of Sigma Octantis"));
@@ -84,21 +86,15 @@ void MountPoleStarPosition::OnComputeTimerElapsed() {
 }
 
 void MountPoleStarPosition::ShowPoleStarPosition() {
-  Control<forms::TextBox>("textBoxR").SetText(QString::fromStdString(fmt::format("{:.1f}", Distance)));
-  Control<forms::TextBox>("textBoxClock")
-      .SetText(QString::fromStdString(fmt::format("{:02}h{:02}.{}m", ClockHours, ClockTenths / 10, ClockTenths % 10)));
-}
-
-void MountPoleStarPosition::WriteLanguageTexts(bool chinese) {
-  Control<forms::Label>("labelMinutesOfClock").SetText(ByLanguage(chinese, "minutes", "分"));
-  Control<forms::Label>("labelPosition").SetText(ByLanguage(chinese, "Position", "位置"));
+  textBoxR_->SetText(QString::fromStdString(fmt::format("{:.1f}", Distance)));
+  textBoxClock_->SetText(
+      QString::fromStdString(fmt::format("{:02}h{:02}.{}m", ClockHours, ClockTenths / 10, ClockTenths % 10)));
 }
 
 void MountPoleStarPosition::WriteLiveTexts() {
   const std::string name = SharedMountStatus().PoleStarName.Get().value_or("");
   const QString star = QString::fromStdString(name);
-  auto& label = Control<forms::Label>("labelPole");
-  if (label.GetText() != star) label.SetText(star);
+  if (labelPole_->GetText() != star) labelPole_->SetText(star);
   const QString title = IsChinese() ? star + QStringLiteral("位置") : QStringLiteral("Position of ") + star;
   if (Text() != title) {
     SetText(title);

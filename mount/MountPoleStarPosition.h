@@ -8,6 +8,11 @@
 
 #include "mount/MountWindowSupport.h"
 
+namespace astrovane::forms {
+class Label;
+class TextBox;
+}  // namespace astrovane::forms
+
 namespace astrovane::mount {
 
 // The pole-star position window: where the pole star of the mount's hemisphere sits in the polar scope
@@ -42,13 +47,17 @@ class MountPoleStarPosition : public MountWindow {
   void OnComputeTimerElapsed();
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
   void WriteLiveTexts() override;
   void OnWindowClosed() override;
 
  private:
   void ShowPoleStarPosition();
 
+  static const forms::DesignerControl kLayout[];
+
+  forms::Label* labelPole_ = nullptr;
+  forms::TextBox* textBoxR_ = nullptr;
+  forms::TextBox* textBoxClock_ = nullptr;
   QTimer ComputeTimer;
 };
 

@@ -9,34 +9,31 @@
 #include "forms/WindowLife.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
 
-const forms::DesignerControl kLayout[] = {
-    Row<forms::Button>("buttonCalibrateRAEncoder", 14, 14, 236, 42, "Calibrate Encoder of RA axis", "校准RA轴的码盘"),
-    Row<forms::Button>("buttonCalibrateDecEncoder", 14, 66, 236, 42, "Calibrate Encoder of Dec axis", "校准Dec轴的码盘"),
+const forms::DesignerControl MountProFeatures::kLayout[] = {
+    forms::TitleRow("Pro Features", "专业功能"),
+    Row<&MountProFeatures::buttonCalibrateRAEncoder_>("buttonCalibrateRAEncoder", 14, 14, 236, 42,
+                                                      "Calibrate Encoder of RA axis", "校准RA轴的码盘"),
+    Row<&MountProFeatures::buttonCalibrateDecEncoder_>("buttonCalibrateDecEncoder", 14, 66, 236, 42,
+                                                       "Calibrate Encoder of Dec axis", "校准Dec轴的码盘"),
 };
 
-}  // namespace
-
-MountProFeatures::MountProFeatures() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  auto& ra = Control<forms::Button>("buttonCalibrateRAEncoder");
-  auto& dec = Control<forms::Button>("buttonCalibrateDecEncoder");
+MountProFeatures::MountProFeatures() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
   SetClientSize(264, 121);
-  SetText(QStringLiteral("Pro Features"));
-  QObject::connect(&ra, &QPushButton::clicked, this, [this] { buttonCalibrateRAEncoder_Click(); });
-  QObject::connect(&dec, &QPushButton::clicked, this, [this] { buttonCalibrateDecEncoder_Click(); });
+  QObject::connect(buttonCalibrateRAEncoder_, &QPushButton::clicked, this, [this] { buttonCalibrateRAEncoder_Click(); });
+  QObject::connect(buttonCalibrateDecEncoder_, &QPushButton::clicked, this, [this] { buttonCalibrateDecEncoder_Click(); });
   // Read once: the buttons keep their state for the life of the window.
-  ra.setEnabled(SharedMountStatus().HasRaEncoder.load());
-  dec.setEnabled(SharedMountStatus().HasDecEncoder.load());
+  buttonCalibrateRAEncoder_->setEnabled(SharedMountStatus().HasRaEncoder.load());
+  buttonCalibrateDecEncoder_->setEnabled(SharedMountStatus().HasDecEncoder.load());
   ApplyTheme();
   StartRefresh();
 }
 
-void MountProFeatures::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
-  SetText(ByLanguage(chinese, "Pro Features", "专业功能"));
+void MountProFeatures::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   ApplyToHost();
 }
 

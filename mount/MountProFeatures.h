@@ -3,6 +3,10 @@
 
 #include "mount/MountWindowSupport.h"
 
+namespace astrovane::forms {
+class Button;
+}
+
 namespace astrovane::mount {
 
 // The pro features window: starts the calibration of the RA or Dec axis encoder in the mount.
@@ -19,11 +23,16 @@ class MountProFeatures : public MountWindow {
   static inline std::atomic<int> CaptionLanguage{99};
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
 
  private:
   void buttonCalibrateRAEncoder_Click();
   void buttonCalibrateDecEncoder_Click();
+
+  static const forms::DesignerControl kLayout[];
+
+  forms::Button* buttonCalibrateRAEncoder_ = nullptr;
+  forms::Button* buttonCalibrateDecEncoder_ = nullptr;
 };
 
 }  // namespace astrovane::mount

@@ -18,58 +18,70 @@
 #include "forms/MaskedTextBox.h"
 #include "forms/RadioButton.h"
 #include "forms/WindowLife.h"
-#include "platform/Numbers.h"
+#include "mount/MountSettingsRules.h"
 
 namespace astrovane::mount {
-namespace {
 
 using forms::Row;
+using Window = MountSettings;
+
+namespace {
+// The captions that follow the mount: the title and the mode switch name its kind, the second rate
+// choice is half the sidereal rate on the models that have no custom rate.
+constexpr forms::Caption kEquatorialTitle{"Mount Settings", "赤道仪设置"};
+constexpr forms::Caption kAltAzimuthTitle{"Mount Settings", "经纬仪设置"};
+constexpr forms::Caption kCustomRate{"Custom", "自定义"};
+constexpr forms::Caption kHalfSiderealRate{"1/2 Sidereal", "1/2恒星速"};
+constexpr forms::Caption kSwitchToAltAzimuth{"Switch to AA Mode", "切换至地平模式"};
+constexpr forms::Caption kSwitchToEquatorial{"Switch to EQ Mode", "切换至赤道模式"};
+}  // namespace
 
 // clang-format off
-const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>("groupBoxGuidingRate", 12, 8, 320, 172, "Guiding Rate", "导星速率"),
+const forms::DesignerControl MountSettings::kLayout[] = {
+    Row<&Window::groupBoxGuidingRate>("groupBoxGuidingRate", 12, 8, 320, 172, "Guiding Rate", "导星速率"),
     Row<forms::Label>("labelGuidingRateRA", 10, 30, 150, 24, "RA Guiding Rate", "赤经导星速率", "groupBoxGuidingRate"),
     Row<forms::Label>("label2", 160, 30, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA", 182, 27, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<&Window::maskedTextBoxGuidingRateRA>("maskedTextBoxGuidingRateRA", 182, 27, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
     Row<forms::Label>("labelxSidereal2", 230, 30, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
     Row<forms::Label>("labelGuidingRateDec", 10, 66, 150, 24, "Dec Guiding Rate", "赤纬导星速率", "groupBoxGuidingRate"),
     Row<forms::Label>("label1", 160, 66, 22, 24, "0.", "0.", "groupBoxGuidingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec", 182, 63, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
+    Row<&Window::maskedTextBoxGuidingRateDec>("maskedTextBoxGuidingRateDec", 182, 63, 44, 28, nullptr, nullptr, "groupBoxGuidingRate"),
     Row<forms::Label>("labelxSidereal1", 230, 66, 86, 24, "x Sidereal", "x 恒星速", "groupBoxGuidingRate"),
-    Row<forms::CheckBox>("checkBoxGuidingRateSame", 10, 104, 304, 52, "Using the same rate for both axes", "对赤经赤纬采用相同的导星速率", "groupBoxGuidingRate"),
+    Row<&Window::checkBoxGuidingRateSame>("checkBoxGuidingRateSame", 10, 104, 304, 52, "Using the same rate for both axes", "对赤经赤纬采用相同的导星速率", "groupBoxGuidingRate"),
     Row<forms::GroupBox>("groupBoxTrackingRate", 344, 8, 308, 172, "Tracking Rate", "跟踪速率"),
     Row<forms::Label>("labelTrackingRate", 10, 30, 118, 24, "Tracking Rate", "跟踪速率", "groupBoxTrackingRate"),
-    Row<forms::RadioButton>("radioButtonTrackingRatePreset", 130, 28, 170, 27, "Auto", "自动", "groupBoxTrackingRate"),
-    Row<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf", 130, 60, 170, 27, "Custom", "自定义", "groupBoxTrackingRate"),
+    Row<&Window::radioButtonTrackingRatePreset>("radioButtonTrackingRatePreset", 130, 28, 170, 27, "Auto", "自动", "groupBoxTrackingRate"),
+    Row<&Window::radioButtonTrackingRateCustomOrHalf>("radioButtonTrackingRateCustomOrHalf", 130, 60, 170, 27, kCustomRate.english, nullptr, "groupBoxTrackingRate"),
     Row<forms::Label>("labelCustomRate", 10, 106, 118, 24, "Custom Rate", "自定义速率", "groupBoxTrackingRate"),
-    Row<forms::MaskedTextBox>("maskedTextBoxCustomRate", 130, 103, 80, 28, nullptr, nullptr, "groupBoxTrackingRate"),
+    Row<&Window::maskedTextBoxCustomRate>("maskedTextBoxCustomRate", 130, 103, 80, 28, nullptr, nullptr, "groupBoxTrackingRate"),
     Row<forms::Label>("labelxSidereal3", 214, 106, 88, 24, "x Sidereal", "x 恒星速", "groupBoxTrackingRate"),
     Row<forms::GroupBox>("groupBoxAltitudeLimit", 12, 188, 320, 74, "Altitude Limit", "高度限位"),
-    Row<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit", 10, 32, 52, 28, nullptr, nullptr, "groupBoxAltitudeLimit"),
+    Row<&Window::maskedTextBoxAltitudeLimit>("maskedTextBoxAltitudeLimit", 10, 32, 52, 28, nullptr, nullptr, "groupBoxAltitudeLimit"),
     Row<forms::Label>("labelAboveHorizon", 68, 34, 244, 24, "Degree(s) Above Horizon", "度高于地平线", "groupBoxAltitudeLimit"),
-    Row<forms::GroupBox>("groupBoxMeridianBehavior", 344, 188, 308, 130, "Meridian Behavior", "中天翻转行为"),
-    Row<forms::RadioButton>("radioButtonStop", 10, 28, 290, 27, "Stop at Following Position", "停止在以下位置", "groupBoxMeridianBehavior"),
-    Row<forms::RadioButton>("radioButtonFlip", 10, 58, 290, 27, "Flip at Following Position", "在以下位置翻转", "groupBoxMeridianBehavior"),
-    Row<forms::MaskedTextBox>("maskedTextBoxMeridian", 10, 92, 44, 28, nullptr, nullptr, "groupBoxMeridianBehavior"),
+    Row<&Window::groupBoxMeridianBehavior>("groupBoxMeridianBehavior", 344, 188, 308, 130, "Meridian Behavior", "中天翻转行为"),
+    Row<&Window::radioButtonStop>("radioButtonStop", 10, 28, 290, 27, "Stop at Following Position", "停止在以下位置", "groupBoxMeridianBehavior"),
+    Row<&Window::radioButtonFlip>("radioButtonFlip", 10, 58, 290, 27, "Flip at Following Position", "在以下位置翻转", "groupBoxMeridianBehavior"),
+    Row<&Window::maskedTextBoxMeridian>("maskedTextBoxMeridian", 10, 92, 44, 28, nullptr, nullptr, "groupBoxMeridianBehavior"),
     Row<forms::Label>("labelDegree", 60, 94, 240, 24, "Degree(s) Past Meridian", "度过中天", "groupBoxMeridianBehavior"),
     Row<forms::Label>("labelMaxRate", 22, 276, 130, 24, "Maximum Rate", "最大速率"),
-    Row<forms::ComboBox>("comboBoxMaxRate", 156, 272, 176, 30),
-    Row<forms::GroupBox>("groupBoxGuidingFilter", 12, 314, 320, 74, "Auto-Guiding Filter of RA axis", "赤经导星开关"),
-    Row<forms::CheckBox>("checkBoxAllowGuiding", 10, 34, 300, 27, "Enable auto-guiding of RA axis", "允许赤经导星信号", "groupBoxGuidingFilter"),
+    Row<&Window::comboBoxMaxRate>("comboBoxMaxRate", 156, 272, 176, 30),
+    Row<&Window::groupBoxGuidingFilter>("groupBoxGuidingFilter", 12, 314, 320, 74, "Auto-Guiding Filter of RA axis", "赤经导星开关"),
+    Row<&Window::checkBoxAllowGuiding>("checkBoxAllowGuiding", 10, 34, 300, 27, "Enable auto-guiding of RA axis", "允许赤经导星信号", "groupBoxGuidingFilter"),
     Row<forms::GroupBox>("groupBoxDisplaySunWarning", 344, 326, 308, 62, "Display Warning about Sun", "显示太阳相关的警告"),
-    Row<forms::CheckBox>("checkBoxSunWarningOnce", 10, 28, 290, 27, "Only Prompt Once in this Session", "仅在本次会话提示一次", "groupBoxDisplaySunWarning"),
-    Row<forms::Button>("buttonApply", 12, 400, 200, 38, "Apply Settings", "应用设置"),
-    Row<forms::Button>("buttonResetAll", 222, 400, 226, 38, "Reset All Settings to Default", "重置所有设置至默认值"),
-    Row<forms::Button>("buttonSwitchMode", 458, 400, 194, 38, "Switch to AA Mode", "切换至地平模式"),
+    Row<&Window::checkBoxSunWarningOnce>("checkBoxSunWarningOnce", 10, 28, 290, 27, "Only Prompt Once in this Session", "仅在本次会话提示一次", "groupBoxDisplaySunWarning"),
+    Row<&Window::buttonApply>("buttonApply", 12, 400, 200, 38, "Apply Settings", "应用设置"),
+    Row<&Window::buttonResetAll>("buttonResetAll", 222, 400, 226, 38, "Reset All Settings to Default", "重置所有设置至默认值"),
+    Row<&Window::buttonSwitchMode>("buttonSwitchMode", 458, 400, 194, 38, kSwitchToAltAzimuth.english),
 };
 // clang-format on
+
+namespace {
+
 
 MountStatus& Status() { return SharedMountStatus(); }
 int ModelCode() { return Fundamentals::MountModelCode.load(); }
 bool HalfSiderealModel() { return ModelCode() == 10 || ModelCode() == 11; }
 bool HasMeridianTreatment() { return !Status().AltAzimuthMount.load() && !Status().PolarMount.load(); }
-
-std::optional<int> ParseInt(const QString& text) { return num::ParseInt32(text.toStdString()); }
 
 const char* FieldName(MountSettings::Field field, bool chinese) {
   switch (field) {
@@ -114,30 +126,12 @@ bool MountSettings::HasModeSwitch(int code) {
          (code >= 53 && code <= 60) || (code >= 66 && code <= 69) || code == 124 || code == 125;
 }
 
-MountSettings::MountSettings() : MountWindow(kWindowKind, kLayout, CaptionLanguage) {
-  groupBoxGuidingRate = &Control<forms::GroupBox>("groupBoxGuidingRate");
-  groupBoxMeridianBehavior = &Control<forms::GroupBox>("groupBoxMeridianBehavior");
-  groupBoxGuidingFilter = &Control<forms::GroupBox>("groupBoxGuidingFilter");
-  maskedTextBoxGuidingRateRA = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateRA");
-  maskedTextBoxGuidingRateDec = &Control<forms::MaskedTextBox>("maskedTextBoxGuidingRateDec");
-  maskedTextBoxCustomRate = &Control<forms::MaskedTextBox>("maskedTextBoxCustomRate");
-  maskedTextBoxAltitudeLimit = &Control<forms::MaskedTextBox>("maskedTextBoxAltitudeLimit");
-  maskedTextBoxMeridian = &Control<forms::MaskedTextBox>("maskedTextBoxMeridian");
-  checkBoxGuidingRateSame = &Control<forms::CheckBox>("checkBoxGuidingRateSame");
-  checkBoxAllowGuiding = &Control<forms::CheckBox>("checkBoxAllowGuiding");
-  checkBoxSunWarningOnce = &Control<forms::CheckBox>("checkBoxSunWarningOnce");
-  radioButtonTrackingRatePreset = &Control<forms::RadioButton>("radioButtonTrackingRatePreset");
-  radioButtonTrackingRateCustomOrHalf = &Control<forms::RadioButton>("radioButtonTrackingRateCustomOrHalf");
-  radioButtonStop = &Control<forms::RadioButton>("radioButtonStop");
-  radioButtonFlip = &Control<forms::RadioButton>("radioButtonFlip");
-  comboBoxMaxRate = &Control<forms::ComboBox>("comboBoxMaxRate");
-  buttonApply = &Control<forms::Button>("buttonApply");
-  buttonResetAll = &Control<forms::Button>("buttonResetAll");
-  buttonSwitchMode = &Control<forms::Button>("buttonSwitchMode");
+MountSettings::MountSettings() : MountWindow(kWindowKind, CaptionLanguage) {
+  BuildLayout(kLayout, *this);
   comboBoxMaxRate->Items().AddRange({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("Full Speed")});
   maskedTextBoxCustomRate->setEnabled(false);
   SetClientSize(664, 448);
-  SetText(QStringLiteral("Mount Settings"));
+  SetText(QString::fromUtf8(kEquatorialTitle.english));
 
   QObject::connect(buttonApply, &QPushButton::clicked, this, [this] { buttonApply_Click(); });
   QObject::connect(buttonResetAll, &QPushButton::clicked, this, [this] { buttonResetAll_Click(); });
@@ -204,75 +198,92 @@ std::string MountSettings::ReadSettings() {
   groupBoxMeridianBehavior->setEnabled(HasMeridianTreatment());
   ApplyFormTheme();
 
-  if (!altAz) {
-    s.RaGuidingRate.store(-1);
-    s.DecGuidingRate.store(-1);
-    read_[GuidingRate] = QueryWithWait(
-        mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength, [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
-    int ra = s.RaGuidingRate.load(), dec = s.DecGuidingRate.load();
-    if (ra < 1 || ra > 90) ra = 50;
-    if (dec < 10 || dec > 99) dec = 50;
-    maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", ra)));
-    maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", dec)));
-  }
-  if (s.PresetTrackingRate.load()) {
-    radioButtonTrackingRatePreset->SetChecked(true);
-  } else {
-    radioButtonTrackingRateCustomOrHalf->SetChecked(true);
-  }
-
-  s.CustomTrackingRate.store(0);
-  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength, [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
-  int rate = s.CustomTrackingRate.load();
-  if (rate == 0) rate = 10000;
-  if (rate < 1000) rate = 1000;
-  if (rate > 19000) rate = 19000;
-  maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
-
-  s.AltitudeLimit.store(-99);
-  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength, [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
-  int limit = s.AltitudeLimit.load();
-  if (limit < -89 || limit > 89) limit = 0;
-  maskedTextBoxAltitudeLimit->SetText(
-      QString::fromStdString(fmt::format("{}{:02}", limit < 0 ? '-' : '+', limit < 0 ? -limit : limit)));
-
-  if (HasMeridianTreatment()) {
-    s.MeridianTreatment.store(10000);
-    read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength, [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
-    int value = s.MeridianTreatment.load();
-    if (value == 10000) value = 0;
-    // A reply naming neither stopping nor flipping is as good as no reply.
-    if (value / 100 == 0) {
-      radioButtonStop->SetChecked(true);
-    } else if (value / 100 == 1) {
-      radioButtonFlip->SetChecked(true);
-    } else {
-      read_[Meridian] = false;
-    }
-    int degrees = value % 100;
-    MeridianDegrees = degrees < 0 ? 0 : ClampMeridianDegrees(degrees, ModelCode());
-    maskedTextBoxMeridian->SetText(QString::fromStdString(fmt::format("{:02}", MeridianDegrees)));
-  }
-
-  s.MaximumSlewRate.store(10);
-  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength, [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
-  int maximum = s.MaximumSlewRate.load();
-  if (maximum < 7 || maximum > 9) maximum = 9;
-  comboBoxMaxRate->SetSelectedIndex(maximum - 7);
-
+  if (!altAz) ReadGuidingRates(timeout);
+  ShowTrackingRateKind();
+  ReadCustomTrackingRate(timeout);
+  ReadAltitudeLimit(timeout);
+  if (HasMeridianTreatment()) ReadMeridianTreatment(timeout);
+  ReadMaximumRate(timeout);
   const bool pro = s.HasRaEncoder.load();
   groupBoxGuidingFilter->setEnabled(pro);
   ApplyFormTheme();
-  if (pro) {
-    s.GuidingFilterEnabled.store(-1);
-    read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength, [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
-    int filter = s.GuidingFilterEnabled.load();
-    if (filter == -1) filter = 1;
-    checkBoxAllowGuiding->SetChecked(filter != 0);
-  }
+  if (pro) ReadGuidingFilter(timeout);
   checkBoxSunWarningOnce->SetChecked(s.SunWarningOnce.load());
   populating_ = false;
+  return FailedReadNames(!altAz, pro);
+}
 
+void MountSettings::ReadGuidingRates(int timeout) {
+  MountStatus& s = Status();
+  s.RaGuidingRate.store(-1);
+  s.DecGuidingRate.store(-1);
+  read_[GuidingRate] = QueryWithWait(
+      mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength,
+      [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
+  const int ra = ShownRaGuidingRate(s.RaGuidingRate.load());
+  const int dec = ShownDecGuidingRate(s.DecGuidingRate.load());
+  maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", ra)));
+  maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", dec)));
+}
+
+void MountSettings::ReadCustomTrackingRate(int timeout) {
+  MountStatus& s = Status();
+  s.CustomTrackingRate.store(0);
+  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength,
+                                    [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
+  const int rate = ShownCustomTrackingRate(s.CustomTrackingRate.load());
+  maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
+}
+
+void MountSettings::ReadAltitudeLimit(int timeout) {
+  MountStatus& s = Status();
+  s.AltitudeLimit.store(-99);
+  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength,
+                                       [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
+  const int limit = ShownAltitudeLimit(s.AltitudeLimit.load());
+  maskedTextBoxAltitudeLimit->SetText(
+      QString::fromStdString(fmt::format("{}{:02}", limit < 0 ? '-' : '+', limit < 0 ? -limit : limit)));
+}
+
+void MountSettings::ReadMeridianTreatment(int timeout) {
+  MountStatus& s = Status();
+  s.MeridianTreatment.store(10000);
+  read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength,
+                                  [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
+  int value = s.MeridianTreatment.load();
+  if (value == 10000) value = 0;
+  // A reply naming neither stopping nor flipping is as good as no reply.
+  if (value / 100 == 0) {
+    radioButtonStop->SetChecked(true);
+  } else if (value / 100 == 1) {
+    radioButtonFlip->SetChecked(true);
+  } else {
+    read_[Meridian] = false;
+  }
+  const int degrees = value % 100;
+  MeridianDegrees = degrees < 0 ? 0 : ClampMeridianDegrees(degrees, ModelCode());
+  maskedTextBoxMeridian->SetText(QString::fromStdString(fmt::format("{:02}", MeridianDegrees)));
+}
+
+void MountSettings::ReadMaximumRate(int timeout) {
+  MountStatus& s = Status();
+  s.MaximumSlewRate.store(10);
+  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength,
+                                     [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
+  comboBoxMaxRate->SetSelectedIndex(ShownMaximumSlewRate(s.MaximumSlewRate.load()) - 7);
+}
+
+void MountSettings::ReadGuidingFilter(int timeout) {
+  MountStatus& s = Status();
+  s.GuidingFilterEnabled.store(-1);
+  read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength,
+                                       [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
+  int filter = s.GuidingFilterEnabled.load();
+  if (filter == -1) filter = 1;
+  checkBoxAllowGuiding->SetChecked(filter != 0);
+}
+
+std::string MountSettings::FailedReadNames(bool guidingRateAsked, bool guidingFilterAsked) const {
   // The reads that this model has and that failed.
   const bool chinese = IsChinese();
   std::string failed;
@@ -281,12 +292,12 @@ std::string MountSettings::ReadSettings() {
     if (!failed.empty()) failed += ByLanguage(chinese, ", ", "、");
     failed += FieldName(field, chinese);
   };
-  note(GuidingRate, !altAz);
+  note(GuidingRate, guidingRateAsked);
   note(CustomRate, true);
   note(AltitudeLimit, true);
   note(Meridian, HasMeridianTreatment());
   note(MaximumRate, true);
-  note(GuidingFilter, pro);
+  note(GuidingFilter, guidingFilterAsked);
   return failed;
 }
 
@@ -300,15 +311,13 @@ void MountSettings::ReportFailedRead(const std::string& names) {
                                            "。应用设置时只会发送已读取或已修改的值。"));
 }
 
-void MountSettings::WriteLanguageTexts(bool chinese) {
-  MountWindow::WriteLanguageTexts(chinese);
+void MountSettings::ApplyLanguage(int language) {
+  MountWindow::ApplyLanguage(language);
   const bool altAz = Status().AltAzimuthMount.load();
-  SetText(QString::fromUtf8(ByLanguage(chinese, "Mount Settings", altAz ? "经纬仪设置" : "赤道仪设置")));
+  SetText((altAz ? kAltAzimuthTitle : kEquatorialTitle).In(language));
   ApplyToHost();
-  radioButtonTrackingRateCustomOrHalf->setText(HalfSiderealModel() ? ByLanguage(chinese, "1/2 Sidereal", "1/2恒星速")
-                                                                   : ByLanguage(chinese, "Custom", "自定义"));
-  buttonSwitchMode->SetText(altAz ? ByLanguage(chinese, "Switch to EQ Mode", "切换至赤道模式")
-                                  : ByLanguage(chinese, "Switch to AA Mode", "切换至地平模式"));
+  radioButtonTrackingRateCustomOrHalf->setText((HalfSiderealModel() ? kHalfSiderealRate : kCustomRate).In(language));
+  buttonSwitchMode->SetText((altAz ? kSwitchToEquatorial : kSwitchToAltAzimuth).In(language));
   for (auto* group : findChildren<forms::GroupBox*>()) group->UpdateColors();
   for (auto* button : findChildren<forms::Button*>()) button->UpdateContent();
   ApplyFormTheme();
@@ -325,105 +334,112 @@ void MountSettings::ShowTrackingRateKind() {
 }
 
 void MountSettings::buttonApply_Click() {
-  MountStatus& s = Status();
-  const int model = ModelCode();
-  std::array<bool, 4> valid{};  // guiding rate, meridian limit, altitude limit, custom tracking rate
+  std::array<bool, kAppliedEntryCount> valid{};
+  valid[kGuidingRateEntry] = ApplyGuidingRates();
+  valid[kMeridianLimitEntry] = ApplyMeridianLimit();
+  ApplyTrackingRate();
+  valid[kCustomRateEntry] = ApplyCustomTrackingRate();
+  const std::optional<bool> altitudeLimit = ApplyAltitudeLimit();
+  // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
+  if (!altitudeLimit) return;
+  valid[kAltitudeLimitEntry] = *altitudeLimit;
+  ApplyMaximumRate();
+  ApplyGuidingFilter();
+  Status().SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
+  ReportInvalidEntries(valid);
+}
 
-  // 1. Guiding rates.
-  if (s.AltAzimuthMount.load() || !Applies(GuidingRate)) {
-    valid[0] = true;
-  } else {
-    const auto ra = ParseInt(maskedTextBoxGuidingRateRA->GetText());
-    if (ra && *ra >= 1 && *ra <= 90) {
-      maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", *ra)));
-      const auto dec = ParseInt(maskedTextBoxGuidingRateDec->GetText());
-      if (dec && *dec >= 10 && *dec <= 99) {
-        maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
-        QueueMountCommand(mountcmd::SetGuidingRates(*ra, *dec), mountcmd::kAcceptedReplyLength);
-        valid[0] = true;
-      }
-    }
-  }
-  // 2. Meridian limit.
-  if (!HasMeridianTreatment() || !Applies(Meridian)) {
-    valid[1] = true;
-  } else {
-    const int base = radioButtonStop->IsChecked() ? 0 : 100;
-    const auto degrees = ParseInt(maskedTextBoxMeridian->GetText());
-    if (degrees && *degrees >= 0) {
-      MeridianDegrees = ClampMeridianDegrees(*degrees, model);
-      QueueMountCommand(mountcmd::SetMeridianTreatment(base + MeridianDegrees), mountcmd::kAcceptedReplyLength);
-      valid[1] = true;
-    }
-  }
-  // 3. Tracking rate.
+// 1. Guiding rates: the RA entry is written back in its two-digit form when it is valid, also when the
+// Dec entry is not.
+bool MountSettings::ApplyGuidingRates() {
+  if (Status().AltAzimuthMount.load() || !Applies(GuidingRate)) return true;
+  const auto ra = RaGuidingRateEntry(maskedTextBoxGuidingRateRA->GetText().toStdString());
+  if (!ra) return false;
+  maskedTextBoxGuidingRateRA->SetText(QString::fromStdString(fmt::format("{:02}", *ra)));
+  const auto dec = DecGuidingRateEntry(maskedTextBoxGuidingRateDec->GetText().toStdString());
+  if (!dec) return false;
+  maskedTextBoxGuidingRateDec->SetText(QString::fromStdString(fmt::format("{:02}", *dec)));
+  QueueMountCommand(mountcmd::SetGuidingRates(*ra, *dec), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 2. Meridian limit, cut to the model's limit.
+bool MountSettings::ApplyMeridianLimit() {
+  if (!HasMeridianTreatment() || !Applies(Meridian)) return true;
+  const int base = radioButtonStop->IsChecked() ? 0 : 100;
+  const auto degrees = MeridianDegreesEntry(maskedTextBoxMeridian->GetText().toStdString());
+  if (!degrees) return false;
+  MeridianDegrees = ClampMeridianDegrees(*degrees, ModelCode());
+  QueueMountCommand(mountcmd::SetMeridianTreatment(base + MeridianDegrees), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 3. Tracking rate: the preset one, or the custom (half sidereal on the models without custom rate).
+void MountSettings::ApplyTrackingRate() {
   if (radioButtonTrackingRatePreset->IsChecked()) {
-    QueueMountCommand(mountcmd::SetTrackingRate(s.TrackingRateCode.load()), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetTrackingRate(Status().TrackingRateCode.load()), mountcmd::kAcceptedReplyLength);
   } else if (radioButtonTrackingRateCustomOrHalf->IsChecked()) {
     QueueMountCommand(mountcmd::SetTrackingRate(HalfSiderealModel() ? 5 : 4), mountcmd::kAcceptedReplyLength);
   }
-  // 4. Custom tracking rate.
-  if (!Applies(CustomRate)) {
-    valid[3] = true;
-  } else if (const auto rate = num::ParseFiniteDouble(maskedTextBoxCustomRate->GetText().toStdString())) {
-    const double scaled = std::nearbyint(*rate * 10000.0);
-    if (scaled >= 1000 && scaled <= 19000) {
-      QueueMountCommand(mountcmd::SetCustomTrackingRate(static_cast<int>(scaled)), mountcmd::kAcceptedReplyLength);
-      valid[3] = true;
-    }
+}
+
+// 4. Custom tracking rate.
+bool MountSettings::ApplyCustomTrackingRate() {
+  if (!Applies(CustomRate)) return true;
+  const auto rate = CustomTrackingRateEntry(maskedTextBoxCustomRate->GetText().toStdString());
+  if (!rate) return false;
+  QueueMountCommand(mountcmd::SetCustomTrackingRate(*rate), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 5. Altitude limit: one below the horizon only after the user's OK (a Cancel still takes the entry).
+std::optional<bool> MountSettings::ApplyAltitudeLimit() {
+  if (!Applies(AltitudeLimit)) return true;
+  const auto limit = AltitudeLimitEntry(maskedTextBoxAltitudeLimit->GetText().toStdString());
+  if (!limit) return false;
+  bool send = true;
+  if (*limit < 0) {
+    const bool chinese = IsChinese();
+    const forms::FormAlive alive(*this);
+    const int answer = AskOkCancel(
+        ByLanguage(chinese, "Warning", "警告"),
+        ByLanguage(
+            chinese,
+            "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
+            "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。"));
+    if (!alive) return std::nullopt;
+    send = answer == ui::kAnswerOk;
   }
-  // 5. Altitude limit.
-  if (!Applies(AltitudeLimit)) {
-    valid[2] = true;
-  } else if (const auto limit = ParseInt(maskedTextBoxAltitudeLimit->GetText()); limit && *limit > -90 && *limit < 90) {
-    bool send = true;
-    if (*limit < 0) {
-      const bool chinese = IsChinese();
-      const forms::FormAlive alive(*this);
-      const int answer = AskOkCancel(
-          ByLanguage(chinese, "Warning", "警告"),
-          ByLanguage(
-              chinese,
-              "Your current altitude limit is below the horizon. Press OK to take your own risks and apply settings.",
-              "当前高度限位已低于地平线。按确定将应用此设置并承担潜在风险。"));
-      // Closed while the warning was open (a restart, a lost tab): nothing more is sent or shown.
-      if (!alive) return;
-      send = answer == ui::kAnswerOk;
-    }
-    if (send) {
-      QueueMountCommand(mountcmd::SetAltitudeLimit(*limit), mountcmd::kAcceptedReplyLength);
-    }
-    valid[2] = true;
-  }
-  // 6. Maximum rate.
+  if (send) QueueMountCommand(mountcmd::SetAltitudeLimit(*limit), mountcmd::kAcceptedReplyLength);
+  return true;
+}
+
+// 6. Maximum rate.
+void MountSettings::ApplyMaximumRate() {
   if (Applies(MaximumRate) && comboBoxMaxRate->SelectedIndex() >= 0) {
-    QueueMountCommand(mountcmd::SetMaximumSlewRate(comboBoxMaxRate->SelectedIndex() + 7), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetMaximumSlewRate(comboBoxMaxRate->SelectedIndex() + 7),
+                      mountcmd::kAcceptedReplyLength);
   }
-  // 7. RA guiding filter.
-  if (s.HasRaEncoder.load() && Applies(GuidingFilter)) {
+}
+
+// 7. RA guiding filter.
+void MountSettings::ApplyGuidingFilter() {
+  if (Status().HasRaEncoder.load() && Applies(GuidingFilter)) {
     QueueMountCommand(mountcmd::SetGuidingFilter(checkBoxAllowGuiding->IsChecked()), mountcmd::kAcceptedReplyLength);
   }
-  // 8. The Sun warning.
-  s.SunWarningOnce.store(checkBoxSunWarningOnce->IsChecked());
+}
 
-  // 9, 10. The invalid fields, in a fixed order.
+// 9, 10. Every entry taken closes the window; otherwise the refused ones are named and the mount is read
+// again.
+void MountSettings::ReportInvalidEntries(const std::array<bool, kAppliedEntryCount>& valid) {
   const bool chinese = IsChinese();
-  const char* english[] = {"Guiding Rate", "Meridian limit", "Altitude limit", "Custom tracking rate"};
-  const char* chineseNames[] = {"导星速率", "中天翻转限位", "高度限位", "自定义跟踪速率"};
-  const char* chineseSeparators[] = {"", " 、", " 、", ", "};
-  std::string list;
-  for (int i = 0; i < 4; ++i) {
-    if (valid[i]) continue;
-    if (!list.empty()) list += ByLanguage(chinese, ", ", chineseSeparators[i]);
-    list += ByLanguage(chinese, english[i], chineseNames[i]);
-  }
-  if (list.empty()) {
+  const std::string message = InvalidEntriesMessage(valid, chinese);
+  if (message.empty()) {
     Close();
     return;
   }
   const forms::FormAlive alive(*this);
-  Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
-                            ByLanguage(chinese, "Invalid ", "非法的") + list + ByLanguage(chinese, "!", "！"));
+  Fundamentals::ShowMessage(ErrorMessageCaption(chinese), message);
   if (!alive) return;
   const std::string failed = ReadSettings();
   if (!failed.empty()) ReportFailedRead(failed);

@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 
+#include "mount/MountSettingsRules.h"
 #include "mount/MountWindowSupport.h"
 
 namespace astrovane::forms {
@@ -42,19 +44,38 @@ class MountSettings : public MountWindow {
   bool WasRead(Field field) const { return read_[field]; }
 
  protected:
-  void WriteLanguageTexts(bool chinese) override;
+  void ApplyLanguage(int language) override;
 
  private:
   // Reads every setting the model has; returns the names of the reads that failed (empty when none).
   std::string ReadSettings();
+  void ReadGuidingRates(int timeoutMs);
+  void ReadCustomTrackingRate(int timeoutMs);
+  void ReadAltitudeLimit(int timeoutMs);
+  void ReadMeridianTreatment(int timeoutMs);
+  void ReadMaximumRate(int timeoutMs);
+  void ReadGuidingFilter(int timeoutMs);
+  std::string FailedReadNames(bool guidingRateAsked, bool guidingFilterAsked) const;
   void ReportFailedRead(const std::string& names);
   void ShowTrackingRateKind();
+  // Applies the entries in the order of their sections; each gives whether its entry was taken.
   void buttonApply_Click();
+  bool ApplyGuidingRates();
+  bool ApplyMeridianLimit();
+  void ApplyTrackingRate();
+  bool ApplyCustomTrackingRate();
+  // None when the window closed while it asked.
+  std::optional<bool> ApplyAltitudeLimit();
+  void ApplyMaximumRate();
+  void ApplyGuidingFilter();
+  void ReportInvalidEntries(const std::array<bool, kAppliedEntryCount>& valid);
   void buttonResetAll_Click();
   void buttonSwitchMode_Click();
   void ApplyFormTheme();
   void Touch(Field field);
   bool Applies(Field field) const { return read_[field] || touched_[field]; }
+
+  static const forms::DesignerControl kLayout[];
 
   forms::GroupBox* groupBoxGuidingRate = nullptr;
   forms::GroupBox* groupBoxMeridianBehavior = nullptr;

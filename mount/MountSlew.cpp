@@ -51,11 +51,17 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string ErrorCaption(bool chinese) { return ErrorMessageCaption(chinese); }
 
+// The slew button asks for the pointing state once the mount offered both.
+constexpr forms::Caption kConfirmSlew{"Confirm Slew", "确认寻星"};
+constexpr forms::Caption kConfirmPointingAndSlew{"Confirm Pointing & Slew", "确认指向，然后寻星"};
+
 }  // namespace
 
 // The window's design. Rows with a Chinese text are captions that follow the language; the value labels
-// carry only their design text, which the display replaces.
+// carry only their design text, which the display replaces, and so do the captions that follow the
+// catalogue (magnitude, the third value) and the slew button's.
 const forms::DesignerControl MountSlew::kLayout[] = {
+    forms::TitleRow("Slew", "自动寻星"),
     Row<&MountSlew::groupBoxChooseType_>(kChooseTypeGroup, 20, 20, 230, 100, "Choose Type", "选择类型"),
     Row<&MountSlew::radioButtonStarCatalog_>("radioButtonStarCatalog", 10, 30, 112, 25, "Star Catalog", "星表", kChooseTypeGroup),
     Row<&MountSlew::radioButtonCustom_>("radioButtonCustom", 10, 60, 170, 25, "Custom Coordinates", "自定义坐标",
@@ -70,7 +76,7 @@ const forms::DesignerControl MountSlew::kLayout[] = {
                             kPointingGroup),
     Row<&MountSlew::radioButtonCounterWeightUp_>("radioButtonCounterWeightUp", 10, 60, 216, 25, "Counterweight Up Pointing", "重锤朝上",
                             kPointingGroup),
-    Row<&MountSlew::buttonSlew_>("buttonSlew", 30, 390, 200, 32, "Confirm Slew", "确认寻星"),
+    Row<&MountSlew::buttonSlew_>("buttonSlew", 30, 390, 200, 32, kConfirmSlew.english),
     Row<&MountSlew::groupBoxStarCatalog_>(kStarCatalogGroup, 270, 20, 380, 410, "Star Catalog", "星表"),
     Row<forms::Label>("labelCatalogName", 20, 40, 109, 21, "Catalog Name", "星表名称", kStarCatalogGroup),
     Row<&MountSlew::comboBoxCatalogName_>("comboBoxCatalogName", 150, 37, 210, 29, nullptr, nullptr, kStarCatalogGroup),
@@ -80,7 +86,7 @@ const forms::DesignerControl MountSlew::kLayout[] = {
     Row<&MountSlew::buttonCatalogNumberMinus_>("buttonCatalogNumberMinus", 320, 80, 40, 40, "-", nullptr, kStarCatalogGroup),
     Row<forms::Label>("labelObjectName", 20, 130, 101, 21, "Object Name", "星体名称", kStarCatalogGroup),
     Row<&MountSlew::labelObjectNameValue_>("labelObjectNameValue", 180, 130, 190, 21, "No Name", nullptr, kStarCatalogGroup),
-    Row<&MountSlew::labelMagnitude_>("labelMagnitude", 20, 170, 155, 21, "Magnitude", "星等", kStarCatalogGroup),
+    Row<&MountSlew::labelMagnitude_>("labelMagnitude", 20, 170, 155, 21, "Magnitude", nullptr, kStarCatalogGroup),
     Row<&MountSlew::labelMagnitudeValue_>("labelMagnitudeValue", 180, 170, 190, 21, "99.99", nullptr, kStarCatalogGroup),
     Row<forms::Label>("labelRightAscension", 20, 210, 155, 21, "Right Ascension", "赤经", kStarCatalogGroup),
     Row<&MountSlew::labelRightAscensionValue_>("labelRightAscensionValue", 180, 210, 190, 21, "00h00m00.0s", nullptr, kStarCatalogGroup),
@@ -90,7 +96,7 @@ const forms::DesignerControl MountSlew::kLayout[] = {
     Row<&MountSlew::labelAltitudeValue_>("labelAltitudeValue", 180, 290, 190, 21, "+00°00’00”", nullptr, kStarCatalogGroup),
     Row<forms::Label>("labelAzimuth", 20, 330, 155, 21, "Azimuth", "方位", kStarCatalogGroup),
     Row<&MountSlew::labelAzimuthValue_>("labelAzimuthValue", 180, 330, 190, 21, "000°00’00”", nullptr, kStarCatalogGroup),
-    Row<&MountSlew::labelMultiFunction_>("labelMultiFunction", 20, 370, 155, 21, "Distance", "距离", kStarCatalogGroup),
+    Row<&MountSlew::labelMultiFunction_>("labelMultiFunction", 20, 370, 155, 21, "Distance", nullptr, kStarCatalogGroup),
     Row<&MountSlew::labelMultiFunctionValue_>("labelMultiFunctionValue", 180, 370, 190, 21, "000000.00 ly", nullptr, kStarCatalogGroup),
 };
 
@@ -110,12 +116,11 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath)
   SetClientSize(664, 451);
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("MountSlew"));
-  SetText(QStringLiteral("Slew"));
 
   // 2. Theme; 3. refresh state.
   forms::ApplyFormTheme(*this);
   refreshEnabled_ = true;
-  TrackCaptionLanguage(CaptionLanguage);
+  TrackCaptionLanguage(LanguageMarker);
 
   // 4. The coordinate boxes and the display's texts.
   maskedTextBoxTargetRA_->SetMask(QStringLiteral("00h00m00s"));
@@ -213,7 +218,7 @@ void MountSlew::ReportCatalogFileFailure() {
 void MountSlew::RefreshWindow() {
   try {
     if (const auto language = TakeLanguageChange()) {
-      ApplyCaptions(*language);
+      ApplyLanguage(*language);
       return;
     }
     if (!catalog_.CatalogLoaded) return;
@@ -232,9 +237,7 @@ void MountSlew::RefreshWindow() {
   }
 }
 
-void MountSlew::ApplyCaptions(int language) {
-  const bool chinese = language == 1;
-  SetText(QString::fromUtf8(ByLanguage(chinese, "Slew", "自动寻星")));
+void MountSlew::ApplyLanguage(int language) {
   forms::WriteCaptions(captions_, language);
   const catalog::CatalogCaptions captions = catalog::CatalogCaptionsFor(comboBoxCatalogName_->SelectedIndex(), language);
   labelMagnitude_->SetText(Q(captions.Magnitude));
@@ -245,12 +248,7 @@ void MountSlew::ApplyCaptions(int language) {
 }
 
 void MountSlew::SetSlewButtonCaption() {
-  const bool chinese = IsChinese();
-  if (groupBoxPointing_->isHidden()) {
-    buttonSlew_->SetText(Q(ByLanguage(chinese, "Confirm Slew", "确认寻星")));
-  } else {
-    buttonSlew_->SetText(Q(ByLanguage(chinese, "Confirm Pointing & Slew", "确认指向，然后寻星")));
-  }
+  buttonSlew_->SetText((groupBoxPointing_->isHidden() ? kConfirmSlew : kConfirmPointingAndSlew).In(IsChinese() ? 1 : 0));
 }
 
 void MountSlew::ShowCatalogObject() {

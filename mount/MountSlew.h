@@ -48,7 +48,7 @@ class MountSlew : public forms::SingleWindow {
   // How long a goto waits for the mount's answer to the pointing check (tests lengthen it).
   static std::atomic<int> PointingCheckTimeoutMs;
   // The language the window's texts are written in (99: none yet).
-  static inline std::atomic<int> CaptionLanguage{99};
+  static inline std::atomic<int> LanguageMarker{99};
 
   // One refresh tick's work: the captions when the language changed, otherwise the object on display.
   void RefreshWindow();
@@ -65,7 +65,8 @@ class MountSlew : public forms::SingleWindow {
   void StoreCatalogSelection();
   bool OpenCatalog();
   void ReportCatalogFileFailure();
-  void ApplyCaptions(int language);
+  // The captions of a language: the design table's, then those of the catalogue and the pointing state.
+  void ApplyLanguage(int language);
   void ShowCatalogObject();
   void SetSlewButtonCaption();
   void CatalogNumberStep(bool up);

@@ -40,11 +40,9 @@ int AskOkCancel(const std::string& caption, const std::string& text) {
   return question ? question->TryGet().value_or(ui::kAnswerCancel) : ui::kAnswerCancel;
 }
 
-MountWindow::MountWindow(const char* name, std::span<const forms::DesignerControl> layout,
-                         std::atomic<int>& captionLanguage)
+MountWindow::MountWindow(const char* name, std::atomic<int>& captionLanguage)
     : forms::SingleWindow(name, std::string("Form") + name + "X", std::string("Form") + name + "Y") {
   TrackCaptionLanguage(captionLanguage);
-  captions_ = forms::BuildDesignerLayout(*this, layout);
   setObjectName(QString::fromUtf8(name));
   SetShowIcon(true);
   AddFormClosed([this](forms::Form&, const forms::FormClosedEventArgs&) { WindowClosed(); });
@@ -69,13 +67,11 @@ void MountWindow::StartRefresh() {
 void MountWindow::ApplyTheme() { forms::ApplyFormTheme(*this); }
 
 void MountWindow::RefreshWindow() {
-  if (const auto language = TakeLanguageChange()) WriteLanguageTexts(*language == 1);
+  if (const auto language = TakeLanguageChange()) ApplyLanguage(*language);
   WriteLiveTexts();
 }
 
-void MountWindow::WriteLanguageTexts(bool chinese) {
-  forms::WriteCaptions(captions_, chinese ? 1 : 0);
-}
+void MountWindow::ApplyLanguage(int language) { forms::WriteCaptions(captions_, language); }
 
 void MountWindow::WindowClosed() {
   // Each window logs under places of its own, so one window's success does not clear another's failure.

@@ -45,34 +45,38 @@ int AskOkCancel(const std::string& caption, const std::string& text);
 
 // The frame of a mount window: a single window (its kind is its name, its position kept under
 // "Form<name>X"/"Form<name>Y") built from its design table and themed, whose refresh tick writes the
-// language texts when the language changed and then the live texts. The position is restored on Load
-// and saved when it closes; captionLanguage is the static of the concrete class (the frame follows it).
+// captions when the language changed and then the live texts. The position is restored on Load and
+// saved when it closes; captionLanguage is the static of the concrete class (the frame follows it).
 class MountWindow : public forms::SingleWindow {
  public:
-  MountWindow(const char* name, std::span<const forms::DesignerControl> layout, std::atomic<int>& captionLanguage);
+  MountWindow(const char* name, std::atomic<int>& captionLanguage);
   ~MountWindow() override;
 
   // Runs one refresh tick now (the gallery's pictures are taken before the first tick).
   void RefreshNow() { RefreshWindow(); }
 
  protected:
+  // The first step of the concrete class's constructor: builds its design table, each row's control
+  // into the window's field that the row names.
+  template <typename W>
+  void BuildLayout(std::span<const forms::DesignerControl> layout, W& window) {
+    forms::DesignerLayoutBuilder builder(*this);
+    builder.Build(layout, window);
+    captions_ = builder.BoundRows();
+  }
   // Starts the refresh timer; the constructor of the concrete class calls it when its own start-up work
   // is done.
   void StartRefresh();
-  // One tick: language texts when the language changed, then the live texts.
+  // One tick: the captions when the language changed, then the live texts.
   virtual void RefreshWindow();
-  // The language texts (the captions of the design table); the windows add their title and more.
-  virtual void WriteLanguageTexts(bool chinese);
+  // The captions of a language (1 Chinese, any other English): those of the design table; a window
+  // whose captions also follow a state writes those after them.
+  virtual void ApplyLanguage(int language);
   virtual void WriteLiveTexts() {}
   // After the frame's own closing work (open flag, position, timer).
   virtual void OnWindowClosed() {}
   // The window's theme step and its colour pass.
   void ApplyTheme();
-
-  template <typename T>
-  T& Control(const char* name) {
-    return forms::FindControl<T>(*this, name);
-  }
 
  private:
   void WindowClosed();

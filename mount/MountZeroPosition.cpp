@@ -1,7 +1,6 @@
 #include "mount/MountZeroPosition.h"
 
 #include "core/FailureLog.h"
-#include "core/Language.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountDomeRelay.h"
@@ -15,30 +14,30 @@
 
 namespace astrovane {
 
-namespace {
-
 using forms::Row;
 
+namespace {
 constexpr int kRefreshMs = 100;
-
-const forms::DesignerControl kLayout[] = {
-    Row<forms::Button>("buttonGoto", 10, 20, 280, 32, "Goto Zero Position", "返回零位"),
-    Row<forms::Button>("buttonSetCurrent", 10, 70, 280, 32, "Set Current Position as Zero Position",
-                       "设置当前位置为零点"),
-    Row<forms::Button>("buttonSearchZero", 10, 120, 280, 32, "Search Zero Position", "自动搜索零位"),
-};
-
 }  // namespace
+
+const forms::DesignerControl MountZeroPosition::kLayout[] = {
+    forms::TitleRow("Zero Position", "零位"),
+    Row<&MountZeroPosition::buttonGoto_>("buttonGoto", 10, 20, 280, 32, "Goto Zero Position", "返回零位"),
+    Row<&MountZeroPosition::buttonSetCurrent_>("buttonSetCurrent", 10, 70, 280, 32,
+                                               "Set Current Position as Zero Position", "设置当前位置为零点"),
+    Row<&MountZeroPosition::buttonSearchZero_>("buttonSearchZero", 10, 120, 280, 32, "Search Zero Position",
+                                               "自动搜索零位"),
+};
 
 MountZeroPosition::MountZeroPosition()
     : forms::SingleWindow(kWindowKind, "FormMountZeroPositionX", "FormMountZeroPositionY") {
-  captions_ = forms::BuildDesignerLayout(*this, kLayout);
-  buttonGoto_ = &forms::FindControl<forms::Button>(*this, "buttonGoto");
-  buttonSetCurrent_ = &forms::FindControl<forms::Button>(*this, "buttonSetCurrent");
-  buttonSearchZero_ = &forms::FindControl<forms::Button>(*this, "buttonSearchZero");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   SetClientSize(304, 171);
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("MountZeroPosition"));
+  // The design title, until the first refresh writes the title of the language.
   SetText(QStringLiteral("ZeroPosition"));
   QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::GotoZeroPosition()); });
   QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
@@ -52,7 +51,7 @@ MountZeroPosition::MountZeroPosition()
   Load.Add([this](forms::Form&, const forms::EventArgs&) { RestorePosition(); });
 
   forms::ApplyFormTheme(*this);
-  TrackCaptionLanguage(CaptionLanguage);
+  TrackCaptionLanguage(AppliedLanguage);
   // Decided once: a mount identified later does not change this window.
   buttonSearchZero_->setVisible(SharedMountStatus().CanSearchZero.load());
 
@@ -69,7 +68,6 @@ void MountZeroPosition::RefreshTexts() {
   try {
     const auto language = TakeLanguageChange();
     if (!language) return;
-    SetText(QString::fromUtf8(ByLanguage(*language == 1, "Zero Position", "零位")));
     forms::WriteCaptions(captions_, *language);
     Fundamentals::ClearFailure("Zero position window texts");
   } catch (...) {

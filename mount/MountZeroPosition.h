@@ -32,12 +32,14 @@ class MountZeroPosition : public forms::SingleWindow {
   // Whether a window of the class is open (from construction until it has closed).
   static bool IsOpen() { return forms::OpenWindows::IsOpen(kWindowKind); }
   // The language the window's texts are written in (99: none yet).
-  static inline std::atomic<int> CaptionLanguage{99};
+  static inline std::atomic<int> AppliedLanguage{99};
 
   // Texts of the current language, when it changed since the last time.
   void RefreshTexts();
 
  private:
+  static const forms::DesignerControl kLayout[];
+
   void QueueAndClose(const std::string& command);
   void OnFormClosed();
 

@@ -51,11 +51,10 @@ FilterWheelRelay::FilterWheelRelay(FilterWheelRelayHooks hooks)
 FilterWheelRelay::~FilterWheelRelay() { EndOfLife(); }
 
 void FilterWheelRelay::MarkMoving(std::int64_t now) {
-  // The expiry is stored and shared with the Alpaca side: the program clock.
-  const std::int64_t expire = now + RelayDurations().commandExpireMs.load();
-  SetFilterWheelSetting("FilterWheelInMotion", "1");
-  inMotionExpireTime_.store(expire);
-  SetFilterWheelSetting("FilterWheelInMotionCommandExpireTime", num::FormatInt(expire));
+  // The expiry is stored and shared with the Alpaca side: the program clock. The stored time is the only
+  // one; the poll reads it in the step that writes.
+  Fundamentals::WriteLiveStatus(Fundamentals::FilterWheelStore(), "FilterWheelInMotion", "1",
+                                now + RelayDurations().commandExpireMs.load());
 }
 
 void FilterWheelRelay::QueueFilterWheelCommand(const std::string& command, int replyLength) {
@@ -104,8 +103,9 @@ bool FilterWheelRelay::PollFilterWheelPosition() {
     currentPosition_.store(slot);
     SetFilterWheelSetting("FilterWheelPosition", num::FormatInt(slot));
   }
-  if (CurrentJulianMilliseconds() > inMotionExpireTime_.load())
-    SetFilterWheelSetting("FilterWheelInMotion", slot == -1 ? "1" : "0");
+  // A time that is no number was never written for a move: the wheel's word counts.
+  Fundamentals::WriteUnlessClaimed(Fundamentals::FilterWheelStore(), "FilterWheelInMotion", slot == -1 ? "1" : "0",
+                                   CurrentJulianMilliseconds(), Fundamentals::CompanionWithoutTime::Lapsed);
   return CallHook(hooks_.updateFilterWheelStatus);
 }
 

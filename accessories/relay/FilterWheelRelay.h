@@ -50,7 +50,6 @@ class FilterWheelRelay : public AccessoryRelay {
   FilterWheelRelayHooks hooks_;
   std::atomic<bool> firmwareOutdatedPending_{false};
   std::atomic<std::int32_t> currentPosition_{0};
-  std::atomic<std::int64_t> inMotionExpireTime_{0};
 };
 
 }  // namespace astrovane::accessories

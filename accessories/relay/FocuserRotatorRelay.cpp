@@ -86,8 +86,8 @@ bool FocuserRotatorRelay::PollFocuserInfo() {
   if (!status) return true;
   focuserPosition_.store(status->position);
   SetFocuserSetting("FocuserPosition", num::FormatInt(status->position));
-  if (ExpiryPassed("FocuserInMotionCommandExpireTime", PassTime()))
-    SetFocuserSetting("FocuserInMotion", num::FormatInt(status->inMotion));
+  Fundamentals::WriteUnlessClaimed(Fundamentals::FocuserStore(), "FocuserInMotion", num::FormatInt(status->inMotion),
+                                   PassTime());
   const double temperature = status->centiKelvin / 100.0 - 273.15;
   focuserTemperature_.store(temperature);
   SetFocuserSetting("FocuserTemperature", num::FormatDouble(temperature));
@@ -102,8 +102,8 @@ bool FocuserRotatorRelay::PollRotatorInfo() {
   if (!status) return true;
   rotatorDeltaPosition_.store(status->deltaPosition);
   SetFocuserSetting("RotatorDeltaPosition", num::FormatInt(status->deltaPosition));
-  if (ExpiryPassed("RotatorInMotionCommandExpireTime", PassTime()))
-    SetFocuserSetting("RotatorInMotion", num::FormatInt(status->inMotion));
+  Fundamentals::WriteUnlessClaimed(Fundamentals::FocuserStore(), "RotatorInMotion", num::FormatInt(status->inMotion),
+                                   PassTime());
   rotatorPosition_.store(status->position);
   SetFocuserSetting("RotatorPosition", num::FormatInt(status->position));
   if (ExpiryPassed("RotatorReversedCommandExpireTime", PassTime())) rotatorReversed_.store(status->reversed);

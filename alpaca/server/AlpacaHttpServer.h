@@ -18,7 +18,8 @@
 // waiting already, a new wait is refused with an Alpaca error instead. A watchdog, awake only while a
 // handler runs, does the same for a handler inside one call longer than kBlockedHandlerTime. When its
 // wait ends, such a thread writes its reply on its group at once: it takes the group back should the
-// group's thread be inside a handler (a wait that the system refused a thread, say).
+// group's thread be inside a handler (a wait that the system refused a thread, say). A new connection
+// is not given to a group whose thread is inside a handler while another group's is not.
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
@@ -63,8 +64,9 @@ class AlpacaHttpServer {
   // Accepts and serves from now on.
   void Start();
   // Stops accepting and closes idle connections at once; replies in progress are written (their
-  // members' waits end on the stop) and their connections closed after them; whatever is left after
-  // kStopRepliesWait is closed. Returns once every thread of the server that started has ended.
+  // members' waits end on the stop) and their connections closed after them; a request that has come is
+  // read and answered (the handler sees the stop), also one behind a group's waiting handler; whatever is
+  // left after kStopRepliesWait is closed. Returns once every thread of the server that started has ended.
   void Stop();
 
   struct Impl;

@@ -138,4 +138,13 @@ bool IsSlewOrSync(std::string_view command) {
   return meaning && meaning->target != TargetUse::None;
 }
 
+bool IsStop(std::string_view command) {
+  const CommandMeaning* meaning = FindCommandMeaning(command);
+  if (!meaning) return false;
+  using enum AxisMotion;
+  const bool stops = meaning->rightAscension == Stops || meaning->declination == Stops;
+  const bool starts = meaning->rightAscension == Starts || meaning->declination == Starts;
+  return stops && !starts;
+}
+
 }  // namespace astrovane::mountcmd

@@ -76,5 +76,7 @@ const CommandMeaning* FindCommandMeaning(std::string_view command);
 bool IsMove(std::string_view command);
 // A slew or a sync to the target set before it.
 bool IsSlewOrSync(std::string_view command);
+// A command that stops an axis and starts nothing (":Q#", ":qR#", ":qD#").
+bool IsStop(std::string_view command);
 
 }  // namespace astrovane::mountcmd

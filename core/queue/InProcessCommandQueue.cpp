@@ -87,7 +87,7 @@ std::shared_ptr<CommandRequest> InProcessCommandQueue::Enqueue(const std::string
   nextId_ = nextId_ - 1;
   auto request = std::make_shared<CommandRequest>(command, id, expectedLength);
   fifo_.push_back(request);
-  pending_[id] = request;
+  pending_[id] = Pending{request};
   return request;
 }
 
@@ -112,16 +112,45 @@ bool InProcessCommandQueue::TrySend(const std::string& command, std::int32_t exp
   }
   Signal();
   if (expectedLength == 0) return true;
-  if (request->WaitDone(timeoutMs, stop)) {
-    reply = request->Reply();
-    return true;
+  if (!request->WaitDone(timeoutMs, stop)) {
+    if (stop.stop_requested()) {
+      Forget(request->Id);
+      ThrowLongWaitStopped();
+    }
+    int replyWaitMs = 0;
+    switch (Withdraw(request->Id, replyWaitMs)) {
+      case WithdrawOutcome::Withdrawn: return true;
+      case WithdrawOutcome::Completed: break;
+      case WithdrawOutcome::Taken:
+        // The relay sends it now: a command that is sent is answered as sent, so its reply is awaited
+        // for as long as the link itself waits for one.
+        if (!request->WaitDone(replyWaitMs, stop)) {
+          Forget(request->Id);
+          if (stop.stop_requested()) ThrowLongWaitStopped();
+          return true;
+        }
+        break;
+    }
   }
-  Withdraw(request->Id);
-  if (stop.stop_requested()) ThrowLongWaitStopped();
+  reply = request->Reply();
   return true;
 }
 
-void InProcessCommandQueue::Withdraw(std::int32_t id) {
+InProcessCommandQueue::WithdrawOutcome InProcessCommandQueue::Withdraw(std::int32_t id, int& replyWaitMs) {
+  std::lock_guard lock(mutex_);
+  replyWaitMs = 0;
+  auto it = pending_.find(id);
+  // Complete sets the reply before the entry leaves under this lock, and only the sender withdraws.
+  if (it == pending_.end()) return WithdrawOutcome::Completed;
+  if (it->second.taken) {
+    replyWaitMs = it->second.replyWaitMs;
+    return WithdrawOutcome::Taken;
+  }
+  pending_.erase(it);
+  return WithdrawOutcome::Withdrawn;
+}
+
+void InProcessCommandQueue::Forget(std::int32_t id) {
   std::lock_guard lock(mutex_);
   pending_.erase(id);
 }
@@ -146,22 +175,40 @@ bool InProcessCommandQueue::TryDequeue(std::int32_t& id, std::string& command, s
   return true;
 }
 
-bool InProcessCommandQueue::Complete(std::int32_t id, const std::string& reply) {
-  std::shared_ptr<CommandRequest> request;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = pending_.find(id);
-    if (it == pending_.end()) return false;
-    request = std::move(it->second);
-    pending_.erase(it);
+bool InProcessCommandQueue::TryDequeueFirst(const std::function<bool(const std::string& command)>& which,
+                                             std::int32_t& id, std::string& command, std::int32_t& expectedLength) {
+  std::lock_guard lock(mutex_);
+  for (auto it = fifo_.begin(); it != fifo_.end(); ++it) {
+    if (!which((*it)->Command)) continue;
+    id = (*it)->Id;
+    command = (*it)->Command;
+    expectedLength = (*it)->ExpectedLength;
+    fifo_.erase(it);
+    return true;
   }
-  request->SetReply(reply);
+  id = 0;
+  command.clear();
+  expectedLength = 0;
+  return false;
+}
+
+bool InProcessCommandQueue::Take(std::int32_t id, int replyWaitMs) {
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return false;
+  it->second.taken = true;
+  it->second.replyWaitMs = replyWaitMs < 0 ? 0 : replyWaitMs;
   return true;
 }
 
-bool InProcessCommandQueue::IsPending(std::int32_t id) const {
+bool InProcessCommandQueue::Complete(std::int32_t id, const std::string& reply) {
   std::lock_guard lock(mutex_);
-  return pending_.count(id) != 0;
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return false;
+  // The reply is set before the entry leaves, so a sender that finds it gone finds the reply.
+  it->second.request->SetReply(reply);
+  pending_.erase(it);
+  return true;
 }
 
 std::size_t InProcessCommandQueue::PendingCount() const {

@@ -72,14 +72,30 @@ class InProcessCommandQueue {
 
   // For the relay: the oldest request (withdrawn ones too). False when the FIFO is empty.
   bool TryDequeue(std::int32_t& id, std::string& command, std::int32_t& expectedLength);
+  // For the relay: the oldest request whose command `which` picks, taken out of turn. False when none.
+  bool TryDequeueFirst(const std::function<bool(const std::string& command)>& which, std::int32_t& id,
+                       std::string& command, std::int32_t& expectedLength);
+  // For the relay, just before it sends the request: from now on its sender no longer gives up but
+  // waits for the reply, at most replyWaitMs beyond its own time-out. False when the sender has given
+  // up already (or the request was completed). Take and the sender's Withdraw are one step each under
+  // the queue's lock, so exactly one of them wins.
+  bool Take(std::int32_t id, int replyWaitMs);
   // For the relay: hands the reply to a pending request. False when the id is not pending.
   bool Complete(std::int32_t id, const std::string& reply);
-  // For the relay: false once the request's sender stopped waiting for it (or it was completed).
-  bool IsPending(std::int32_t id) const;
+
+  // What became of a request whose sender stopped waiting for it.
+  enum class WithdrawOutcome {
+    Withdrawn,  // it left the pending table: any reply to it is dropped
+    Taken,      // the relay is sending it: the sender waits for its reply instead (replyWaitMs at most)
+    Completed,  // its reply is there
+  };
 
   // Internal steps, public for the relay side and tests.
   std::shared_ptr<CommandRequest> Enqueue(const std::string& command, std::int32_t expectedLength);
-  void Withdraw(std::int32_t id);
+  // The sender gives up its request, unless the relay has taken or completed it already.
+  WithdrawOutcome Withdraw(std::int32_t id, int& replyWaitMs);
+  // Drops the request from the pending table whatever became of it (its sender's thread is stopping).
+  void Forget(std::int32_t id);
   void Signal();
 
   std::size_t PendingCount() const;
@@ -89,7 +105,12 @@ class InProcessCommandQueue {
  private:
   mutable std::mutex mutex_;
   std::deque<std::shared_ptr<CommandRequest>> fifo_;
-  std::map<std::int32_t, std::shared_ptr<CommandRequest>> pending_;
+  struct Pending {
+    std::shared_ptr<CommandRequest> request;
+    bool taken = false;
+    int replyWaitMs = 0;
+  };
+  std::map<std::int32_t, Pending> pending_;
   std::shared_ptr<CountingSignal> signal_;
   const OwnerOnQueued ownerOnQueued_;
   std::int32_t nextId_ = -1;

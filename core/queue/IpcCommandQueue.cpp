@@ -31,6 +31,24 @@ bool IpcCommandQueue::TryDequeue(std::string& command, std::int32_t& id, std::in
   return false;
 }
 
+bool IpcCommandQueue::TryDequeueFirst(const std::function<bool(const std::string& command)>& which,
+                                      std::string& command, std::int32_t& id, std::int32_t& expectedLength) {
+  if (inProcess_->TryDequeueFirst(which, id, command, expectedLength)) return true;
+  std::lock_guard lock(localMutex_);
+  for (auto it = local_.begin(); it != local_.end(); ++it) {
+    if (!which(it->first)) continue;
+    command = std::move(it->first);
+    expectedLength = it->second;
+    id = LocalRequestId;
+    local_.erase(it);
+    return true;
+  }
+  command.clear();
+  id = 0;
+  expectedLength = 0;
+  return false;
+}
+
 bool IpcCommandQueue::Enqueue(const std::string& command, std::int32_t expectedLength) {
   if (command.empty() || expectedLength < 0) return false;
   {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ class IpcCommandQueue {
 
   // An Alpaca request first, else a command of the windows (id LocalRequestId). False when both are empty.
   bool TryDequeue(std::string& command, std::int32_t& id, std::int32_t& expectedLength);
+  // The same for the first command that `which` picks, out of turn; the others keep their places.
+  bool TryDequeueFirst(const std::function<bool(const std::string& command)>& which, std::string& command,
+                       std::int32_t& id, std::int32_t& expectedLength);
   // A command of the windows, with its predicted effect written; does not signal (the caller signals).
   bool Enqueue(const std::string& command, std::int32_t expectedLength);
   // Releases the semaphore once; a full or closed semaphore drops it.

@@ -26,10 +26,9 @@ void PredictMount(CommandSender sender, std::string_view command) {
     const int rightAscension = SlewingCode(meaning->rightAscension);
     const int declination = SlewingCode(meaning->declination);
     // The telescope keeps an axis only on top of a well-formed value; it writes nothing otherwise.
-    if (sender == CommandSender::Telescope && (rightAscension == 9 || declination == 9) &&
-        Fundamentals::GetSetting("MountSlewing").size() != 2)
-      return;
-    Fundamentals::SetMountSlewing(rightAscension, declination);
+    Fundamentals::SetMountSlewing(rightAscension, declination,
+                                  sender == CommandSender::Telescope ? Fundamentals::MalformedSlewing::LeaveAlone
+                                                                     : Fundamentals::MalformedSlewing::BuildOnIdle);
   } else if (meaning->tracking) {
     Fundamentals::SetMountTracking(*meaning->tracking);
   } else if (meaning->unparks) {

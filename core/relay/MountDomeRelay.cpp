@@ -65,6 +65,10 @@ void ReportRefusal(const char* logLine, const char* english, const char* chinese
   ShowErrorBox(english, chinese);
 }
 
+bool DeviceConnectedFor(const std::string& command) {
+  return domecmd::IsDomeCommand(command) ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load();
+}
+
 std::atomic<std::int32_t>& MovingFlag(mountcmd::Direction direction) {
   MountStatus& s = SharedMountStatus();
   switch (direction) {
@@ -196,6 +200,7 @@ void MountDomeRelay::Run() {
   using clock = std::chrono::steady_clock;
   auto period = [] { return std::chrono::milliseconds(RelayDurations().relayPeriodMs.load()); };
   auto nextTimerPass = clock::now() + period();
+  auto nextQuestionLook = clock::now();
   bool timerArmed = true;
   while (!shared->stop.load()) {
     // One pass for every signal of the queue or the pulse holder, as a registered wait would run it.
@@ -205,6 +210,14 @@ void MountDomeRelay::Run() {
       continue;
     }
     const auto now = clock::now();
+    // While the Sun question is open, passes look for its answer (and poll) whatever the timer does.
+    const bool asking = OpenQuestion() != nullptr;
+    if (asking && now >= nextQuestionLook) {
+      nextQuestionLook = now + std::chrono::milliseconds(std::max(1, RelayDurations().questionSliceMs.load()));
+      OnRelayTimerElapsed(false);
+      if (shared->destroyed.load()) return;
+      continue;
+    }
     // With nothing connected a timer pass would change nothing anyone reads: it waits for a wake-up
     // (a connection, a queued command or pulse, a restart, the stop) and then comes at once.
     const bool timerIdle = timerArmed && TimerPassWouldDoNothing();
@@ -223,6 +236,7 @@ void MountDomeRelay::Run() {
     auto deadline = now + std::chrono::seconds(1);
     if (timerIdle) deadline = now + std::chrono::milliseconds(std::max(1, RelayDurations().idleRecheckMs.load()));
     if (timerArmed && !timerIdle && nextTimerPass < deadline) deadline = nextTimerPass;
+    if (asking && nextQuestionLook < deadline) deadline = nextQuestionLook;
     if (restartArmed_.load()) {
       // The restart is timed by the program's steady clock (tests drive it): wake when it would be due.
       const auto restartAt = now + std::chrono::milliseconds(std::max<std::int64_t>(0, restartDueMs_.load() - SteadyMilliseconds()));
@@ -269,6 +283,7 @@ void MountDomeRelay::Shutdown() {
     }
   }
   std::lock_guard passLock(shared_->passLock);
+  DropAskedCommand();
   InProcessPulseGuiding::ClearCurrent(pulse_);
   {
     std::lock_guard lock(g_currentQueueLock);
@@ -350,8 +365,6 @@ void MountDomeRelay::OnRestartTimerElapsed() {
 }
 
 void MountDomeRelay::RelayMountCommand() {
-  const auto shared = shared_;
-  const auto queue = queue_;
   MountStatus& s = SharedMountStatus();
   s.RelayPassTimeMs.store(CurrentJulianMilliseconds());
 
@@ -361,30 +374,111 @@ void MountDomeRelay::RelayMountCommand() {
     SendPulseGuide(decMs, false);
   }
 
+  if (asked_) {
+    ContinueAsking();
+    return;
+  }
   std::string command;
   std::int32_t id = 0, length = 0;
   if (!queue_->TryDequeue(command, id, length)) {
     IdlePoll();
     return;
   }
-
-  const bool toDome = domecmd::IsDomeCommand(command);
-  const Device device = toDome ? Device::Dome : Device::Mount;
-  if (!(toDome ? Fundamentals::DomeConnected.load() : Fundamentals::MountConnected.load())) command.clear();
+  if (!DeviceConnectedFor(command)) command.clear();
   if (const mountcmd::CommandMeaning* meaning = mountcmd::FindCommandMeaning(command);
       meaning && meaning->target != mountcmd::TargetUse::None) {
-    if (!SunCheckConfirms(meaning->target)) {
-      command.clear();
-    } else if (id != IpcCommandQueue::LocalRequestId && !queue->InProcessQueue()->IsPending(id)) {
-      // Its Alpaca client gave up waiting (the Sun question can outlast the wait) and was told the slew
-      // or sync failed: making it now would move the mount behind the client's back.
-      Fundamentals::WriteLog("ERROR: Mount slew or sync dropped: its Alpaca client stopped waiting for it.");
+    switch (CheckSun(meaning->target)) {
+      case SunCheck::Clear: break;
+      case SunCheck::Refused: command.clear(); break;
+      case SunCheck::Asking:
+        // The link is not held while a person answers: later passes send stops and poll meanwhile.
+        asked_ = AskedCommand{std::move(command), id, length};
+        ContinueAsking();  // a question that could not be shown is answered already
+        return;
+    }
+  }
+  SendAndAnswer(std::move(command), id, length);
+}
+
+void MountDomeRelay::ContinueAsking() {
+  std::string command;
+  std::int32_t id = 0, length = 0;
+  // Only stops go ahead of the question; every other command keeps its place until it is answered.
+  if (queue_->TryDequeueFirst([](const std::string& text) { return mountcmd::IsStop(text); }, command, id, length)) {
+    const auto shared = shared_;
+    SendAndAnswer(std::move(command), id, length);
+    if (shared->destroyed.load()) return;
+    Fundamentals::WriteLog("Mount slew or sync dropped: a stop was sent while the Sun warning was open.");
+    DropAskedCommand();
+    return;
+  }
+  const auto question = OpenQuestion();
+  const std::optional<int> answer = question ? question->TryGet() : std::optional<int>(ui::kAnswerCancel);
+  if (!answer) {
+    IdlePoll();
+    return;
+  }
+  AskedCommand asked = std::move(*asked_);
+  asked_.reset();
+  {
+    std::lock_guard lock(questionMutex_);
+    openQuestion_.reset();
+  }
+  if (*answer == ui::kAnswerOk) {
+    SharedMountStatus().SunWarningConfirmations.fetch_add(1);
+  } else {
+    asked.command.clear();
+  }
+  SendAndAnswer(std::move(asked.command), asked.id, asked.length);
+}
+
+void MountDomeRelay::DropAskedCommand() {
+  std::shared_ptr<ui::Question> question;
+  {
+    std::lock_guard lock(questionMutex_);
+    question = std::move(openQuestion_);
+  }
+  // The box may stay on screen; its answer now changes nothing.
+  if (question) question->Answer(ui::kAnswerCancel);
+  if (!asked_) return;
+  const std::int32_t id = asked_->id;
+  asked_.reset();
+  queue_->InProcessQueue()->Complete(id, "");
+}
+
+bool MountDomeRelay::TakeForSending(CommunicationChannel& link, std::int32_t id, const std::string& command) {
+  if (id == IpcCommandQueue::LocalRequestId) return true;
+  // The reply comes within the link's own read time-out, or it is blanks.
+  int replyWaitMs = 0;
+  if (link.UseSocket.load()) {
+    if (link.Socket) replyWaitMs = link.Socket->TimeoutMs();
+  } else if (link.SerialPort) {
+    replyWaitMs = link.SerialPort->ReadTimeoutMs();
+  }
+  if (queue_->InProcessQueue()->Take(id, replyWaitMs)) return true;
+  if (!mountcmd::IsSlewOrSync(command)) return true;  // still sent; nobody reads its reply
+  // Its Alpaca client gave up waiting (the Sun question can outlast the wait) and was told the slew
+  // or sync failed: making it now would move the mount behind the client's back.
+  Fundamentals::WriteLog("ERROR: Mount slew or sync dropped: its Alpaca client stopped waiting for it.");
+  return false;
+}
+
+void MountDomeRelay::SendAndAnswer(std::string command, std::int32_t id, std::int32_t length) {
+  const auto shared = shared_;
+  const auto queue = queue_;
+  const Device device = domecmd::IsDomeCommand(command) ? Device::Dome : Device::Mount;
+  // Checked again: the mount may have gone while the Sun question was open.
+  if (!DeviceConnectedFor(command)) command.clear();
+  std::string reply;
+  if (!command.empty()) {
+    CommunicationChannel& link = Fundamentals::GetChannel(device);
+    std::lock_guard linkLock(link.SyncRoot);
+    if (TakeForSending(link, id, command)) {
+      reply = Fundamentals::SendCommandAndReceive(device, command, length);
+    } else {
       command.clear();
     }
   }
-
-  std::string reply;
-  if (!command.empty()) reply = Fundamentals::SendCommandAndReceive(device, command, length);
   // Whatever the interpretation throws, the sender still gets its reply.
   try {
     InterpretReply(command, reply);
@@ -471,7 +565,7 @@ void MountDomeRelay::TargetPlace(mountcmd::TargetUse use, const Fundamentals::As
   dec = turned.ResultDeclination;
 }
 
-bool MountDomeRelay::SunCheckConfirms(mountcmd::TargetUse use) {
+MountDomeRelay::SunCheck MountDomeRelay::CheckSun(mountcmd::TargetUse use) {
   MountStatus& s = SharedMountStatus();
   double sunRa = 0, sunDec = 0;
   Fundamentals::AstronomyState state = MountMoment();
@@ -479,36 +573,24 @@ bool MountDomeRelay::SunCheckConfirms(mountcmd::TargetUse use) {
   if (!std::isfinite(sunRa) || !std::isfinite(sunDec)) {
     // Nothing can tell how near the Sun the target lies, so the slew is not made.
     Fundamentals::WriteLog("ERROR: Mount slew or sync refused: the distance from the Sun cannot be computed.");
-    return false;
+    return SunCheck::Refused;
   }
   s.SunRightAscension.store(sunRa);
   s.SunDeclination.store(sunDec);
   double ra = 0, dec = 0;
   TargetPlace(use, state, ra, dec);
-  if (CosineBetween(ra, dec, sunRa, sunDec) <= kSunWarningCosine) return true;
-  if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return true;
+  if (CosineBetween(ra, dec, sunRa, sunDec) <= kSunWarningCosine) return SunCheck::Clear;
+  if (s.SunWarningOnce.load() && s.SunWarningConfirmations.load() != 0) return SunCheck::Clear;
 
+  // The answer travels with the question; a shut-down answers Cancel.
   auto question = Fundamentals::AskQuestion(
       ByLanguage(IsChinese(), "WARNING!", "警告!"),
       ByLanguage(IsChinese(),
                  "WARNING! Looking at the Sun directly, including nearby sky, will cause permanent eye damage!",
                  "警告！直接观测太阳及附近会对您的视力造成永久损伤！"));
-  {
-    std::lock_guard lock(questionMutex_);
-    openQuestion_ = question;
-  }
-  // The answer travels with the question; a shut-down answers Cancel, so this wait always ends.
-  std::optional<int> answer;
-  while (!(answer = question->WaitFor(std::chrono::milliseconds(RelayDurations().questionSliceMs.load())))) {
-    if (shared_->stop.load() || s.Closing.load() != 0) question->Answer(ui::kAnswerCancel);
-  }
-  {
-    std::lock_guard lock(questionMutex_);
-    openQuestion_.reset();
-  }
-  if (*answer != ui::kAnswerOk) return false;
-  s.SunWarningConfirmations.fetch_add(1);
-  return true;
+  std::lock_guard lock(questionMutex_);
+  openQuestion_ = std::move(question);
+  return SunCheck::Asking;
 }
 
 void MountDomeRelay::TrackingRateFollowUp(mountcmd::TargetUse use) {

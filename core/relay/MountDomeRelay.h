@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,12 +23,14 @@
 
 namespace astrovane {
 
+class CommunicationChannel;
+
 // Waits of the relay; tests shorten them.
 struct RelayDurationSettings {
   std::atomic<int> relayPeriodMs{50};          // the timer pass, after the previous one
   std::atomic<int> idlePollIntervalMs{1005};   // the idle poll runs when more than this has passed
   std::atomic<int> restartDelayMs{3000};       // the restart timer
-  std::atomic<int> questionSliceMs{50};        // the Sun question is awaited in slices of this
+  std::atomic<int> questionSliceMs{50};        // while the Sun question is open, a pass looks for its answer this often
   std::atomic<int> errorBoxCountdownMs{10000}; // park, slew and sync failure boxes close themselves
   std::atomic<int> idleRecheckMs{1000};        // with nothing connected the loop still looks this often
 };
@@ -124,8 +127,19 @@ class MountDomeRelay {
  private:
   void Run();
   void IdlePoll();
+  // Sends a dequeued command (an emptied one is not sent), interprets its reply and answers its sender.
+  void SendAndAnswer(std::string command, std::int32_t id, std::int32_t length);
+  // Takes an Alpaca request for sending under the link's lock, so its sender waits for the reply
+  // rather than giving up meanwhile; false for a slew or sync whose sender gave up first.
+  bool TakeForSending(CommunicationChannel& link, std::int32_t id, const std::string& command);
+  // A pass while the Sun question is open: a stop goes out at once and the slew asked about is
+  // dropped; otherwise the answer, when it has come, decides the slew; else the status poll goes on.
+  void ContinueAsking();
+  // The slew asked about is not made: its sender gets what Cancel gives. Called by passes and the shut-down.
+  void DropAskedCommand();
   // The Sun check and the rate follow-up judge the target the command uses (see UsesHorizontalTarget).
-  bool SunCheckConfirms(mountcmd::TargetUse use);
+  enum class SunCheck { Clear, Refused, Asking };
+  SunCheck CheckSun(mountcmd::TargetUse use);
   void TrackingRateFollowUp(mountcmd::TargetUse use);
   // Whether a slew or sync goes to the alt-az target: ":MSS#" always, ":CM#" when the last target sent
   // was alt-az (the mount syncs to the target of the kind set last).
@@ -177,8 +191,16 @@ class MountDomeRelay {
   std::atomic<double> targetAltitude_{0.0};
   std::atomic<double> targetAzimuth_{0.0};
 
+  // The slew or sync that waits for the user's answer to the Sun question: passes go on meanwhile.
+  // Touched only by passes and by the shut-down's release, both under the pass lock.
+  struct AskedCommand {
+    std::string command;
+    std::int32_t id = 0;
+    std::int32_t length = 0;
+  };
+  std::optional<AskedCommand> asked_;
   mutable std::mutex questionMutex_;
-  std::shared_ptr<ui::Question> openQuestion_;
+  std::shared_ptr<ui::Question> openQuestion_;  // the question of asked_, for other threads
 };
 
 }  // namespace astrovane

@@ -33,8 +33,7 @@ void Refuse(const char* text) { Fundamentals::RecordReceiveError(Device::Mount, 
 // Writes a live-status key unless a command claimed it within the last two seconds: only when its
 // companion holds a time that has passed.
 void WriteUnlessClaimed(const std::string& key, const std::string& value) {
-  const auto expire = num::ParseInt64(Fundamentals::GetSetting(key + "CommandExpireTime"));
-  if (expire && *expire < CurrentJulianMilliseconds()) Fundamentals::SetSetting(key, value);
+  Fundamentals::WriteUnlessClaimed(Fundamentals::MountStore(), key, value, CurrentJulianMilliseconds());
 }
 
 void WriteStateKeys(int state) {

@@ -9,13 +9,29 @@ std::shared_ptr<UiBridge> g_bridge;
 }  // namespace
 
 bool Question::Answer(int result) {
+  std::function<void()> listener;
   {
     std::lock_guard lock(mutex_);
     if (answer_) return false;
     answer_ = result;
+    listener = std::move(onAnswered_);
+    onAnswered_ = nullptr;
   }
   cv_.notify_all();
+  if (listener) listener();
   return true;
+}
+
+void Question::OnAnswered(std::function<void()> listener) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!answer_) {
+      onAnswered_ = std::move(listener);
+      return;
+    }
+    onAnswered_ = nullptr;
+  }
+  if (listener) listener();
 }
 
 std::optional<int> Question::TryGet() const {
@@ -90,7 +106,7 @@ std::shared_ptr<ui::Question> AskQuestion(const std::string& caption, const std:
   auto question = std::make_shared<ui::Question>(ui::MessageBoxRequest{caption, text, 0, true});
   auto bridge = ui::CurrentUiBridge();
   if (bridge && bridge->IsUiThread()) {
-    question->Answer(bridge->ShowMessageBoxOnUiThread(question->Request()));
+    question->Answer(bridge->ShowQuestionOnUiThread(question));
     return question;
   }
   auto guard = std::make_shared<CancelUnlessAnswered>(question);
@@ -98,7 +114,7 @@ std::shared_ptr<ui::Question> AskQuestion(const std::string& caption, const std:
   if (!PostToUi(bridge, [ui, guard] {
         // A question answered meanwhile (the shut-down cancelled it) is not shown any more.
         if (guard->question->TryGet()) return;
-        guard->question->Answer(ui->ShowMessageBoxOnUiThread(guard->question->Request()));
+        guard->question->Answer(ui->ShowQuestionOnUiThread(guard->question));
       })) {
     question->Answer(ui::kAnswerCancel);
   }

@@ -35,12 +35,17 @@ class Question {
   std::optional<int> TryGet() const;
   // Waits at most slice for the answer.
   std::optional<int> WaitFor(std::chrono::milliseconds slice);
+  // Runs once the question has its answer, from wherever it came (at once when it has one already), on
+  // the answering thread: a box still showing a question answered elsewhere closes itself this way.
+  // An empty function removes it.
+  void OnAnswered(std::function<void()> listener);
 
  private:
   const MessageBoxRequest request_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::optional<int> answer_;
+  std::function<void()> onAnswered_;
 };
 
 class UiBridge {
@@ -58,6 +63,11 @@ class UiBridge {
   // On the UI thread: shows the program's message box, modal to the main window, and returns how it
   // closed (kAnswerOk, kAnswerCancel or kAnswerNone).
   virtual int ShowMessageBoxOnUiThread(const MessageBoxRequest& request) = 0;
+  // On the UI thread: shows a question's box until it is answered there or elsewhere, and returns how the
+  // box closed (kAnswerNone when it closed because of an answer from elsewhere).
+  virtual int ShowQuestionOnUiThread(const std::shared_ptr<Question>& question) {
+    return ShowMessageBoxOnUiThread(question->Request());
+  }
 };
 
 // The installed bridge (none in the headless Alpaca mode and before the UI starts).

@@ -38,6 +38,10 @@ struct Place {
   double Declination;
 };
 
+std::string SeparationText(int tenthsOfArcsec, const std::string& unit) {
+  return FormatFixed(tenthsOfArcsec / 10.0, 1) + " " + unit;
+}
+
 // One display in the making, for one catalogue and number.
 class Builder {
  public:
@@ -125,6 +129,100 @@ class Builder {
     DeepSkyRecord(file, reference->Value, kDeepSkyOffset, true);
   }
 
+  // ---- One function per catalogue; the number is within the catalogue.
+
+  // A body of the solar system: its place of the moment and its distance.
+  void SolarSystemBody() {
+    const int body = number_ - 1;
+    display_.Name = F::PlanetNames[body];
+    display_.Magnitude = F::PlanetMagnitudeTexts[body];
+    UpdateSiderealTime();
+    double ra = 0.0, dec = 0.0;
+    F::GetSolarSystemBodyPosition(state_, body, ra, dec);
+    display_.MultiFunction =
+        body == F::BodyMoon ? num::FormatInt(static_cast<std::int64_t>(std::nearbyint(state_.ResultDistance))) + " KM"
+                            : FormatFixed(state_.ResultDistance, 6) + " AU";
+    Finish({ra, dec});
+  }
+
+  void NamedStarObject() {
+    display_.Name = F::NamedStarNames[number_ - 1];
+    NamedStar(number_);
+  }
+
+  // A star of the Chinese names, which are names of the named stars' table.
+  void ChineseNamedStar() {
+    display_.Name = F::ChineseStarNames[number_ - 1];
+    NamedStar(F::ChineseStarIndex[number_ - 1]);
+  }
+
+  // The named double stars first (their primary is a named star), then the others.
+  void DoubleStar() {
+    if (number_ <= kNamedDoubleRows) {
+      const auto& row = F::NamedDoubleStars[number_ - 1];
+      display_.Name = F::NamedStarNames[row[0] - 1];
+      NamedStar(row[0]);
+      display_.Magnitude =
+          FormatFixed(F::NamedStarData[row[0] - 1][0] / 1000.0, 3) + " / " + FormatFixed(row[1] / 1000.0, 3);
+      display_.MultiFunction = SeparationText(row[2], texts_.Unit);
+      return;
+    }
+    const auto& row = F::DoubleStarData[number_ - 1 - kNamedDoubleRows];
+    display_.Name = F::DoubleStarNames[number_ - 1 - kNamedDoubleRows];
+    display_.Magnitude = FormatFixed(row[5] / 1000.0, 3) + " / " + FormatFixed(row[6] / 1000.0, 3);
+    display_.MultiFunction = SeparationText(row[4], texts_.Unit);
+    Finish(Moving(row[0] / kMasPerDegree, row[1] / kMasPerDegree, row[2] / (10.0 * kMasPerDegree),
+                  row[3] / (10.0 * kMasPerDegree), kJ2000, 0.0));
+  }
+
+  void HipparcosStar(CatalogFile& file) {
+    display_.Name = "HIP " + num::FormatInt(number_);
+    const auto star = file.ReadHipparcosStar(number_);
+    if (!star) return NoData();
+    display_.Magnitude = FormatFixed(star->Magnitude, 3);
+    display_.MultiFunction = FormatParallaxDistance(star->Parallax, texts_.Unit, texts_.NoData);
+    Finish(Moving(star->RightAscension, star->Declination, star->ProperMotionRa, star->ProperMotionDec,
+                  kHipparcosEpoch, star->Parallax));
+  }
+
+  // A named deep-sky object: its surface brightness and size, its place from the in-program table or
+  // the file.
+  void NamedDeepSkyObject(CatalogFile& file) {
+    const auto& row = F::DeepSkyNameData[number_ - 1];
+    display_.Name = F::DeepSkyNames[number_ - 1];
+    display_.Magnitude = row[3] == F::NoSurfaceBrightness ? texts_.NoData : FormatFixed(row[3] / 1000.0, 3);
+    display_.MultiFunction = FormatFixed(row[1] / 100.0, 2) + "' * " + FormatFixed(row[2] / 100.0, 2) + "'";
+    if (row[0] >= kInProgramBase) {
+      int k = 0;
+      IsInProgramObject(row[0], k);
+      InProgramObject(k, false);
+    } else {
+      DeepSkyRecord(file, row[0], kDeepSkyOffset, false);
+    }
+  }
+
+  // A catalogue of numbered deep-sky objects: through its index list, or straight to its record.
+  struct NumberedCatalog {
+    const char* namePrefix;
+    std::optional<CatalogIndexList> index;
+    std::int64_t section;  // without an index list: where its records are
+    int firstRecord;       // and the record before its number 1
+  };
+  void NumberedDeepSkyObject(CatalogFile& file, const NumberedCatalog& numbered) {
+    display_.Name = numbered.namePrefix + num::FormatInt(number_);
+    if (numbered.index) return IndexEntry(file, *numbered.index);
+    DeepSkyRecord(file, number_ + numbered.firstRecord, numbered.section, true);
+  }
+
+  // A constellation: its centre, without brightness.
+  void Constellation(CatalogFile& file) {
+    display_.Name = F::ConstellationNames[number_ - 1];
+    display_.Magnitude = texts_.NoData;
+    const auto centre = file.ReadConstellationCentre(number_);
+    if (!centre) return NoData();
+    Finish(Apparent(centre->RightAscension, centre->Declination, 0.0));
+  }
+
  private:
   int catalog_;
   std::int32_t number_;
@@ -133,10 +231,6 @@ class Builder {
   F::AstronomyState& state_;
   CatalogObjectDisplay display_;
 };
-
-std::string SeparationText(int tenthsOfArcsec, const std::string& unit) {
-  return FormatFixed(tenthsOfArcsec / 10.0, 1) + " " + unit;
-}
 
 // Two ASCII digits at pos of a UTF-16 text.
 std::optional<int> TwoDigits(const std::u16string& text, std::size_t pos) {
@@ -224,121 +318,36 @@ std::string FormatParallaxDistance(double parallax, const std::string& unitText,
 CatalogObjectDisplay ShowCatalogObject(CatalogFile& file, int catalog, const std::string& numberText,
                                        const DisplayTexts& texts, const F::AstronomyInputs& inputs,
                                        F::AstronomyState& state) {
+  using Numbered = Builder::NumberedCatalog;
   const auto parsed = ParseCatalogNumber(numberText);
   const std::int32_t n = parsed.value_or(0);
   Builder b(catalog, n, texts, inputs, state);
-  auto& d = b.Display();
   if (!parsed || n < 1 || n > CatalogMaximumNumber(catalog)) {
     b.NoData();
-    return d;
+    return b.Display();
   }
   switch (catalog) {
-    case SolarSystem: {
-      d.Name = F::PlanetNames[n - 1];
-      d.Magnitude = F::PlanetMagnitudeTexts[n - 1];
-      b.UpdateSiderealTime();
-      double ra = 0.0, dec = 0.0;
-      F::GetSolarSystemBodyPosition(state, n - 1, ra, dec);
-      d.MultiFunction = n - 1 == F::BodyMoon
-                            ? num::FormatInt(static_cast<std::int64_t>(std::nearbyint(state.ResultDistance))) + " KM"
-                            : FormatFixed(state.ResultDistance, 6) + " AU";
-      b.Finish({ra, dec});
-      break;
-    }
-    case NamedStars:
-      d.Name = F::NamedStarNames[n - 1];
-      b.NamedStar(n);
-      break;
-    case ChineseNamedStars:
-      d.Name = F::ChineseStarNames[n - 1];
-      b.NamedStar(F::ChineseStarIndex[n - 1]);
-      break;
-    case DoubleStars:
-      if (n <= kNamedDoubleRows) {
-        const auto& row = F::NamedDoubleStars[n - 1];
-        d.Name = F::NamedStarNames[row[0] - 1];
-        b.NamedStar(row[0]);
-        d.Magnitude = FormatFixed(F::NamedStarData[row[0] - 1][0] / 1000.0, 3) + " / " + FormatFixed(row[1] / 1000.0, 3);
-        d.MultiFunction = SeparationText(row[2], texts.Unit);
-      } else {
-        const auto& row = F::DoubleStarData[n - 1 - kNamedDoubleRows];
-        d.Name = F::DoubleStarNames[n - 1 - kNamedDoubleRows];
-        d.Magnitude = FormatFixed(row[5] / 1000.0, 3) + " / " + FormatFixed(row[6] / 1000.0, 3);
-        d.MultiFunction = SeparationText(row[4], texts.Unit);
-        b.Finish(b.Moving(row[0] / kMasPerDegree, row[1] / kMasPerDegree, row[2] / (10.0 * kMasPerDegree),
-                          row[3] / (10.0 * kMasPerDegree), kJ2000, 0.0));
-      }
-      break;
-    case HipparcosCatalog: {
-      d.Name = "HIP " + num::FormatInt(n);
-      const auto star = file.ReadHipparcosStar(n);
-      if (!star) {
-        b.NoData();
-        break;
-      }
-      d.Magnitude = FormatFixed(star->Magnitude, 3);
-      d.MultiFunction = FormatParallaxDistance(star->Parallax, texts.Unit, texts.NoData);
-      b.Finish(b.Moving(star->RightAscension, star->Declination, star->ProperMotionRa, star->ProperMotionDec,
-                        kHipparcosEpoch, star->Parallax));
-      break;
-    }
-    case NamedDeepSkyObjects: {
-      const auto& row = F::DeepSkyNameData[n - 1];
-      d.Name = F::DeepSkyNames[n - 1];
-      d.Magnitude = row[3] == F::NoSurfaceBrightness ? texts.NoData : FormatFixed(row[3] / 1000.0, 3);
-      d.MultiFunction = FormatFixed(row[1] / 100.0, 2) + "' * " + FormatFixed(row[2] / 100.0, 2) + "'";
-      int k = 0;
-      if (row[0] >= kInProgramBase) {
-        IsInProgramObject(row[0], k);
-        b.InProgramObject(k, false);
-      } else {
-        b.DeepSkyRecord(file, row[0], kDeepSkyOffset, false);
-      }
-      break;
-    }
-    case MessierCatalog:
-      d.Name = "Messier " + num::FormatInt(n);
-      b.IndexEntry(file, CatalogIndexList::Messier);
-      break;
-    case NgcCatalog:
-      d.Name = "NGC " + num::FormatInt(n);
-      b.DeepSkyRecord(file, n, kDeepSkyOffset, true);
-      break;
-    case IcCatalog:
-      d.Name = "IC " + num::FormatInt(n);
-      b.DeepSkyRecord(file, n + kNgcCount, kDeepSkyOffset, true);
-      break;
-    case PgcCatalog:
-      d.Name = "PGC " + num::FormatInt(n);
-      b.DeepSkyRecord(file, n, kPgcOffset, true);
-      break;
+    case SolarSystem: b.SolarSystemBody(); break;
+    case NamedStars: b.NamedStarObject(); break;
+    case ChineseNamedStars: b.ChineseNamedStar(); break;
+    case DoubleStars: b.DoubleStar(); break;
+    case HipparcosCatalog: b.HipparcosStar(file); break;
+    case NamedDeepSkyObjects: b.NamedDeepSkyObject(file); break;
+    case MessierCatalog: b.NumberedDeepSkyObject(file, Numbered{"Messier ", CatalogIndexList::Messier, 0, 0}); break;
+    case NgcCatalog: b.NumberedDeepSkyObject(file, Numbered{"NGC ", std::nullopt, kDeepSkyOffset, 0}); break;
+    case IcCatalog: b.NumberedDeepSkyObject(file, Numbered{"IC ", std::nullopt, kDeepSkyOffset, kNgcCount}); break;
+    case PgcCatalog: b.NumberedDeepSkyObject(file, Numbered{"PGC ", std::nullopt, kPgcOffset, 0}); break;
     case CaldwellCatalog:
-      d.Name = "Caldwell " + num::FormatInt(n);
-      b.IndexEntry(file, CatalogIndexList::Caldwell);
+      b.NumberedDeepSkyObject(file, Numbered{"Caldwell ", CatalogIndexList::Caldwell, 0, 0});
       break;
-    case AbellCatalog:
-      d.Name = "Abell " + num::FormatInt(n);
-      b.DeepSkyRecord(file, n, kAbellOffset, true);
-      break;
+    case AbellCatalog: b.NumberedDeepSkyObject(file, Numbered{"Abell ", std::nullopt, kAbellOffset, 0}); break;
     case HerschelCatalog:
-      d.Name = "Herschel " + num::FormatInt(n);
-      b.IndexEntry(file, CatalogIndexList::Herschel400);
+      b.NumberedDeepSkyObject(file, Numbered{"Herschel ", CatalogIndexList::Herschel400, 0, 0});
       break;
-    case Constellations: {
-      d.Name = F::ConstellationNames[n - 1];
-      d.Magnitude = texts.NoData;
-      const auto centre = file.ReadConstellationCentre(n);
-      if (!centre) {
-        b.NoData();
-        break;
-      }
-      b.Finish(b.Apparent(centre->RightAscension, centre->Declination, 0.0));
-      break;
-    }
-    default:
-      b.NoData();
+    case Constellations: b.Constellation(file); break;
+    default: b.NoData();
   }
-  return d;
+  return b.Display();
 }
 
 CatalogCaptions CatalogCaptionsFor(int catalog, int language) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include "forms/CheckBox.h"
 #include "forms/DesignerLayout.h"
 #include "forms/Label.h"
+#include "forms/ListView.h"
 #include "forms/MaskedTextBox.h"
 #include "forms/TabControl.h"
 #include "forms/TextBox.h"
@@ -356,6 +358,97 @@ TEST(DesignerLayoutTest, RowsFillTheirOwnersFieldsAcrossTables) {
   EXPECT_THROW(DesignerLayoutBuilder(other).Build(kFirst, wrong), std::logic_error);
   EXPECT_THROW(BuildDesignerLayout(other, kFirst), std::logic_error);
   EXPECT_EQ(wrong.labelName, nullptr);
+}
+
+struct RepeatedOwner {
+  std::array<Label*, 3> terms{};
+  Button* buttonRead = nullptr;
+};
+
+// A repeated group fills one slot of an array field per row; the window's title is a row of its table
+// that makes no control, and the caption writer gives it the title of the language.
+TEST(DesignerLayoutTest, SlotsOfRepeatedControlsAndTheTitleRow) {
+  static const DesignerControl kTable[] = {
+      TitleRow("Model", "模型"),
+      Row<&RepeatedOwner::terms>(2, "label3", 0, 60, 80, 21, "Third", "第三"),
+      Row<&RepeatedOwner::terms>(0, "label1", 0, 0, 80, 21, "First", "第一"),
+      Row<&RepeatedOwner::buttonRead>("buttonRead", 90, 0, 80, 30, "Read", "读取"),
+      Row<&RepeatedOwner::terms>(1, "label2", 0, 30, 80, 21, "Second", "第二"),
+  };
+  Form form;
+  RepeatedOwner owner;
+  DesignerLayoutBuilder layout(form);
+  layout.Build(kTable, owner);
+  ASSERT_NE(owner.terms[0], nullptr);
+  ASSERT_NE(owner.terms[1], nullptr);
+  ASSERT_NE(owner.terms[2], nullptr);
+  EXPECT_EQ(owner.terms[0]->objectName(), QStringLiteral("label1"));
+  EXPECT_EQ(owner.terms[1]->objectName(), QStringLiteral("label2"));
+  EXPECT_EQ(owner.terms[2]->objectName(), QStringLiteral("label3"));
+  EXPECT_EQ(owner.buttonRead, &FindControl<Button>(form, "buttonRead"));
+  // The title made nothing: the form holds the four controls only, and shows the English title.
+  EXPECT_EQ(form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
+  EXPECT_EQ(form.Text(), QStringLiteral("Model"));
+  ASSERT_EQ(layout.BoundRows().size(), 5u);
+  EXPECT_EQ(layout.BoundRows()[0].control, &form);
+
+  WriteCaptions(layout.BoundRows(), 1);
+  EXPECT_EQ(form.Text(), QStringLiteral("模型"));
+  EXPECT_EQ(owner.terms[1]->GetText(), QStringLiteral("第二"));
+  ApplyDesignerTexts(form, kTable, 0);
+  EXPECT_EQ(form.Text(), QStringLiteral("Model"));
+  EXPECT_EQ(owner.buttonRead->GetText(), QStringLiteral("Read"));
+
+  // A slot outside the field is a programming error.
+  static const DesignerControl kBadTable[] = {Row<&RepeatedOwner::terms>(3, "label4", 0, 0, 80, 21)};
+  Form other;
+  RepeatedOwner wrong;
+  EXPECT_THROW(DesignerLayoutBuilder(other).Build(kBadTable, wrong), std::out_of_range);
+}
+
+// A list's column captions live in its row: the layout gives it its columns, the caption writer their
+// captions in a language; a row with columns on a control that is no list is a programming error.
+TEST(DesignerLayoutTest, AListTakesItsColumnsFromItsRow) {
+  static constexpr ColumnCaption kColumns[] = {{"Device", "设备", 140}, {"Receive", "接收", 70}};
+  static const DesignerControl kTable[] = {WithColumns(Row<ListView>("listViewLinks", 0, 0, 300, 100), kColumns)};
+  Form form;
+  const std::vector<BoundRow> rows = BuildDesignerLayout(form, kTable);
+  auto& list = FindControl<ListView>(form, "listViewLinks");
+  ASSERT_EQ(list.Columns().size(), 2u);
+  EXPECT_EQ(list.Columns()[0].Text, QStringLiteral("Device"));
+  EXPECT_EQ(list.Columns()[1].Width, 70);
+  WriteCaptions(rows, 1);
+  EXPECT_EQ(list.Columns()[0].Text, QStringLiteral("设备"));
+  EXPECT_EQ(list.Columns()[1].Text, QStringLiteral("接收"));
+  WriteCaptions(rows, 0);
+  EXPECT_EQ(list.Columns()[1].Text, QStringLiteral("Receive"));
+
+  static const DesignerControl kBadTable[] = {WithColumns(Row<Label>("labelLinks", 0, 0, 300, 21), kColumns)};
+  Form other;
+  EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
+}
+
+// A state's caption in both languages is written only when the control does not show it already.
+TEST(DesignerLayoutTest, AStateCaptionIsWrittenOnlyWhenItChanges) {
+  static constexpr Caption kMoving{"Moving", "移动中"};
+  static constexpr Caption kStopped{"Stopped", "停止"};
+  Button button;
+  int writes = 0;
+  button.TextChanged.Add([&writes](Button&, const EventArgs&) { ++writes; });
+  const struct {
+    const Caption* caption;
+    int language;
+    const char* shown;
+    int writes;
+  } cases[] = {
+      {&kMoving, 0, "Moving", 1}, {&kMoving, 0, "Moving", 1}, {&kMoving, 1, "移动中", 2},
+      {&kStopped, 1, "停止", 3},  {&kStopped, -1, "Stopped", 4}, {&kStopped, 0, "Stopped", 4},
+  };
+  for (const auto& c : cases) {
+    WriteCaption(button, *c.caption, c.language);
+    EXPECT_EQ(button.GetText(), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_EQ(writes, c.writes) << c.shown;
+  }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ const bool registered = [] {
   RegisterWindow("DomeSlew-shutter2", [](int) { return MakeDomeSlew(2, 2); });
   RegisterWindow("DomeSettings", [](int) {
     auto dialog = std::make_unique<DomeSettings>();
-    dialog->RefreshTexts();  // the first tick's texts: the layout's own captions are Chinese
+    dialog->RefreshTexts();  // the first tick's texts
     return dialog;
   });
   RegisterWindow("DomeSettings-long-names", [](int) {

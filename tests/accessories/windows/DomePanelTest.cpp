@@ -433,10 +433,10 @@ TEST_F(DomePanelTest, DialogsAreSingleWindowsWithTheirPlaceAndLanguage) {
   };
   const Case cases[] = {
       {DomeSlew::kWindowKind, "FormDomeSlewX", "FormDomeSlewY", [] { return new DomeSlew(); },
-       [] { return static_cast<int>(DomeSlew::LastLanguage); },
+       [] { return static_cast<int>(DomeSlew::LastAppliedLanguage); },
        "移动叶瓣1"},
       {DomeSettings::kWindowKind, "FormDomeSettingsX", "FormDomeSettingsY", [] { return new DomeSettings(); },
-       [] { return static_cast<int>(DomeSettings::LastLanguage); }, "圆顶设置"},
+       [] { return static_cast<int>(DomeSettings::LastAppliedLanguage); }, "圆顶设置"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -161,5 +161,29 @@ TEST_F(ShowHintTest, AQuestionFromAnotherThreadIsAnsweredThroughTheBox) {
   EXPECT_EQ(caption, "Warning");
 }
 
+TEST_F(ShowHintTest, AQuestionAnsweredElsewhereTakesItsBoxAway) {
+  std::shared_ptr<ui::Question> question;
+  std::thread worker([&] { question = Fundamentals::AskQuestion("Warning", "Slew near the Sun?"); });
+  worker.join();
+  ASSERT_TRUE(question);
+  bool opened = false;
+  bool leftOpen = false;
+  std::thread answerer;
+  WhenOpen([&](ShowHint& box) {
+    opened = true;
+    // The relay answers from its own thread while the box is up.
+    answerer = std::thread([&] { question->Answer(ui::kAnswerCancel); });
+    // Only against hanging: a box that stays up is closed by the test, and that fails it.
+    QTimer::singleShot(30000, &box, [&leftOpen, &box] {
+      leftOpen = true;
+      QTest::mouseClick(&ButtonOf(box, "buttonCancel"), Qt::LeftButton);
+    });
+  });
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return opened && OpenBox() == nullptr; }, std::chrono::seconds(60)));
+  answerer.join();
+  EXPECT_FALSE(leftOpen);
+  EXPECT_EQ(question->TryGet(), ui::kAnswerCancel);
+}
+
 }  // namespace
 }  // namespace astrovane::app

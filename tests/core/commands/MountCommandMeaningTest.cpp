@@ -103,6 +103,10 @@ TEST(MountCommandMeaning, EveryFixedCommandMeansWhatItsTextSays) {
     EXPECT_EQ(m->unparks, row.unparks);
     EXPECT_EQ(IsMove(row.encoded), row.move.has_value());
     EXPECT_EQ(IsSlewOrSync(row.encoded), row.target != TargetUse::None);
+    // The stops go out ahead of anything the relay holds back.
+    const bool stop = row.text == std::string_view(":Q#") || row.text == std::string_view(":qR#") ||
+                      row.text == std::string_view(":qD#");
+    EXPECT_EQ(IsStop(row.encoded), stop);
   }
 }
 
@@ -205,6 +209,7 @@ TEST(MountCommandMeaning, CommandsWithParametersAndForeignTextsMeanNothingHere) 
     }
     EXPECT_FALSE(IsMove(text)) << text;
     EXPECT_FALSE(IsSlewOrSync(text)) << text;
+    EXPECT_FALSE(IsStop(text)) << text;
   }
 }
 

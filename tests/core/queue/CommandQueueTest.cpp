@@ -126,6 +126,109 @@ TEST(CommandQueue, ATimedOutRequestIsStillSentAndItsLateReplyDropped) {
   EXPECT_FALSE(q.InProcessQueue()->Complete(t.id, "reply"));
 }
 
+// The relay taking a request for sending and its sender giving up are one step each under the queue's
+// lock, so whichever comes first decides: a request taken is answered as sent, one given up is never
+// taken (the relay then does not make a slew or sync).
+TEST(CommandQueue, TakingAndGivingUpDecideInTheOrderTheyCome) {
+  using Outcome = InProcessCommandQueue::WithdrawOutcome;
+  enum class Kind { Take, GiveUp, Complete };
+  struct Step {
+    Kind kind;
+    int expected;  // Take and Complete: 1 for success; GiveUp: the outcome
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const auto giveUp = [](Outcome o) { return Step{Kind::GiveUp, static_cast<int>(o)}; };
+  const std::vector<Case> cases = {
+      {"taken, then the sender's time-out", {{Kind::Take, 1}, giveUp(Outcome::Taken), {Kind::Complete, 1}}},
+      {"the sender's time-out, then the relay", {giveUp(Outcome::Withdrawn), {Kind::Take, 0}, {Kind::Complete, 0}}},
+      {"taken and answered, then the time-out", {{Kind::Take, 1}, {Kind::Complete, 1}, giveUp(Outcome::Completed)}},
+      {"answered untaken, then the time-out", {{Kind::Complete, 1}, giveUp(Outcome::Completed)}},
+      {"answered, then the relay would take it", {{Kind::Complete, 1}, {Kind::Take, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto q = std::make_shared<InProcessCommandQueue>(nullptr);
+    auto request = q->Enqueue(":MS1#", 1);
+    ASSERT_TRUE(request);
+    bool completed = false;
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Kind::Take: EXPECT_EQ(q->Take(request->Id, 250), step.expected == 1); break;
+        case Kind::Complete:
+          completed = q->Complete(request->Id, "1");
+          EXPECT_EQ(completed, step.expected == 1);
+          break;
+        case Kind::GiveUp: {
+          int replyWaitMs = -1;
+          EXPECT_EQ(static_cast<int>(q->Withdraw(request->Id, replyWaitMs)), step.expected);
+          // A sender whose request was taken waits for its reply as long as the relay said.
+          EXPECT_EQ(replyWaitMs, step.expected == static_cast<int>(Outcome::Taken) ? 250 : 0);
+          break;
+        }
+      }
+    }
+    // Whoever answered, the sender finds the reply with the request; nobody else is left pending.
+    EXPECT_EQ(request->IsDone(), completed);
+    EXPECT_EQ(request->Reply(), completed ? "1" : "");
+    EXPECT_EQ(q->PendingCount(), 0u);
+  }
+}
+
+// The same at the sender's side, the relay acting while the sender queues (so before its wait ends,
+// whatever the wait): its time-out here is 0 ms.
+TEST(CommandQueue, ASenderWhoseRequestWasTakenWaitsForTheReplyBeyondItsTimeOut) {
+  IpcCommandQueue q(kTestName);
+  std::thread relay;
+  const auto take = [&](int replyWaitMs, bool answer) {
+    return [&, replyWaitMs, answer](const std::string&) {
+      Taken t = Take(q);
+      ASSERT_TRUE(q.InProcessQueue()->Take(t.id, replyWaitMs));
+      if (answer) relay = std::thread([&, id = t.id] { q.InProcessQueue()->Complete(id, "1"); });
+    };
+  };
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":MS1#", 1, take(60000, true), 0, reply));
+  relay.join();
+  EXPECT_EQ(reply, "1");
+
+  // A reply that does not come within the relay's word is given up after all; a late one is dropped.
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":MS1#", 1, take(0, false), 0, reply));
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(q.InProcessQueue()->PendingCount(), 0u);
+
+  // Given up before the relay came: the relay cannot take it any more.
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":MS1#", 1, nullptr, 0, reply));
+  EXPECT_EQ(reply, "");
+  Taken t = Take(q);
+  EXPECT_FALSE(q.InProcessQueue()->Take(t.id, 60000));
+}
+
+// While the relay holds a slew back, a stop is taken out of turn; the others keep their order.
+TEST(CommandQueue, ACommandCanBeTakenOutOfTurnFromEitherKind) {
+  IpcCommandQueue q(kTestName);
+  std::string reply;
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":GGF#", 0, nullptr, 0, reply));
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(kTestName, ":qR#", 0, nullptr, 0, reply));
+  ASSERT_TRUE(q.Enqueue(":ST0#", 1));
+  ASSERT_TRUE(q.Enqueue(":Q#", 1));
+  const auto isStop = [](const std::string& text) { return text.size() > 1 && (text[1] == 'q' || text[1] == 'Q'); };
+  std::string command;
+  std::int32_t id = 0, length = 0;
+  ASSERT_TRUE(q.TryDequeueFirst(isStop, command, id, length));
+  EXPECT_EQ(command, ":qR#");
+  EXPECT_EQ(id, -2);
+  ASSERT_TRUE(q.TryDequeueFirst(isStop, command, id, length));
+  EXPECT_EQ(command, ":Q#");
+  EXPECT_EQ(id, IpcCommandQueue::LocalRequestId);
+  EXPECT_FALSE(q.TryDequeueFirst(isStop, command, id, length));
+  EXPECT_EQ(command, "");
+  EXPECT_EQ(Take(q).command, ":GGF#");
+  EXPECT_EQ(Take(q).command, ":ST0#");
+}
+
 TEST(CommandQueue, ARelayOnAnotherThreadAnswersTheWaitingSender) {
   IpcCommandQueue q(kTestName);
   std::thread relay([&] {

@@ -424,6 +424,82 @@ TEST_F(RelayPass, AShutDownAnswersAnOpenSunQuestionWithCancel) {
   ui_->CloseOpenBox(ui::kAnswerOk);
 }
 
+// A stop does not wait for a person to answer the Sun question: it goes out at once and is answered as
+// sent, the slew asked about is not made (its client gets what Cancel gives), and the status poll goes
+// on while the box is open. The box's own answer changes nothing afterwards.
+TEST_F(RelayPass, AStopGoesOutWhileTheSunQuestionIsOpenAndTheSlewIsNotMade) {
+  auto& sim = ConnectMount(26);
+  MakeRelay();
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  SetTarget(sun.ra, sun.dec);
+  ui_->KeepOpen();
+  struct Case {
+    const char* what;
+    const char* stop;
+    bool fromAlpaca;  // else queued by the Mount tab
+  };
+  const Case cases[] = {
+      {"AbortSlew", ":Q#", true},
+      {"MoveAxis 0 at rate 0", ":qR#", true},
+      {"MoveAxis 1 at rate 0", ":qD#", true},
+      {"an arrow button's release", ":Q#", false},
+      {"an arrow pressed while the other axis moves", ":qD#", false},
+  };
+  std::size_t boxes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto slew = std::async(std::launch::async, [] { return Alpaca(":MS1#", 1, 60000); });
+    ASSERT_TRUE(ui_->WaitForShown(++boxes, std::chrono::seconds(60)));
+    sim.ClearReceived();
+    EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(":GLS#") >= 1; }));
+    if (c.fromAlpaca) {
+      EXPECT_EQ(Alpaca(c.stop, 1, 30000), "1");
+    } else {
+      MountDomeRelay::QueueMountCommand(c.stop, 1);
+      EXPECT_TRUE(WaitUntil([&] { return sim.CountReceived(c.stop) == 1; }));
+    }
+    EXPECT_TRUE(ui_->BoxOpen());
+    EXPECT_EQ(slew.get(), "");
+    // The user's OK on the box that is still open no longer sends the slew nor counts as a confirmation.
+    ui_->CloseOpenBox(ui::kAnswerOk);
+    EXPECT_FALSE(Alpaca(":GGF#", 1, 60000).empty());
+    EXPECT_EQ(sim.CountReceived(c.stop), 1);
+    EXPECT_EQ(sim.CountReceived(":MS1#"), 0);
+    EXPECT_EQ(SharedMountStatus().SunWarningConfirmations.load(), 0);
+  }
+  EXPECT_EQ(CountInLog("Mount slew or sync dropped: a stop was sent while the Sun warning was open."),
+            static_cast<int>(std::size(cases)));
+}
+
+// OK given just before the client's time-out: the relay takes the slew and sends it, the client's wait
+// ends while the mount's reply is still on its way, and the client is answered as sent.
+TEST_F(RelayPass, ASlewSentAtItsClientsDeadlineIsAnsweredAsSent) {
+  Fundamentals::LinkDurations().socketTimeoutMs = 60000;  // the link's own wait for a reply
+  auto& sim = ConnectMount(26);
+  HoldSteadyClock();  // no status poll: the only command sent after the answer is the slew
+  MakeRelay();
+  const Place sun = BodyNow(Fundamentals::BodySun);
+  SetTarget(sun.ra, sun.dec);
+  ui_->KeepOpen();
+  // Later than the client's wait, well within the link's.
+  sim.AddFault({sim::FaultKind::Delay, 1, ":MS1#", "", 0, 200});
+  const auto& transmitted = Fundamentals::GetChannel(D::Mount).TransmitCount;
+  std::string reply = "none";
+  // The client's time-out is 1 ms, and it begins only once OK is given and the slew has gone out.
+  ASSERT_TRUE(InProcessCommandQueue::TrySendByName(
+      kMountCommandQueueName, ":MS1#", 1,
+      [&](const std::string&) {
+        ASSERT_TRUE(ui_->WaitForShown(1, std::chrono::seconds(60)));
+        const int before = transmitted.load();
+        ui_->CloseOpenBox(ui::kAnswerOk);
+        ASSERT_TRUE(WaitUntil([&] { return transmitted.load() > before; }));
+      },
+      1, reply));
+  EXPECT_EQ(reply, "1");
+  EXPECT_EQ(sim.CountReceived(":MS1#"), 1);
+  EXPECT_EQ(SharedMountStatus().SunWarningConfirmations.load(), 1);
+}
+
 TEST_F(RelayPass, ASlewNearTheMoonSwitchesToLunarTrackingOnce) {
   auto& sim = ConnectMount(26);
   MakeRelay();
