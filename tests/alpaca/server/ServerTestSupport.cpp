@@ -208,7 +208,9 @@ HttpReply TestConnection::Receive(std::chrono::milliseconds cap) {
     if (end != std::string::npos) {
       std::size_t length = 0;
       const auto at = received_.find("Content-Length: ");
-      if (at != std::string::npos && at < end) length = std::stoul(received_.substr(at + 16));
+      // Only the header is copied: copying all that has come of a large body on every read made a
+      // 3 MiB reply take a minute under ThreadSanitizer.
+      if (at != std::string::npos && at < end) length = std::stoul(received_.substr(at + 16, end - (at + 16)));
       if (received_.size() >= end + 4 + length) {
         HttpReply reply = ParseReply(received_.substr(0, end + 4 + length));
         received_.erase(0, end + 4 + length);
