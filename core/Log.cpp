@@ -5,7 +5,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,19 +40,6 @@ std::string ProgramFolderLocked() {
     g_programFolder = platform::JoinPath(base.empty() ? std::string() : base, "Velsant Astrovane Nex") + "/";
   }
   return g_programFolder;
-}
-
-bool EnsureFolder(const std::string& folder) {
-  std::string partial;
-  for (std::size_t pos = 0; pos <= folder.size();) {
-    auto next = folder.find('/', pos);
-    if (next == std::string::npos) next = folder.size();
-    partial = folder.substr(0, next);
-    if (!partial.empty()) ::mkdir(partial.c_str(), 0755);
-    pos = next + 1;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string LocalTimestamp() {
@@ -111,7 +97,7 @@ std::string TrimEnd(std::string s) {
 // a shared temporary folder another user could have planted a file in), or "" when there is none.
 std::string LogFolderLocked() {
   const std::string logs = ProgramFolderLocked() + "Logs";
-  if (EnsureFolder(logs) && ::access(logs.c_str(), W_OK) == 0) return logs;
+  if (platform::CreateFolders(logs) && ::access(logs.c_str(), W_OK) == 0) return logs;
   return platform::PrivateRuntimeFolder();
 }
 

@@ -51,21 +51,6 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CreateFolders(const std::string& folder) {
-  if (folder.empty()) return true;
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos <= folder.size()) {
-    auto next = folder.find('/', pos);
-    if (next == std::string::npos) next = folder.size();
-    partial = folder.substr(0, next);
-    if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    pos = next + 1;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string ProgramFolderOfExecutable() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -274,7 +259,7 @@ ProfileSettingsStore& ProfileSettingsStore::Open(const std::string& folder, cons
 
 ProfileSettingsStore& ProfileSettingsStore::OpenDefault(const std::string& profile) {
   const std::string folder = platform::JoinPath(GetDefaultBaseFolder(), profile);
-  CreateFolders(folder);
+  platform::CreateFolders(folder);
   return Open(folder, profile);
 }
 
@@ -468,7 +453,7 @@ void ProfileSettingsStore::SetFileFaultForTesting(std::function<int(FileStep)> f
 }
 
 ProfileSettingsStore::LockResult ProfileSettingsStore::AcquireFileLock(int lockWaitMs) {
-  CreateFolders(FolderOf(lockPath_).empty() ? FolderOfJson() : FolderOf(lockPath_));
+  platform::CreateFolders(FolderOf(lockPath_).empty() ? FolderOfJson() : FolderOf(lockPath_));
   // Only a lock that another process holds is worth waiting for: a lock file that cannot be opened (a
   // read-only folder, no permission) stays so, and the write fails at once.
   int fd = -1;
@@ -551,7 +536,7 @@ bool ProfileSettingsStore::RenameKeepsData() {
 std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToDisk(const std::string& text,
                                                                                     bool statusOnly) {
   const std::string folder = FolderOfJson();
-  CreateFolders(folder);
+  platform::CreateFolders(folder);
   // The syncs that keep the settings whole through a power cut (see the class comment).
   const bool syncData = !statusOnly || !RenameKeepsData();
   const bool syncFolder = !statusOnly;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,13 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   if (b.empty()) return a;
   if (a.back() == '/') return b.front() == '/' ? a + b.substr(1) : a + b;
   return b.front() == '/' ? a + b : a + "/" + b;
+}
+
+bool CreateFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
 }
 
 std::string LocalAppDataFolder() {

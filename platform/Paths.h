@@ -15,6 +15,10 @@ std::string TempFolder();
 // someone else's. "" when no such folder can be had.
 std::string PrivateRuntimeFolder();
 
+// Creates a folder and the folders above it that are missing (mode 0777 less the umask); true when it
+// is a folder afterwards, "" counting as the current folder. Never throws.
+bool CreateFolders(const std::string& folder);
+
 // Joins two path parts with one '/' between them (no doubled separator; an empty part gives the other).
 std::string JoinPath(const std::string& a, const std::string& b);
 

@@ -39,6 +39,55 @@ void WriteUnlessClaimed(const std::string& key, const std::string& value) {
   Fundamentals::WriteUnlessClaimed(Fundamentals::MountStore(), key, value, CurrentJulianMilliseconds());
 }
 
+// The poll's field groups, in the order of the reply. Each stores what it accepts; false refuses the
+// reply and stops the poll, leaving what the groups before it stored.
+
+// The site longitude; out of range stops the poll without a message.
+bool StoreSiteLongitude(std::int32_t longitude) {
+  MountStatus& s = SharedMountStatus();
+  if (longitude < -64800000 || longitude > 64800000) return false;
+  s.SiteLongitude.store(longitude / 360000.0);
+  Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(longitude / 360000.0));
+  s.DisplayStrings.Set(MountText::SiteLongitude, relay::FormatLongitude(longitude));
+  return true;
+}
+
+// The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
+void QueueHemisphereFix(double latitudeDegrees) {
+  const MountStatus& s = SharedMountStatus();
+  if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load())
+    MountDomeRelay::QueueMountCommand(mountcmd::SetHemisphere(true), mountcmd::kAcceptedReplyLength);
+  if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load())
+    MountDomeRelay::QueueMountCommand(mountcmd::SetHemisphere(false), mountcmd::kAcceptedReplyLength);
+}
+
+// The site latitude, counted in the reply from the south pole; out of range stops the poll without a message.
+bool StoreSiteLatitude(std::int32_t latitudeFromSouthPole) {
+  MountStatus& s = SharedMountStatus();
+  if (latitudeFromSouthPole > 64800000) return false;
+  const std::int32_t latitude = latitudeFromSouthPole - 32400000;
+  const double latitudeDegrees = latitude / 360000.0;
+  s.SiteLatitude.store(latitudeDegrees);
+  QueueHemisphereFix(latitudeDegrees);
+  Fundamentals::SetSetting(true, "Latitude", num::FormatDouble(latitudeDegrees));
+  s.NearEquator.store(std::abs(latitude) < 3600001);
+  s.DisplayStrings.Set(MountText::SiteLatitude, relay::FormatSignedDegrees(latitude));
+  return true;
+}
+
+bool StoreGpsState(int gps) {
+  MountStatus& s = SharedMountStatus();
+  s.GpsState.store(gps);
+  if (gps > 2) {
+    Refuse("ERROR: Mount GPS status is invalid!");
+    return false;
+  }
+  static const char* const kGpsEnglish[] = {"NO GPS module", "GPS ON", "GPS OK"};
+  static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
+  s.DisplayStrings.Set(MountText::Gps, ByLanguage(IsChinese(), kGpsEnglish[gps], kGpsChinese[gps]));
+  return true;
+}
+
 void WriteStateKeys(int state) {
   MountStatus& s = SharedMountStatus();
   const bool slewing = state == 2 || state == 4;
@@ -57,55 +106,18 @@ void WriteStateKeys(int state) {
                                                           : ByLanguage(IsChinese(), "Park", "归位"));
 }
 
-}  // namespace
-
-bool MountDomeRelay::PollMountLocationAndStatus() {
-  MountStatus& s = SharedMountStatus();
-  std::string reply;
-  if (!Query(mountcmd::GetLocationAndStatus(), mountcmd::kLocationAndStatusReplyLength, reply)) return false;
-  const auto status = mountcmd::ParseLocationAndStatus(reply);
-  if (!status) {
-    Refuse("ERROR: Mount status is illegal!");
-    return false;
-  }
-  if (s.RefreshBasicInformation.load()) {
-    const std::int32_t longitude = status->longitude;
-    if (longitude < -64800000 || longitude > 64800000) return false;
-    s.SiteLongitude.store(longitude / 360000.0);
-    Fundamentals::SetSetting(true, "Longitude", num::FormatDouble(longitude / 360000.0));
-    s.DisplayStrings.Set(MountText::SiteLongitude, relay::FormatLongitude(longitude));
-
-    if (status->latitudeFromSouthPole > 64800000) return false;
-    const std::int32_t latitude = status->latitudeFromSouthPole - 32400000;
-    const double latitudeDegrees = latitude / 360000.0;
-    s.SiteLatitude.store(latitudeDegrees);
-    // The mount's hemisphere setting follows the site, judged with the hemisphere known before this reply.
-    if (latitudeDegrees > 10.0 && !s.NorthernHemisphere.load()) QueueMountCommand(mountcmd::SetHemisphere(true), mountcmd::kAcceptedReplyLength);
-    if (latitudeDegrees < -10.0 && s.NorthernHemisphere.load()) QueueMountCommand(mountcmd::SetHemisphere(false), mountcmd::kAcceptedReplyLength);
-    Fundamentals::SetSetting(true, "Latitude", num::FormatDouble(latitudeDegrees));
-    s.NearEquator.store(std::abs(latitude) < 3600001);
-    s.DisplayStrings.Set(MountText::SiteLatitude, relay::FormatSignedDegrees(latitude));
-  }
-
-  const int gps = status->gps;
-  s.GpsState.store(gps);
-  if (gps > 2) {
-    Refuse("ERROR: Mount GPS status is invalid!");
-    return false;
-  }
-  static const char* const kGpsEnglish[] = {"NO GPS module", "GPS ON", "GPS OK"};
-  static const char* const kGpsChinese[] = {"无GPS模块", "GPS 正常", "GPS 数据已接收"};
-  s.DisplayStrings.Set(MountText::Gps, ByLanguage(IsChinese(), kGpsEnglish[gps], kGpsChinese[gps]));
-
-  const int state = status->state;
-  s.MountState.store(state);
+bool StoreMountState(int state) {
+  SharedMountStatus().MountState.store(state);
   if (state > 7) {
     Refuse("ERROR: Mount system status is invalid!");
     return false;
   }
   WriteStateKeys(state);
+  return true;
+}
 
-  const int rate = status->trackingRate;
+bool StoreTrackingRate(int rate) {
+  MountStatus& s = SharedMountStatus();
   if (rate > 5) {
     Refuse("ERROR: Mount tracking rate is invalid!");
     return false;
@@ -120,35 +132,59 @@ bool MountDomeRelay::PollMountLocationAndStatus() {
       s.DisplayStrings.Set(MountText::TrackingRate,
                            ByLanguage(IsChinese(), "Tracking Rate: 1/2 Sidereal", "跟踪速率:1/2恒星速"));
   } else {
-    const int code = rate;
     s.PresetTrackingRate.store(true);
-    s.TrackingRateCode.store(code);
-    s.LastTrackingRateCode.store(code);
+    s.TrackingRateCode.store(rate);
+    s.LastTrackingRateCode.store(rate);
     static const char* const kRateEnglish[] = {"Tracking Rate: Sidereal", "Tracking Rate: Lunar", "Tracking Rate: Solar"};
     static const char* const kRateChinese[] = {"跟踪速率:恒星速", "跟踪速率:月球速", "跟踪速率:太阳速"};
-    if (code <= 2)
-      s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), kRateEnglish[code], kRateChinese[code]));
+    if (rate <= 2)
+      s.DisplayStrings.Set(MountText::TrackingRate, ByLanguage(IsChinese(), kRateEnglish[rate], kRateChinese[rate]));
   }
+  return true;
+}
 
-  const int centering = status->centeringRate;
+bool StoreCenteringRate(int centering) {
+  MountStatus& s = SharedMountStatus();
   if (centering < 1) {
     Refuse("ERROR: Mount centering rate is invalid!");
     return false;
   }
   s.CenteringRateIndex.store(centering - 1);
   s.DisplayStrings.Set(MountText::CenteringRate, num::FormatInt(centering - 1));
+  return true;
+}
 
-  if (status->hemisphere != 0 && status->hemisphere != 1) {
+bool StoreHemisphere(int hemisphere) {
+  MountStatus& s = SharedMountStatus();
+  if (hemisphere != 0 && hemisphere != 1) {
     Refuse("ERROR: Mount Hemisphere is invalid!");
     return false;
   }
-  const bool north = status->hemisphere == 1;
+  const bool north = hemisphere == 1;
   s.NorthernHemisphere.store(north);
   const bool chinese = IsChinese();
   const std::string name = north ? ByLanguage(chinese, "Polaris", "北极星") : ByLanguage(chinese, "Sigma Octantis", "南极星");
   s.PoleStarName.Set(name);
   s.DisplayStrings.Set(MountText::PoleStarTitle, chinese ? name + "位置" : "Position of " + name);
   return true;
+}
+
+}  // namespace
+
+bool MountDomeRelay::PollMountLocationAndStatus() {
+  std::string reply;
+  if (!Query(mountcmd::GetLocationAndStatus(), mountcmd::kLocationAndStatusReplyLength, reply)) return false;
+  const auto status = mountcmd::ParseLocationAndStatus(reply);
+  if (!status) {
+    Refuse("ERROR: Mount status is illegal!");
+    return false;
+  }
+  // The site only while the user is not editing it in the mount window.
+  if (SharedMountStatus().RefreshBasicInformation.load() &&
+      !(StoreSiteLongitude(status->longitude) && StoreSiteLatitude(status->latitudeFromSouthPole)))
+    return false;
+  return StoreGpsState(status->gps) && StoreMountState(status->state) && StoreTrackingRate(status->trackingRate) &&
+         StoreCenteringRate(status->centeringRate) && StoreHemisphere(status->hemisphere);
 }
 
 bool MountDomeRelay::ReadMountTime(bool requireSetClock) {

@@ -338,6 +338,38 @@ TEST_F(ScriptedMount, LatitudeEdgesAndTheHalfSiderealRate) {
   EXPECT_EQ(Display(MountText::TrackingRate), before);
 }
 
+// A site out of range stops the poll before the later fields; while the user edits the site (the
+// mount window clears RefreshBasicInformation) the site is not read at all.
+TEST_F(ScriptedMount, TheSiteIsReadOnlyWhileItFollowsTheMount) {
+  MountStatus& s = SharedMountStatus();
+  ASSERT_TRUE(s.RefreshBasicInformation.load());
+  s.NorthernHemisphere = true;
+  device_->SetReply(":GLS#", Gls("+00360000", "46764000", '0', '1', '0', '5', '1'));
+  ASSERT_TRUE(MountDomeRelay::PollMountLocationAndStatus());
+  ASSERT_EQ(Fundamentals::GetSetting(true, "Longitude"), "1");
+
+  // The longitude refused: nothing after it is read, not even the latitude.
+  device_->SetReply(":GLS#", Gls("+99990400", "00000000", '2'));
+  EXPECT_FALSE(MountDomeRelay::PollMountLocationAndStatus());
+  EXPECT_EQ(s.GpsState.load(), 0);
+  EXPECT_DOUBLE_EQ(s.SiteLatitude.load(), 39.9);
+  // The latitude refused: the longitude before it stays stored, the GPS after it is not read.
+  device_->SetReply(":GLS#", Gls("+00720000", "99999999", '2'));
+  EXPECT_FALSE(MountDomeRelay::PollMountLocationAndStatus());
+  EXPECT_EQ(Fundamentals::GetSetting(true, "Longitude"), "2");
+  EXPECT_EQ(s.GpsState.load(), 0);
+
+  // While the site is edited: a south pole latitude and a bad longitude are both passed over, and no
+  // hemisphere fix is queued; the fields after the site are read as usual.
+  s.RefreshBasicInformation = false;
+  device_->SetReply(":GLS#", Gls("+99990400", "00000000", '2'));
+  EXPECT_TRUE(MountDomeRelay::PollMountLocationAndStatus());
+  EXPECT_EQ(s.GpsState.load(), 2);
+  EXPECT_EQ(Fundamentals::GetSetting(true, "Longitude"), "2");
+  EXPECT_DOUBLE_EQ(s.SiteLatitude.load(), 39.9);
+  EXPECT_EQ(relay_->CommandQueue().LocalCount(), 0u);
+}
+
 TEST_F(ScriptedMount, TheMountTimeAndItsClock) {
   MountStatus& s = SharedMountStatus();
   // J2000.0 exactly: a mount whose clock was never set.
