@@ -9,7 +9,6 @@
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
-#include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
@@ -317,8 +316,9 @@ bool MountSlew::BuildCustomCommands() {
 }
 
 void MountSlew::QueueTargetCommands() {
-  MountDomeRelay::QueueMountCommand(rightAscensionCommand_, mountcmd::kAcceptedReplyLength);
-  MountDomeRelay::QueueMountCommand(declinationCommand_, mountcmd::kAcceptedReplyLength);
+  // The target's place is a parameter: these commands have no row in the table, and the mount answers "1".
+  mount::QueueMountCommand(rightAscensionCommand_, mountcmd::kAcceptedReplyLength);
+  mount::QueueMountCommand(declinationCommand_, mountcmd::kAcceptedReplyLength);
 }
 
 void MountSlew::SlewToTarget() {
@@ -326,7 +326,7 @@ void MountSlew::SlewToTarget() {
   // chosen slew.
   if (!groupBoxPointing_->isHidden()) {
     QueueTargetCommands();
-    MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()), mountcmd::kAcceptedReplyLength);
+    mount::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()));
     groupBoxPointing_->hide();
     SetSlewButtonCaption();
     return;
@@ -348,7 +348,7 @@ void MountSlew::SlewToTarget() {
 
   auto& status = SharedMountStatus();
   status.PointingQueryResult.store(kPointingCheckPending);
-  MountDomeRelay::QueueMountCommand(mountcmd::CheckTargetPointing(), mountcmd::kPointingCheckReplyLength);
+  mount::QueueMountCommand(mountcmd::CheckTargetPointing());
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(PointingCheckTimeoutMs.load());
   while (status.PointingQueryResult.load() == kPointingCheckPending &&
@@ -369,7 +369,7 @@ void MountSlew::SlewToTarget() {
       break;
     case 1:
       QueueTargetCommands();
-      MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(true), mountcmd::kAcceptedReplyLength);
+      mount::QueueMountCommand(mountcmd::SlewToTarget(true));
       break;
     case 2:
       groupBoxPointing_->show();
