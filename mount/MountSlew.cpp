@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "core/FailureLog.h"
 #include "core/Language.h"
@@ -44,6 +46,8 @@ constexpr const char* kStarCatalogGroup = "groupBoxStarCatalog";
 constexpr const char* kCustomGroup = "groupBoxCustomCoordinates";
 constexpr const char* kPointingGroup = "groupBoxPointing";
 constexpr const char* kChooseTypeGroup = "groupBoxChooseType";
+// Where the catalogue file's failures are logged.
+constexpr const char* kCatalogFilePlace = "Slew window catalogue file";
 
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -135,7 +139,11 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath)
 
   // 6., 7. The catalogue file.
   catalog_.CatalogLoaded = false;
-  if (!OpenCatalog()) ReportCatalogFileFailure();
+  if (OpenCatalog()) {
+    ReportIncompleteCatalogFile();
+  } else {
+    ReportCatalogFileFailure();
+  }
 
   // 8. The refresh timer: one shot, re-armed after each tick.
   StartRefreshTick(
@@ -202,8 +210,18 @@ bool MountSlew::OpenCatalog() {
     catalog_.CatalogLoaded = true;
   } catch (const std::exception&) {
     catalog_.CatalogLoaded = false;
+    Fundamentals::LogFailure(kCatalogFilePlace);
+    return false;
   }
-  return catalog_.CatalogLoaded;
+  if (catalog_.IsComplete()) {
+    Fundamentals::ClearFailure(kCatalogFilePlace);
+  } else {
+    Fundamentals::LogFailure(kCatalogFilePlace, std::make_exception_ptr(std::runtime_error(
+                                                    "'" + catalog_.Path() + "' holds " + std::to_string(catalog_.Size()) +
+                                                    " of the " + std::to_string(catalog::kCompleteFileSize) +
+                                                    " bytes of a complete catalogue file")));
+  }
+  return true;
 }
 
 void MountSlew::ReportCatalogFileFailure() {
@@ -212,6 +230,12 @@ void MountSlew::ReportCatalogFileFailure() {
   forms::ApplyFormTheme(*this);
   const bool chinese = IsChinese();
   Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Failed to load catalog file!", "无法载入星表文件！"));
+}
+
+void MountSlew::ReportIncompleteCatalogFile() {
+  if (catalog_.IsComplete()) return;
+  const bool chinese = IsChinese();
+  Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Catalog file is incomplete!", "星表文件不完整！"));
 }
 
 void MountSlew::RefreshWindow() {
@@ -275,13 +299,16 @@ void MountSlew::CatalogNumberStep(bool up) {
 }
 
 void MountSlew::OnStarCatalogChecked() {
-  if (!catalog_.CatalogLoaded && !OpenCatalog()) {
+  const bool opened = !catalog_.CatalogLoaded;
+  if (opened && !OpenCatalog()) {
     ReportCatalogFileFailure();
     return;
   }
   groupBoxStarCatalog_->show();
   groupBoxCustomCoordinates_->hide();
   forms::ApplyFormTheme(*this);
+  // Last: the message's loop may close the window.
+  if (opened) ReportIncompleteCatalogFile();
 }
 
 void MountSlew::OnCustomChecked() {
