@@ -32,8 +32,11 @@ AlpacaPortSettings::AlpacaPortSettings() {
   textBoxPort->setMaxLength(5);
   forms::ApplyFormTheme(*this);
   // The port the next start will use (an address override's when one chose it), which may differ from
-  // the one a running server listens on.
-  textBoxPort->SetText(QString::fromStdString(num::FormatInt(Fundamentals::GetNextAlpacaPort())));
+  // the one a running server listens on. One that no server can listen on (an environment variable of
+  // 70000) would only be refused by Apply: the default port is offered instead.
+  int port = Fundamentals::GetNextAlpacaPort();
+  if (port < 1 || port > 65535) port = Fundamentals::kDefaultAlpacaPort;
+  textBoxPort->SetText(QString::fromStdString(num::FormatInt(port)));
   // No refresh timer here: the texts are set once.
   ApplyLanguage(Fundamentals::LanguageIndex.load());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/WindowTexts.h"
 #include "platform/Numbers.h"
 
 namespace astrovane::app {
@@ -18,6 +19,9 @@ std::array<int, 4> ParseDottedAddress(const std::string& address) {
 }
 
 constexpr int kAdapterPort = 8899;
+
+// Earlier versions stored the first item's text when it was picked from the list.
+bool IsAutomaticSearch(const std::string& stored) { return stored.empty() || texts::IsAutoDetectionText(stored); }
 
 }  // namespace
 
@@ -64,19 +68,26 @@ std::optional<CustomAddress> ValidateCustomAddress(const std::array<std::string,
   return out;
 }
 
-int ChoosePortSelection(const std::vector<std::string>& items, const std::string& stored,
+std::vector<std::string> PortListPorts(const std::vector<std::string>& present, const std::string& stored) {
+  std::vector<std::string> ports{""};
+  ports.insert(ports.end(), present.begin(), present.end());
+  if (!IsAutomaticSearch(stored) && std::find(present.begin(), present.end(), stored) == present.end())
+    ports.push_back(stored);
+  return ports;
+}
+
+int ChoosePortSelection(const std::vector<std::string>& ports, const std::string& stored,
                         const std::optional<std::string>& userChoice) {
-  auto find = [&items](const std::string& name) -> int {
-    for (std::size_t i = 1; i < items.size(); ++i)
-      if (items[i] == name) return static_cast<int>(i);
-    return -1;
+  const auto find = [&ports](const std::string& port) -> int {
+    const auto at = std::find(ports.begin(), ports.end(), port);
+    return at == ports.end() ? -1 : static_cast<int>(at - ports.begin());
   };
   if (userChoice) {
     const int index = find(*userChoice);
-    if (index > 0) return index;
+    if (index >= 0) return index;
   }
-  const int index = find(stored);
-  return index > 0 ? index : 0;
+  if (IsAutomaticSearch(stored)) return 0;
+  return std::max(0, find(stored));
 }
 
 std::string SegmentFieldText(int segment) {

@@ -28,10 +28,17 @@ CustomAddress StoredCustomAddress(const std::array<std::string, 4>& segments, co
 std::optional<CustomAddress> ValidateCustomAddress(const std::array<std::string, 4>& segments,
                                                    const std::string& port);
 
-// The item the port list selects after a refill. items[0] is the automatic search. A port the user
-// chose (with the keyboard as well as from the drop-down) stays selected while it is listed; otherwise
-// the stored port when it is listed, else the automatic search.
-int ChoosePortSelection(const std::vector<std::string>& items, const std::string& stored,
+// The ports of the port list's items, in order: "" for the automatic search, the ports present, and
+// last the stored port when it is not among them (an unplugged adapter, a pseudo-terminal), so that the
+// dialog shows it and closing the list or the dialog keeps it. A stored "Auto Detection" text (written
+// by earlier versions) is the automatic search.
+std::vector<std::string> PortListPorts(const std::vector<std::string>& present, const std::string& stored);
+
+// The item the port list selects after a refill, by the ports of its items (ports[0] = "" is the
+// automatic search). A choice the user made in this dialog ("" for the automatic search; with the
+// keyboard as well as from the drop-down) stays selected while it is listed; otherwise the stored port,
+// which is always listed, else the automatic search.
+int ChoosePortSelection(const std::vector<std::string>& ports, const std::string& stored,
                         const std::optional<std::string>& userChoice);
 
 // Zero-padded field texts: "007" and "08899".

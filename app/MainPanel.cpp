@@ -7,6 +7,7 @@
 #include "app/PortSettings.h"
 #include "app/ShowHint.h"
 #include "app/WindowTexts.h"
+#include "core/BackgroundTasks.h"
 #include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/ProgramState.h"
@@ -380,6 +381,8 @@ void MainPanel::ReloadAscomLogo() {
 
 void MainPanel::OnStatusTimerTick() {
   if (!ready_.load() || closing_.load() != 0) return;
+  // Link work whose thread the system refused (a reconnection loop) starts once it may have one.
+  Fundamentals::RetryKeptBackgroundTasks();
   RefreshConnectionStatus();
   if (ready_.load() && closing_.load() == 0) statusTimer_.start();
 }

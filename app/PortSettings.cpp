@@ -79,9 +79,9 @@ PortSettings::PortSettings(CommunicationDevice kind) : kind_(kind) {
   comboBoxCOM_->DropDown.Add([this](forms::ComboBox&, const forms::EventArgs&) { comboBoxCOM_DropDown(); });
   comboBoxCOM_->DropDownClosed.Add([this](forms::ComboBox&, const forms::EventArgs&) { comboBoxCOM_DropDownClosed(); });
   // A port chosen with the keyboard counts like one picked from the list.
-  comboBoxCOM_->SelectedIndexChanged.Add([this](forms::ComboBox& box, const forms::EventArgs&) {
-    if (filling_ || box.SelectedIndex() < 0) return;
-    userChoice_ = box.SelectedText().toStdString();
+  comboBoxCOM_->SelectedIndexChanged.Add([this](forms::ComboBox&, const forms::EventArgs&) {
+    if (filling_) return;
+    if (auto port = SelectedPort()) userChoice_ = std::move(*port);
   });
   QObject::connect(buttonPortOK_, &QAbstractButton::clicked, this, [this] { buttonPortOK_Click(); });
   radioButtonCOM_->CheckedChanged.Add([this](forms::RadioButton& button, const forms::EventArgs&) {
@@ -144,24 +144,34 @@ PortSettings::~PortSettings() { refreshTimer_.stop(); }
 
 bool PortSettings::IsNetworkKind() const { return kind_ == CommunicationDevice::Mount || kind_ == CommunicationDevice::Dome; }
 
+std::optional<std::string> PortSettings::SelectedPort() const {
+  const int index = comboBoxCOM_->SelectedIndex();
+  if (index < 0 || index >= static_cast<int>(itemPorts_.size())) return std::nullopt;
+  return itemPorts_[static_cast<std::size_t>(index)];
+}
+
 void PortSettings::FillPortList() {
   Fundamentals::RefreshSerialPortList();
-  std::vector<std::string> items{texts::AutoDetection(Language())};
-  for (const auto& name : Fundamentals::SerialPortNames()) items.push_back(name);
   std::string stored = Fundamentals::GetCommunicationSetting(kind_, "COMPort");
   if (Fundamentals::IsBluetoothPort(stored)) {
     Fundamentals::SetCommunicationSetting(kind_, "COMPort", "");
     stored.clear();
   }
+  const std::vector<std::string> present = Fundamentals::SerialPortNames();
+  const std::vector<std::string> ports = PortListPorts(present, stored);
+  std::vector<std::string> items{texts::AutoDetection(Language())};
+  for (std::size_t i = 1; i < ports.size(); ++i)
+    items.push_back(i <= present.size() ? ports[i] : texts::AbsentPortItem(ports[i], Language()));
   // An unchanged list keeps its selection: nothing the user is doing in it is disturbed.
   bool same = comboBoxCOM_->Items().Count() == static_cast<int>(items.size()) && comboBoxCOM_->SelectedIndex() >= 0;
   for (int i = 0; same && i < static_cast<int>(items.size()); ++i)
     same = comboBoxCOM_->Items()[i].toString().toStdString() == items[i];
   if (same) return;
   filling_ = true;
+  itemPorts_ = ports;
   comboBoxCOM_->Items().Clear();
   for (const auto& item : items) comboBoxCOM_->Items().Add(forms::AstrovaneItemCollection::ItemText(item));
-  comboBoxCOM_->SetSelectedIndex(ChoosePortSelection(items, stored, userChoice_));
+  comboBoxCOM_->SetSelectedIndex(ChoosePortSelection(ports, stored, userChoice_));
   filling_ = false;
 }
 
@@ -218,16 +228,13 @@ void PortSettings::comboBoxLanguage_SelectedIndexChanged() {
 
 void PortSettings::comboBoxCOM_DropDown() { listRefreshEnabled_ = false; }
 
+// The choice is kept in the dialog (the refills keep it selected) and stored by OK only: a list closed
+// with Escape, or a dialog closed without OK, changes nothing.
 void PortSettings::comboBoxCOM_DropDownClosed() {
-  if (comboBoxCOM_->SelectedIndex() >= 0) {
-    const std::string text = comboBoxCOM_->SelectedText().toStdString();
-    if (Fundamentals::IsBluetoothPort(text)) {
-      if (!ShowBluetoothNotSupported()) return;
-      userChoice_.reset();
-      FillPortList();
-    } else {
-      Fundamentals::SetCommunicationSetting(kind_, "COMPort", text);
-    }
+  if (const auto port = SelectedPort(); port && Fundamentals::IsBluetoothPort(*port)) {
+    if (!ShowBluetoothNotSupported()) return;
+    userChoice_.reset();
+    FillPortList();
   }
   listRefreshEnabled_ = true;
 }
@@ -257,9 +264,7 @@ void PortSettings::buttonPortOK_Click() {
       Fundamentals::SetCommunicationSetting(kind_, "Type", "1");
     }
   } else {
-    std::string port;
-    if (comboBoxCOM_->SelectedIndex() >= 0) port = comboBoxCOM_->SelectedText().toStdString();
-    if (texts::IsAutoDetectionText(port)) port.clear();
+    const std::string port = SelectedPort().value_or("");
     if (Fundamentals::IsBluetoothPort(port)) {
       if (!ShowBluetoothNotSupported()) return;
       userChoice_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTimer>
 
@@ -36,6 +37,8 @@ class PortSettings : public forms::Form {
   void comboBoxCOM_DropDownClosed();
   void buttonPortOK_Click();
   void comboBoxLanguage_SelectedIndexChanged();
+  // The port of the selected item ("" for the automatic search); none while nothing is selected.
+  std::optional<std::string> SelectedPort() const;
   // Shows the message; false when the dialog closed while it was open (nothing more to do then).
   bool ShowBluetoothNotSupported();
   bool IsNetworkKind() const;
@@ -55,7 +58,10 @@ class PortSettings : public forms::Form {
   bool isOpen_ = false;
   bool listRefreshEnabled_ = true;
   bool filling_ = false;
-  // The port the user picked in this dialog (keyboard or list), kept across the refills.
+  // The port of each item of comboBoxCOM ("" for the automatic search).
+  std::vector<std::string> itemPorts_;
+  // The port the user picked in this dialog (keyboard or list; "" for the automatic search), kept across
+  // the refills.
   std::optional<std::string> userChoice_;
 };
 

@@ -108,6 +108,9 @@ std::string AddressCaption(int language) { return ByLanguage(IsChinese(language)
 std::string SocketCaption(int language) { return ByLanguage(IsChinese(language), "Socket", "端口号"); }
 std::string AutoDetection(int language) { return ByLanguage(IsChinese(language), "Auto Detection", "自动检测"); }
 bool IsAutoDetectionText(const std::string& text) { return text == "Auto Detection" || text == "自动检测"; }
+std::string AbsentPortItem(const std::string& port, int language) {
+  return port + ByLanguage(IsChinese(language), " (not present)", " (未检测到)");
+}
 std::string PresetCaption(int index, int language) {
   if (index == 0) {
     const auto preset = Fundamentals::BuiltInNetworkPreset();

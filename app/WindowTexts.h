@@ -48,6 +48,8 @@ std::string AddressCaption(int language);
 std::string SocketCaption(int language);
 std::string AutoDetection(int language);
 bool IsAutoDetectionText(const std::string& text);
+// The port list's item of a saved port the system does not list now: "/dev/ttyUSB0 (not present)".
+std::string AbsentPortItem(const std::string& port, int language);
 // The three network presets (index 0, 1, 2), with the addresses the links connect to.
 std::string PresetCaption(int index, int language);
 std::string ErrorCaption(int language);

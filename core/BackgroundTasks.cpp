@@ -1,7 +1,9 @@
 #include "core/BackgroundTasks.h"
 
 #include <condition_variable>
+#include <deque>
 #include <list>
+#include <system_error>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +20,15 @@ struct Task {
 std::mutex g_tasksMutex;
 // Each thread holds its own reference, so dropping an entry never frees what a running body touches.
 std::list<std::shared_ptr<Task>> g_tasks;
+
+// A body that waits for a thread, oldest first.
+struct Kept {
+  std::function<void()> body;
+  std::string what;
+  bool told = false;  // its refusal is in the log
+};
+std::deque<Kept> g_kept;  // under g_tasksMutex
+std::atomic<std::size_t> g_keptCount{0};  // its size, for a look without the lock
 
 // Shut-down state; a change is announced on g_shutdownChanged.
 std::mutex g_shutdownMutex;
@@ -86,18 +97,104 @@ void RunReported(const std::function<void()>& body) {
   }
 }
 
-bool StartBackgroundTask(std::function<void()> body) {
-  std::lock_guard lock(g_tasksMutex);
-  if (ShutdownBegun()) return false;
-  ReapFinishedLocked();
-  auto task = std::make_shared<Task>();
-  g_tasks.push_back(task);
-  task->thread = std::thread([done = task->done, body = std::move(body)] {
-    RunReported(body);
-    done->store(true);
-  });
+std::atomic<int>& RefusedBackgroundThreadStartsForTesting() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+namespace {
+
+// A thread of the set; throws std::system_error when the system refuses one (or a test has it refuse).
+template <typename Body>
+std::thread NewThread(Body&& body) {
+  auto& refused = RefusedBackgroundThreadStartsForTesting();
+  for (int left = refused.load(); left > 0;)
+    if (refused.compare_exchange_weak(left, left - 1))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  return std::thread(std::forward<Body>(body));
+}
+
+std::string TakenUpLine(const Kept& kept) { return "A thread came free for " + kept.what + "; it runs now."; }
+
+// The thread of a task: its first body, then, while shut-down has not begun, the bodies that wait for a
+// thread, so a thread that comes free serves them without the system being asked for another.
+void RunTaskThread(const std::shared_ptr<std::atomic<bool>>& done, Kept first) {
+  Kept current = std::move(first);
+  for (;;) {
+    if (current.told) WriteLog(TakenUpLine(current));
+    RunReported(current.body);
+    // Whatever the body holds goes now, before the thread looks for more work.
+    current = Kept{};
+    std::lock_guard lock(g_tasksMutex);
+    if (g_kept.empty() || ShutdownBegun()) {
+      done->store(true);
+      return;
+    }
+    current = std::move(g_kept.front());
+    g_kept.pop_front();
+    g_keptCount.store(g_kept.size());
+  }
+}
+
+// Asks for a thread for each kept body in turn, until the system refuses one. Under g_tasksMutex; the
+// log lines to write (after the lock) are added to lines.
+void StartKeptLocked(std::vector<std::string>& lines) {
+  while (!g_kept.empty()) {
+    Kept& next = g_kept.front();
+    auto task = std::make_shared<Task>();
+    try {
+      auto holder = std::make_shared<Kept>(std::move(next));
+      try {
+        task->thread = NewThread([done = task->done, holder] { RunTaskThread(done, std::move(*holder)); });
+      } catch (...) {
+        next = std::move(*holder);
+        throw;
+      }
+      g_kept.pop_front();
+      g_keptCount.store(g_kept.size());
+    } catch (const std::system_error& e) {
+      // None of them starts now: each is told once.
+      for (Kept& kept : g_kept) {
+        if (kept.told) continue;
+        kept.told = true;
+        lines.push_back("WARNING: No thread could be started for " + kept.what + " (" + e.code().message() +
+                        "); it runs once a thread comes free.");
+      }
+      return;
+    }
+    g_tasks.push_back(std::move(task));
+  }
+}
+
+}  // namespace
+
+bool StartBackgroundTask(std::function<void()> body, std::string what) {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(g_tasksMutex);
+    if (ShutdownBegun()) return false;
+    ReapFinishedLocked();
+    g_kept.push_back(Kept{std::move(body), std::move(what)});
+    g_keptCount.store(g_kept.size());
+    StartKeptLocked(lines);
+  }
+  for (const auto& line : lines) WriteLog(line);
   return true;
 }
+
+void RetryKeptBackgroundTasks() {
+  if (g_keptCount.load() == 0) return;
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(g_tasksMutex);
+    if (ShutdownBegun()) return;
+    ReapFinishedLocked();
+    StartKeptLocked(lines);
+  }
+  for (const auto& line : lines) WriteLog(line);
+}
+
+std::size_t KeptBackgroundTasks() { return g_keptCount.load(); }
 
 void JoinBackgroundTasks() {
   for (;;) {
@@ -171,13 +268,18 @@ void ShutdownRegistration::Reset() {
 
 bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::deque<Kept> unrun;
   {
     std::lock_guard tasksLock(g_tasksMutex);
     std::lock_guard lock(g_shutdownMutex);
     g_shutdownBegun = true;
     g_shutdownFlag.store(true);
+    unrun.swap(g_kept);
+    g_keptCount.store(0);
   }
   g_shutdownChanged.notify_all();
+  // What still waited for a thread is not started any more; what the bodies hold goes here.
+  unrun.clear();
 
   // The steps can block (a relay in the middle of an exchange), so they run on a helper thread and
   // this one waits for them at most until the deadline.
@@ -192,7 +294,7 @@ bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
     std::lock_guard lock(progress->mutex);
     progress->step = std::move(step);
   };
-  std::thread helper([progress, setStep, deadline] {
+  const auto steps = [progress, setStep, deadline] {
     RunReported([&] {
       std::vector<std::shared_ptr<ShutdownRegistration::Entry>> entries;
       {
@@ -216,7 +318,18 @@ bool ShutDownBackgroundWork(std::chrono::milliseconds limit) {
     });
     std::lock_guard lock(progress->mutex);
     progress->changed.notify_all();
-  });
+  };
+  std::thread helper;
+  try {
+    helper = NewThread(steps);
+  } catch (const std::system_error& e) {
+    // No thread to be had: the steps run here, without the limit (they watch the shut-down themselves).
+    WriteLog("WARNING: No thread could be started for the shut-down's steps (" + e.code().message() +
+             "); they run on the thread that ends the program.");
+    steps();
+    std::lock_guard lock(progress->mutex);
+    return progress->finished;
+  }
 
   std::unique_lock lock(progress->mutex);
   const bool finished = progress->changed.wait_until(lock, deadline, [&] { return progress->finished; });

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,9 +10,21 @@
 namespace astrovane::Fundamentals {
 
 // Runs body on a new thread of the program's background-task set. An exception that leaves body is
-// written as an unobserved-task report and goes no further. Once shut-down has begun nothing starts:
-// the body never runs and the result is false.
-bool StartBackgroundTask(std::function<void()> body);
+// written as an unobserved-task report and goes no further. A body whose thread the system refuses (a
+// process limit) is kept, not lost: a thread of the set that comes free runs it next, and every later
+// start asks for a thread for it first; the log names what waits (what) once, and again when it runs.
+// Once shut-down has begun nothing starts: the body never runs (a kept one is dropped unrun) and the
+// result is false.
+bool StartBackgroundTask(std::function<void()> body, std::string what = "a background task");
+
+// Asks again for threads for the bodies kept for want of one (cheap when there are none); for a loop
+// that ticks anyway, so kept work starts once the system has a thread again even when no task of the
+// set comes free.
+void RetryKeptBackgroundTasks();
+// Bodies kept for want of a thread.
+std::size_t KeptBackgroundTasks();
+// Tests: the next this many thread starts of the set fail as a process limit makes them fail.
+std::atomic<int>& RefusedBackgroundThreadStartsForTesting();
 
 // Runs body and reports anything it throws as an unobserved-task report; for thread bodies of our own.
 void RunReported(const std::function<void()>& body);

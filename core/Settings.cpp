@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "core/BackgroundTasks.h"
+#include "core/LiveStatusKeys.h"
 #include "core/LongWait.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -59,17 +61,15 @@ void WriteAndConfirm(const std::atomic<ProfileSettingsStore*>& store, const std:
   }
 }
 
-// A binary semaphore with a timed wait (one permit, shared by focuser and rotator moves).
+// The one permit shared by focuser and rotator moves. A move holds it while its action runs; after the
+// action the device's motion holds it: it is free again once that device no longer reads as moving
+// (IsInMotion) or the release cap has passed. Nobody watches the motion in between: the next mover looks,
+// at once and then at the poll interval, so a move costs no thread of its own.
 class MoveGate {
  public:
   MoveGateResult TryAcquireFor(int ms, std::stop_token stop) {
-    {
-      std::lock_guard lock(mutex_);
-      if (free_) {
-        free_ = false;
-        return MoveGateResult::Ran;
-      }
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (TryTake()) return MoveGateResult::Ran;
     // The gate is taken: a long wait, which the thread's owner learns of first (it may refuse it), and
     // which its stop ends as well as the caller's.
     const std::stop_token ownerStop = BeginLongWait();
@@ -77,27 +77,73 @@ class MoveGate {
       std::lock_guard wake(mutex_);
       cv_.notify_all();
     });
-    std::unique_lock lock(mutex_);
-    const bool taken = cv_.wait_for(lock, stop, std::chrono::milliseconds(ms),
-                                    [&] { return free_ || ownerStop.stop_requested(); }) && free_;
-    if (taken) free_ = false;
-    // Unlocked before the callback goes, which may be running and waiting for the lock.
-    lock.unlock();
-    if (taken) return MoveGateResult::Ran;
-    return stop.stop_requested() || ownerStop.stop_requested() ? MoveGateResult::Stopped : MoveGateResult::Busy;
+    for (;;) {
+      if (stop.stop_requested() || ownerStop.stop_requested()) return MoveGateResult::Stopped;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return MoveGateResult::Busy;
+      {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t seen = turn_;
+        const auto poll = std::chrono::milliseconds(std::max(1, Durations().moveGatePollMs.load()));
+        cv_.wait_for(lock, stop, std::min<std::chrono::steady_clock::duration>(poll, deadline - now),
+                     [&] { return turn_ != seen || ownerStop.stop_requested(); });
+      }
+      if (stop.stop_requested() || ownerStop.stop_requested()) return MoveGateResult::Stopped;
+      if (TryTake()) return MoveGateResult::Ran;
+    }
   }
+  // The action ran: the permit passes to the device's motion, for at most the release cap.
+  void HandToMotion(bool focuser) noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      state_ = State::Motion;
+      focuser_ = focuser;
+      // An interval: the steady clock, so a step of the system clock neither holds nor frees the gate.
+      motionEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(Durations().moveGateReleaseMaxMs.load());
+      ++turn_;
+    }
+    cv_.notify_all();
+  }
+  // The action failed: the permit is free at once.
   void Release() {
     {
       std::lock_guard lock(mutex_);
-      free_ = true;
+      state_ = State::Free;
+      ++turn_;
     }
-    cv_.notify_one();
+    cv_.notify_all();
   }
 
  private:
+  enum class State { Free, Action, Motion };
+
+  bool TryTake() {
+    std::unique_lock lock(mutex_);
+    if (state_ == State::Free) return Take();
+    if (state_ == State::Action) return false;
+    const bool focuser = focuser_;
+    const auto motionEnd = motionEnd_;
+    const std::uint64_t seen = turn_;
+    // The store is read without the gate's lock; the permit is taken only if nobody took it meanwhile.
+    lock.unlock();
+    // Shut-down has begun: nobody will move again, the gate is simply free.
+    const bool settled = ShutdownBegun() || std::chrono::steady_clock::now() >= motionEnd || !IsInMotion(focuser);
+    if (!settled) return false;
+    lock.lock();
+    return turn_ == seen && Take();
+  }
+  bool Take() {
+    state_ = State::Action;
+    ++turn_;
+    return true;
+  }
+
   std::mutex mutex_;
   std::condition_variable_any cv_;
-  bool free_ = true;
+  State state_ = State::Free;
+  bool focuser_ = true;
+  std::chrono::steady_clock::time_point motionEnd_{};
+  std::uint64_t turn_ = 0;  // counts every change of the state, so a look that raced one is not trusted
 };
 
 MoveGate& Gate() {
@@ -136,9 +182,17 @@ void OpenStores() {
   const std::string base = ProfileSettingsStore::GetDefaultBaseFolder();
   const std::string folder = base.empty() ? std::string("Velsant Astrovane Nex")
                                           : platform::JoinPath(base, "Velsant Astrovane Nex");
-  g_mount.store(&ProfileSettingsStore::Open(folder, "VelsantMount"));
-  g_focuser.store(&ProfileSettingsStore::Open(folder, "VelsantFocuser"));
-  g_filterWheel.store(&ProfileSettingsStore::Open(folder, "VelsantFilterWheel"));
+  // The device stores rewrite their files for live status at most about once a second (the Alpaca
+  // devices of this process write through the same instances).
+  auto& mount = ProfileSettingsStore::Open(folder, "VelsantMount");
+  mount.SetLiveStatusKeys(IsMountLiveStatusKey);
+  auto& focuser = ProfileSettingsStore::Open(folder, "VelsantFocuser");
+  focuser.SetLiveStatusKeys(IsFocuserLiveStatusKey);
+  auto& filterWheel = ProfileSettingsStore::Open(folder, "VelsantFilterWheel");
+  filterWheel.SetLiveStatusKeys(IsFilterWheelLiveStatusKey);
+  g_mount.store(&mount);
+  g_focuser.store(&focuser);
+  g_filterWheel.store(&filterWheel);
   g_general.store(&ProfileSettingsStore::OpenDefault("Velsant"));
 }
 
@@ -155,6 +209,13 @@ std::string GetFilterWheelSetting(const std::string& key) { return Read(g_filter
 
 void SetSetting(bool general, const std::string& key, const std::string& value) {
   WriteAndConfirm(general ? g_general : g_mount, key, value);
+}
+void SetSettings(const std::vector<std::pair<std::string, std::string>>& values) {
+  ProfileSettingsStore* store = g_mount.load();
+  if (!store) return;
+  store->Update([&values](ProfileSettingsStore::Editor& editor) {
+    for (const auto& [key, value] : values) editor.Set(key, value);
+  });
 }
 void SetFocuserSetting(const std::string& key, const std::string& value) { WriteAndConfirm(g_focuser, key, value); }
 void SetFilterWheelSetting(const std::string& key, const std::string& value) {
@@ -267,26 +328,15 @@ MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& actio
   if (gate != MoveGateResult::Ran) return gate;
   try {
     action();
-    StartMoveGateRelease(focuser);
   } catch (...) {
     Gate().Release();
     throw;
   }
+  // From here nothing can fail: a move that was sent is answered as sent.
+  StartMoveGateRelease(focuser);
   return MoveGateResult::Ran;
 }
 
-void StartMoveGateRelease(bool focuser) {
-  const bool started = StartBackgroundTask([focuser] {
-    struct ReleaseAtEnd {
-      ~ReleaseAtEnd() { Gate().Release(); }
-    } release;
-    // An interval: the steady clock, so a step of the system clock neither holds nor frees the gate.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Durations().moveGateReleaseMaxMs.load());
-    while (std::chrono::steady_clock::now() < end && IsInMotion(focuser))
-      if (!PauseUnlessShuttingDown(std::chrono::milliseconds(Durations().moveGatePollMs.load()))) return;
-  });
-  // Shut-down has begun: nobody will move again, the gate is simply freed.
-  if (!started) Gate().Release();
-}
+void StartMoveGateRelease(bool focuser) noexcept { Gate().HandToMotion(focuser); }
 
 }  // namespace astrovane::Fundamentals

@@ -4,6 +4,8 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ProfileSettingsStore.h"
 #include "platform/Clock.h"
@@ -33,6 +35,9 @@ void SetSetting(bool general, const std::string& key, const std::string& value);
 void SetFocuserSetting(const std::string& key, const std::string& value);
 void SetFilterWheelSetting(const std::string& key, const std::string& value);
 inline void SetSetting(const std::string& key, const std::string& value) { SetSetting(false, key, value); }
+// Live status of the mount store that one computation gives, written together as one store operation.
+// Not read back: the store holds live status in memory, where it reads back at once.
+void SetSettings(const std::vector<std::pair<std::string, std::string>>& values);
 // Tests: runs between a setter's write and its first read-back, where another process may write the
 // same key; an empty function removes it.
 void SetBeforeConfirmHookForTesting(std::function<void()> hook);
@@ -93,7 +98,9 @@ bool IsInMotion(bool focuser);
 enum class MoveGateResult { Ran, Busy, Stopped };
 // Runs an Alpaca focuser or rotator move under the one-permit move gate.
 MoveGateResult RunExclusiveMove(bool focuser, const std::function<void()>& action, std::stop_token stop = {});
-// Hands the held permit to a background task that frees it once the device has stopped moving.
-void StartMoveGateRelease(bool focuser);
+// Hands the held permit to the device's motion: it is free again once the device no longer moves
+// (IsInMotion) or moveGateReleaseMaxMs have passed; a mover waiting for it looks at once and then every
+// moveGatePollMs. No thread is started, so this cannot fail.
+void StartMoveGateRelease(bool focuser) noexcept;
 
 }  // namespace astrovane::Fundamentals

@@ -45,12 +45,16 @@ void MountPanelSync::ApplyLanguage(bool chinese) {
 
 void MountPanelSync::buttonMountSync_Click() {
   const bool chinese = IsChinese();
-  auto target = ParseSyncTarget(Fundamentals::GetSetting("MountTargetRightAscension"),
-                                Fundamentals::GetSetting("MountTargetDeclination"));
+  // The target keys start at "0" in every run: only a target sent since is a real one. Without one a
+  // sync would move the mount's idea of the sky to a place nobody chose.
+  const MountStatus& s = SharedMountStatus();
+  std::optional<std::pair<double, double>> target;
+  if (s.TargetRightAscensionSet.load() && s.TargetDeclinationSet.load())
+    target = ParseSyncTarget(Fundamentals::GetSetting("MountTargetRightAscension"),
+                             Fundamentals::GetSetting("MountTargetDeclination"));
   if (!target) {
-    // Without a usable target a sync would move the mount's idea of the sky to a made-up place.
     Fundamentals::ShowMessage(ErrorMessageCaption(chinese),
-                              ByLanguage(chinese, "No valid target coordinates: nothing was synchronized.", "没有有效的目标坐标，未同步。"));
+                              ByLanguage(chinese, "No target has been set: nothing was synchronized.", "尚未设置目标，未同步。"));
     return;
   }
   auto [ra, dec] = *target;

@@ -175,6 +175,7 @@ void AlpacaTelescope::UTCDate(const AlpacaDateTime& value) {
   EnsureServerReady("UTCDate");
   const std::int64_t ticks = value.Kind == AlpacaDateTimeKind::Utc ? value.Ticks : LocalTicksToUtc(value.Ticks);
   const std::int64_t sinceJ2000 = ticks / 10000 - kJ2000Milliseconds;
+  if (!mountcmd::MountClockHolds(sinceJ2000)) throw AlpacaException::InvalidValue("Invalid value has been set in UTCDate");
   if (SendCommand(mountcmd::SetTime(sinceJ2000), kAccepted) != "1")
     throw AlpacaException::InvalidOperation("UTCDate failed.");
 }

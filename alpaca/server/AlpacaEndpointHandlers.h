@@ -14,6 +14,7 @@
 #include "alpaca/server/AlpacaTransaction.h"
 #include "alpaca/wire/AlpacaJsonContext.h"
 #include "alpaca/wire/AlpacaResponse.h"
+#include "core/LongWait.h"
 
 // The request pipeline every device and management route ends in: check the device number, take the
 // next server transaction number, read the parameters, run one adapter member, and answer its outcome
@@ -161,6 +162,8 @@ class AlpacaEndpointHandlers {
       request.GetClientID(context);
       request.GetClientTransactionID(context);
       client = request.ParseClientTransactionID();
+      // A request read once the host stops: answered, but its member is not started.
+      if (context.Stopping.stop_requested()) throw LongWaitError("The request was not started: the server is stopping.");
       return body(request, client, server);
     } catch (...) {
       return onError(client, server, std::current_exception());

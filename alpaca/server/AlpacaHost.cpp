@@ -222,7 +222,13 @@ void Run(const std::vector<std::string>& arguments, std::optional<int> port, std
       stopping.get_token());
   for (const auto& address : addresses) server.Listen(address.Host, address.Port, address.Url());
 
-  AlpacaDiscoveryService discovery(options, setup.DiscoveryPort);
+  // Discovery runs on the server's accepting context, so it ends with the server: the server stops
+  // before the discovery socket closes, and the socket closes before the context goes.
+  AlpacaDiscoveryService discovery(server.AcceptingContext(), options, addresses, setup.DiscoveryPort);
+  struct StopServerFirst {
+    AlpacaHttpServer& server;
+    ~StopServerFirst() { server.Stop(); }
+  } stopServerFirst{server};
   discovery.Start();
   if (setup.OnStarted) setup.OnStarted(application);
   server.Start();

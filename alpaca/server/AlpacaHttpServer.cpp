@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -118,7 +120,10 @@ struct AlpacaHttpServer::Impl : LongWaitOwner {
   Impl(Handler h, std::stop_token s) : handler(std::move(h)), stopping(std::move(s)) {}
 
   void Accept(Listener& listener);
-  void OnAccepted(Listener& listener, error_code ec, tcp::socket socket);
+  void OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket);
+  // Another serving group for a connection accepted for chosen, when chosen's thread is inside a
+  // handler and another's is not; null otherwise.
+  IoGroup* GroupNotHeld(IoGroup& chosen);
   void Remove(Session* session) {
     std::lock_guard lock(sessionsMutex);
     sessions.erase(session);
@@ -209,10 +214,11 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(executor_, [self = shared_from_this()] { self->ReadHeader(); });
   }
 
-  // A stop: a connection that waits for a request, is being sent one, or lingers after its last reply
-  // is closed at once; one whose request is being answered closes after its reply.
+  // A stop: a connection that waits for a request with nothing of one come, or lingers after its last
+  // reply, is closed at once; one whose request has come (even one its group's thread has not read yet,
+  // being held in another connection's handler) or is being answered closes after its reply.
   void CloseIfIdle() {
-    if (state_ == State::Reading || state_ == State::Lingering) Close();
+    if (state_ == State::Lingering || (state_ == State::Reading && !RequestArriving())) Close();
   }
   void CloseNow() { Close(); }
   // The read time-out: a connection that has waited for (the rest of) a request, or for the client to
@@ -229,7 +235,7 @@ class Session : public std::enable_shared_from_this<Session> {
   enum class State { Reading, Handling, Writing, Lingering, Closed };
 
   void ReadHeader() {
-    if (server_.closing.load()) return Close();
+    if (server_.closing.load() && !RequestArriving()) return Close();
     state_ = State::Reading;
     since_ = SteadyClock::now();
     body_.reset();
@@ -281,11 +287,17 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // Part of a request is here, read or still in the socket.
+  bool RequestArriving() {
+    if (buffer_.size() > 0) return true;
+    error_code ec;
+    return socket_.available(ec) > 0 && !ec;
+  }
+
   // Runs the handler for the request just read and writes its reply. A body too large to read is not
-  // read: the request is answered and the connection closed after the reply.
+  // read: the request is answered and the connection closed after the reply. A request read once the
+  // host stops is answered too: its handler sees the stop (a device member refuses to start then).
   void Handle(bool hasBody, bool bodyTooLarge) {
-    // A request read as the host began to stop is not started.
-    if (server_.closing.load()) return Close();
     state_ = State::Handling;
     const auto& request = hasBody ? static_cast<const http::request_header<>&>(body_->get())
                                   : static_cast<const http::request_header<>&>(header_->get());
@@ -674,12 +686,23 @@ void AlpacaHttpServer::Impl::Sweep() {
 void AlpacaHttpServer::Impl::Accept(Listener& listener) {
   // The first group accepts (and sweeps and watches); the others serve, in turn.
   IoGroup& group = *groups[1 + nextGroup++ % (groups.size() - 1)];
-  listener.acceptor.async_accept(group.ioc, [this, &listener](error_code ec, tcp::socket socket) {
-    OnAccepted(listener, ec, std::move(socket));
+  listener.acceptor.async_accept(group.ioc, [this, &listener, &group](error_code ec, tcp::socket socket) {
+    OnAccepted(listener, group, ec, std::move(socket));
   });
 }
 
-void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::socket socket) {
+IoGroup* AlpacaHttpServer::Impl::GroupNotHeld(IoGroup& chosen) {
+  std::lock_guard lock(threadsMutex);
+  if (chosen.current->state.load() != kInHandler) return nullptr;
+  const std::size_t serving = groups.size() - 1;
+  for (std::size_t i = 0; i < serving; ++i) {
+    IoGroup& other = *groups[1 + (nextGroup + i) % serving];
+    if (other.current->state.load() != kInHandler) return &other;
+  }
+  return nullptr;
+}
+
+void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, IoGroup& group, error_code ec, tcp::socket socket) {
   if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
   if (ec) {
     // Out of descriptors or memory for a moment: try again shortly.
@@ -688,6 +711,23 @@ void AlpacaHttpServer::Impl::OnAccepted(Listener& listener, error_code ec, tcp::
       if (!waitEc && listener.acceptor.is_open()) Accept(listener);
     });
     return;
+  }
+  // The group the accept was made for has its thread inside a handler now (one that waits without a
+  // thread of its own, or a slow one): the connection goes to a group that can read it at once.
+  if (IoGroup* other = GroupNotHeld(group)) {
+    error_code moveEc;
+    const auto protocol = socket.local_endpoint(moveEc).protocol();
+    if (!moveEc) {
+      const auto fd = socket.release(moveEc);
+      if (moveEc) return Accept(listener);  // the socket is closed; the client sees the connection end
+      tcp::socket moved(other->ioc);
+      moved.assign(protocol, fd, moveEc);
+      if (moveEc) {
+        ::close(fd);
+        return Accept(listener);
+      }
+      socket = std::move(moved);
+    }
   }
   error_code optionEc;
   // A reply goes out in one write, which should not wait for the client's acknowledgement of the last.
@@ -752,6 +792,8 @@ void AlpacaHttpServer::Listen(const std::string& host, int port, const std::stri
   if (ec) fail(ec);
   impl_->listeners.push_back(std::move(listener));
 }
+
+net::io_context& AlpacaHttpServer::AcceptingContext() { return impl_->groups.front()->ioc; }
 
 void AlpacaHttpServer::Start() {
   auto& impl = *impl_;

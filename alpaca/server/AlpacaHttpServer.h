@@ -10,6 +10,10 @@
 
 #include "alpaca/server/AlpacaHttp.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 // The HTTP/1.1 transport of the host. Connections are shared out over groups, each an I/O context run by
 // one thread; a connection is served on its group's thread from its first read to its last reply, and
 // handlers run inline there, so a fast request costs no hand-off between threads. A handler that is
@@ -18,7 +22,8 @@
 // waiting already, a new wait is refused with an Alpaca error instead. A watchdog, awake only while a
 // handler runs, does the same for a handler inside one call longer than kBlockedHandlerTime. When its
 // wait ends, such a thread writes its reply on its group at once: it takes the group back should the
-// group's thread be inside a handler (a wait that the system refused a thread, say).
+// group's thread be inside a handler (a wait that the system refused a thread, say). A new connection
+// is not given to a group whose thread is inside a handler while another group's is not.
 namespace astrovane::alpaca {
 
 class AlpacaHttpServer {
@@ -60,11 +65,15 @@ class AlpacaHttpServer {
   // Binds and listens on an address literal and port (address reuse only); throws std::runtime_error
   // "Failed to listen on <url>: <reason>." when that cannot be had.
   void Listen(const std::string& host, int port, const std::string& url);
+  // The I/O context that accepts connections and runs the server's timers, for the host's other small
+  // services (discovery): its thread runs from Start to Stop, and it never waits in a handler.
+  boost::asio::io_context& AcceptingContext();
   // Accepts and serves from now on.
   void Start();
   // Stops accepting and closes idle connections at once; replies in progress are written (their
-  // members' waits end on the stop) and their connections closed after them; whatever is left after
-  // kStopRepliesWait is closed. Returns once every thread of the server that started has ended.
+  // members' waits end on the stop) and their connections closed after them; a request that has come is
+  // read and answered (the handler sees the stop), also one behind a group's waiting handler; whatever is
+  // left after kStopRepliesWait is closed. Returns once every thread of the server that started has ended.
   void Stop();
 
   struct Impl;

@@ -11,7 +11,8 @@ std::optional<std::string> ThreadStartBackoff::Refused(std::int64_t nowMs, const
     told_ = true;
     lastLineMs_ = nowMs;
     return "The Alpaca server could not start a thread for a waiting request (" + reason +
-           "); the other requests of its connections are served once that request is answered.";
+           "); until that request is answered or a thread can be had, the other connections of its group "
+           "wait, and new connections go to groups that are not waiting, while there are any.";
   }
   ++untold_;
   return CountLine(nowMs);

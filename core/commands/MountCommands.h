@@ -106,6 +106,13 @@ std::string SetCustomTrackingRate(int rate);
 // ---- time and site ----
 // ":SUT" + the UTC milliseconds since J2000.0 in thirteen digits (a "-" before them when negative) + "#".
 std::string SetTime(std::int64_t millisecondsSinceJ2000);
+// The mount's clock field has thirteen digits and no sign: from J2000.0 (2000-01-01 12:00 UTC) to
+// 9,999,999,999,999 ms after it (2316-11-21 05:46:39.999 UTC). A time outside breaks every later
+// ":GUT#" reply, so it is never sent.
+inline constexpr std::int64_t kMountClockLastMilliseconds = 9'999'999'999'999;
+constexpr bool MountClockHolds(std::int64_t millisecondsSinceJ2000) {
+  return millisecondsSinceJ2000 >= 0 && millisecondsSinceJ2000 <= kMountClockLastMilliseconds;
+}
 // ":SG" + sign + the offset from UTC in minutes, three digits + "#".
 std::string SetUtcOffset(int minutes);
 std::string SetDaylightSaving(bool on);  // ":SDS1#" / ":SDS0#"

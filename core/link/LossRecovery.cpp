@@ -1,5 +1,7 @@
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "core/BackgroundTasks.h"
 #include "core/FailureLog.h"
@@ -33,22 +35,20 @@ void TaskFinished() {
   g_workChanged.notify_all();
 }
 
-// Starts body as a background task that StopLinkBackgroundWork waits for; false once stopped.
-bool StartLinkTask(std::function<void()> body) {
+// Starts body as a background task that StopLinkBackgroundWork waits for; false once stopped. A body
+// that waits for a thread counts as running: it runs when a thread comes free, or is dropped at
+// shut-down, and either way it counts off when it goes.
+bool StartLinkTask(std::string what, std::function<void()> body) {
   {
     std::lock_guard lock(g_workMutex);
     if (g_stopped) return false;
     ++g_running;
   }
-  const bool started = StartBackgroundTask([body = std::move(body)] {
-    struct Done {
-      ~Done() { TaskFinished(); }
-    } done;
-    body();
-  });
-  // Nothing starts once the program shuts down.
-  if (!started) TaskFinished();
-  return started;
+  struct CountOff {
+    ~CountOff() { TaskFinished(); }
+  };
+  return StartBackgroundTask([counted = std::make_shared<CountOff>(), body = std::move(body)] { body(); },
+                             std::move(what));
 }
 
 bool SerialPortStillListed(CommunicationChannel& channel) {
@@ -101,9 +101,12 @@ void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
   WriteLog("ERROR: " + name + " reconnect failed after " + num::FormatInt(attempts) +
            " attempts. Device left disconnected.");
 }
-// The caller has set Recovering; it falls back when no task can start any more (shutting down).
+// The caller has set Recovering, which stays set while the loop waits for a thread; it falls back when no
+// task can start any more (shutting down).
 void StartRecoveryLoop(CommunicationDevice device, CommunicationChannel& ch) {
-  if (!StartLinkTask([device, &ch] { ReconnectionLoop(device, ch); })) ch.Recovering = false;
+  if (!StartLinkTask("the " + std::string(DeviceName(device)) + " reconnect retry loop",
+                     [device, &ch] { ReconnectionLoop(device, ch); }))
+    ch.Recovering = false;
 }
 }  // namespace
 
@@ -127,7 +130,8 @@ void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& c
   ch.SetLossMessage(message);
   WriteLog(std::string(DeviceName(device)) + " communication loss detected. Waiting " + num::FormatInt(graceMs) +
            " ms before disconnect.");
-  StartLinkTask([device, &ch, graceMs] {
+  // Should it wait for a thread, a later report past the grace declares the loss as well.
+  StartLinkTask("the " + std::string(DeviceName(device)) + " communication loss check", [device, &ch, graceMs] {
     if (!Pause(graceMs)) return;
     try {
       CheckCommunicationLoss(device, ch);

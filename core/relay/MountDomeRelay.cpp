@@ -539,6 +539,8 @@ void MountDomeRelay::RecordTarget(const std::string& command) {
   if (const auto target = mountcmd::ParseTargetCommand(command)) {
     Fundamentals::SetSetting(target->rightAscension ? "MountTargetRightAscension" : "MountTargetDeclination",
                              num::FormatDouble(target->degrees));
+    MountStatus& s = SharedMountStatus();
+    (target->rightAscension ? s.TargetRightAscensionSet : s.TargetDeclinationSet).store(true);
     horizontalTargetLast_.store(false);
   } else if (const auto horizontal = mountcmd::ParseHorizontalTargetCommand(command)) {
     (horizontal->azimuth ? targetAzimuth_ : targetAltitude_).store(horizontal->degrees);

@@ -1,10 +1,13 @@
 // Mount status polling (":GLS#", ":GUT#", ":GEP#", ":GAC#"), the mount clock and the clock setting.
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/Language.h"
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
 #include "core/commands/MountReplies.h"
@@ -193,14 +196,25 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
   return true;
 }
 
-void MountDomeRelay::UpdateDeltaSiderealTime() {
+namespace {
+// Writes one value of a computation at once, or adds it to the caller's batch.
+void WriteOrAdd(MountDomeRelay::StatusBatch* batch, const char* key, const std::string& value) {
+  if (batch) {
+    batch->emplace_back(key, value);
+  } else {
+    Fundamentals::SetSetting(key, value);
+  }
+}
+}  // namespace
+
+void MountDomeRelay::UpdateDeltaSiderealTime(StatusBatch* batch) {
   MountStatus& s = SharedMountStatus();
   Fundamentals::AstronomyState state;
   Fundamentals::UpdateLocalSiderealTime(state);
   s.LocalSiderealTime.store(state.LocalSiderealTime);
   s.SiderealOffset.store(state.SiderealOffset);
   s.DisplayStrings.Set(MountText::SiderealTime, relay::FormatSiderealTime(state.LocalSiderealTime));
-  Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
+  WriteOrAdd(batch, "MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
 }
 
 void MountDomeRelay::ReadMountPosition() {
@@ -258,7 +272,7 @@ void MountDomeRelay::ReadMountPosition() {
   s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(az));
 }
 
-void MountDomeRelay::UpdateHorizontalCoordinates() {
+void MountDomeRelay::UpdateHorizontalCoordinates(StatusBatch* batch) {
   MountStatus& s = SharedMountStatus();
   // The sidereal time of the last update, not a new one: the position was read at that moment.
   Fundamentals::AstronomyState state;
@@ -268,10 +282,10 @@ void MountDomeRelay::UpdateHorizontalCoordinates() {
   const double altitude = state.ResultAltitude, azimuth = state.ResultAzimuth;
   s.MountAltitude.store(altitude);
   s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(altitude * 360000.0))));
-  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(altitude));
+  WriteOrAdd(batch, "MountAltitude", num::FormatDouble(altitude));
   s.MountAzimuth.store(azimuth);
   s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(static_cast<std::int64_t>(azimuth * 360000.0)));
-  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(azimuth));
+  WriteOrAdd(batch, "MountAzimuth", num::FormatDouble(azimuth));
 }
 
 void MountDomeRelay::SetMountTime(bool direct) {
@@ -284,8 +298,16 @@ void MountDomeRelay::SetMountTime(bool direct) {
   const std::string dst = mountcmd::SetDaylightSaving(local.tm_isdst > 0);
   const std::string zone = mountcmd::SetUtcOffset(static_cast<int>(standardOffsetMinutes));
   const std::int64_t sinceJ2000 = CurrentUtcTicks() / 10000 - 63082324800000LL;
-  const std::string clock = mountcmd::SetTime(sinceJ2000);
-  for (const std::string& command : {dst, zone, clock}) {
+  std::vector<std::string> commands{dst, zone};
+  // A computer whose clock has not been set yet (one without a battery-backed clock counts from 1970)
+  // must not break the mount's clock for good.
+  if (mountcmd::MountClockHolds(sinceJ2000)) {
+    commands.push_back(mountcmd::SetTime(sinceJ2000));
+  } else {
+    Fundamentals::WriteLog("ERROR: The computer's clock lies outside what the mount's clock can hold "
+                           "(2000-01-01 12:00 to 2316-11-21 UTC); the mount's time was not set.");
+  }
+  for (const std::string& command : commands) {
     if (direct) {
       Fundamentals::SendCommand(Device::Mount, command);
       Fundamentals::ReceiveReply(Device::Mount, mountcmd::kAcceptedReplyLength);

@@ -149,6 +149,11 @@ struct MountStatus {
   // When the zero search was asked for (program clock, ms; a new Mount tab counts from its making): the
   // tab offers the mechanical zero correction once the mount reports its zero more than 2010 ms later.
   std::atomic<std::int64_t> ZeroSearchStart{0};
+  // Whether the relay has sent a target right ascension / declination to the mount in this run (and
+  // recorded it in "MountTargetRightAscension" / "MountTargetDeclination"): both keys start at "0",
+  // which is a real target too.
+  std::atomic<bool> TargetRightAscensionSet{false};
+  std::atomic<bool> TargetDeclinationSet{false};
 
   // Manual-motion flags, 0 or 1.
   std::atomic<std::int32_t> MovingNorth{0};

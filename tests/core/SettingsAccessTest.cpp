@@ -3,9 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/BackgroundTasks.h"
+#include "core/LongWait.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 
@@ -227,6 +230,79 @@ TEST_F(SettingsFixture, AStoppingHostEndsTheWaitForTheMoveGate) {
   SetFocuserSetting("FocuserInMotion", "0");
   JoinBackgroundTasks();
   Durations().moveGatePollMs = 100;
+}
+
+// Every thread start of the task set fails while it lives, as a process limit makes them fail.
+struct RefusedTaskThreads {
+  static constexpr int kMany = 1 << 30;
+  RefusedTaskThreads() { RefusedBackgroundThreadStartsForTesting().store(kMany); }
+  ~RefusedTaskThreads() { RefusedBackgroundThreadStartsForTesting().store(0); }
+  static bool NoneAsked() { return RefusedBackgroundThreadStartsForTesting().load() == kMany; }
+};
+
+// Told when its thread begins a long wait: a mover has found the gate taken.
+struct GateWaitWatch : LongWaitOwner {
+  void BeginLongWait() override {
+    if (!told.exchange(true)) began.set_value();
+  }
+  std::stop_token Stopping() const override { return stop.get_token(); }
+  std::atomic<bool> told{false};
+  std::promise<void> began;
+  std::stop_source stop;
+};
+
+// With no thread to be had, a move that was sent is answered as sent, and the next focuser or rotator
+// move waits while the first one's device reads as moving (its key, then its companion's time on the
+// program clock), or until the release cap has passed for a device that never reads still. The gate
+// asks for no thread at all.
+TEST_F(SettingsFixture, UnderRefusedThreadsAMoveIsAnsweredAsSentAndTheNextWaitsUntilItEnds) {
+  using namespace std::chrono_literals;
+  using R = MoveGateResult;
+  Durations().moveGatePollMs = 1;
+  RefusedTaskThreads refused;
+  struct Case {
+    bool firstFocuser;
+    bool deviceStops;  // else the cap frees the gate
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::to_string(c.firstFocuser) + std::to_string(c.deviceStops));
+    for (const char* key : {"FocuserInMotion", "FocuserInMotionCommandExpireTime", "RotatorInMotion",
+                            "RotatorInMotionCommandExpireTime"})
+      SetFocuserSetting(key, "0");
+    Durations().moveGateReleaseMaxMs = c.deviceStops ? 120000 : 30;
+    const std::string key = c.firstFocuser ? "FocuserInMotion" : "RotatorInMotion";
+    std::vector<std::string> order;
+    // The action queues the move; the device's status then says it moves, as the relay's prediction does.
+    EXPECT_EQ(RunExclusiveMove(c.firstFocuser, [&] {
+      order.push_back("first");
+      SetFocuserSetting(key, "1");
+    }), R::Ran);
+    GateWaitWatch watch;
+    auto second = std::async(std::launch::async, [&] {
+      SetLongWaitOwner(&watch);
+      const R result = RunExclusiveMove(!c.firstFocuser, [&] { order.push_back("second"); });
+      SetLongWaitOwner(nullptr);
+      return result;
+    });
+    if (c.deviceStops) {
+      watch.began.get_future().wait();
+      // The device moves, then only its companion says so: the mover keeps looking and waits.
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(second.wait_for(0s), std::future_status::timeout);
+      SetFocuserSetting(key + "CommandExpireTime", "211813488001000");
+      SetFocuserSetting(key, "0");
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(second.wait_for(0s), std::future_status::timeout);
+      now = kTicksJ2000 + 10000LL * 1001;  // past the companion
+    }
+    EXPECT_EQ(second.get(), R::Ran);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    now = kTicksJ2000;
+  }
+  EXPECT_TRUE(RefusedTaskThreads::NoneAsked());
+  Durations().moveGateReleaseMaxMs = 120000;
+  Durations().moveGatePollMs = 100;
+  SetFocuserSetting("FocuserInMotion", "0");
 }
 
 // Shut-down frees the gate of a move still turning and starts no new release.

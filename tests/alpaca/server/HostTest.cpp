@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "alpaca/server/AlpacaDiscoveryService.h"
 #include "alpaca/server/AlpacaHost.h"
@@ -537,37 +541,84 @@ TEST(AlpacaHost, ListeningAddresses) {
 
 // --- discovery -------------------------------------------------------------------------------------
 
+// A client socket that asks discovery questions and reads the replies with the address they came from.
+class DiscoveryAsker {
+ public:
+  DiscoveryAsker() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+  ~DiscoveryAsker() { ::close(fd_); }
+  DiscoveryAsker(const DiscoveryAsker&) = delete;
+  DiscoveryAsker& operator=(const DiscoveryAsker&) = delete;
+
+  void Ask(int port, const std::string& datagram = "alpacadiscovery1", const char* to = "127.0.0.1") const {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, to, &address.sin_addr);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
+             sizeof address);
+  }
+  // The next reply, or "" when none comes within the wait; from: the address it came from.
+  std::string Reply(std::chrono::milliseconds wait, std::string* from = nullptr) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return "";
+    char buffer[256];
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    if (n <= 0) return "";
+    if (from) {
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &sender.sin_addr, text, sizeof text);
+      *from = text;
+    }
+    return std::string(buffer, static_cast<std::size_t>(n));
+  }
+  // Nothing has come (no wait).
+  bool NothingCame() const {
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+
+ private:
+  int fd_;
+};
+
 // Sends one datagram to 127.0.0.1:port; the reply, or "" when none comes within the wait.
 std::string AskDiscovery(int port, const std::string& datagram, std::chrono::milliseconds wait = 500ms) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  std::string reply;
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
-    char buffer[256];
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return reply;
+  DiscoveryAsker asker;
+  asker.Ask(port, datagram);
+  return asker.Reply(wait);
 }
 
-bool WaitListening(const AlpacaDiscoveryService& service) {
-  for (int i = 0; i < 500 && !service.IsListening(); ++i) std::this_thread::sleep_for(10ms);
-  return service.IsListening();
-}
+// Discovery on an I/O context run by a thread of its own, as the host runs it on its accepting thread.
+class RunningDiscovery {
+ public:
+  RunningDiscovery(int port, std::vector<Program::ListenAddress> listening = {{"0.0.0.0", 33333}})
+      : service_(context_, {33333}, listening, port) {
+    service_.Start();
+    thread_ = std::thread([this] { context_.run(); });
+  }
+  ~RunningDiscovery() { Stop(); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    work_.reset();
+    context_.stop();
+    thread_.join();
+    service_.Stop();
+  }
+  const AlpacaDiscoveryService& Service() const { return service_; }
+
+ private:
+  boost::asio::io_context context_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{context_.get_executor()};
+  AlpacaDiscoveryService service_;
+  std::thread thread_;
+};
 
 TEST(AlpacaDiscovery, AnswersTheRequestAndNothingElse) {
   const int port = testing::FreeUdpPort();
-  AlpacaDiscoveryService service({33333}, port);
-  service.Start();
-  ASSERT_TRUE(WaitListening(service));
+  RunningDiscovery discovery(port);
+  ASSERT_TRUE(discovery.Service().IsListening());
   EXPECT_EQ(AskDiscovery(port, "alpacadiscovery1"), R"({"AlpacaPort":33333})");
   for (const char* ok : {"ALPACADISCOVERY1", "AlpacaDiscovery1", " \talpacadiscovery1\r\n"})
     EXPECT_EQ(AskDiscovery(port, ok), R"({"AlpacaPort":33333})") << ok;
@@ -576,8 +627,69 @@ TEST(AlpacaDiscovery, AnswersTheRequestAndNothingElse) {
   for (const auto& datagram : silent) EXPECT_EQ(AskDiscovery(port, datagram, 200ms), "") << datagram.substr(0, 20);
   // Still answering after the silences.
   EXPECT_EQ(AskDiscovery(port, "alpacadiscovery1"), R"({"AlpacaPort":33333})");
-  service.Stop();
-  EXPECT_FALSE(service.IsListening());
+  discovery.Stop();
+  EXPECT_FALSE(discovery.Service().IsListening());
+}
+
+TEST(AlpacaDiscovery, TheScopeIsTheAddressesTheServerListensOn) {
+  const auto at = [](const char* address) { return ::inet_addr(address); };
+  struct Case {
+    std::vector<Program::ListenAddress> listening;
+    int announced;
+    const char* question;  // the local address the question came to
+    std::optional<int> port;
+  };
+  const Case cases[] = {
+      {{{"0.0.0.0", 33333}}, 33333, "192.168.1.5", 33333},
+      {{{"0.0.0.0", 33333}}, 33333, "127.0.0.1", 33333},
+      {{{"127.0.0.1", 6401}}, 6401, "127.0.0.1", 6401},
+      {{{"127.0.0.1", 6401}}, 6401, "192.168.1.5", std::nullopt},
+      // Another loopback address is not one the server listens on either.
+      {{{"127.0.0.1", 6401}}, 6401, "127.0.0.2", std::nullopt},
+      {{{"192.168.1.5", 6401}}, 6401, "192.168.1.5", 6401},
+      {{{"192.168.1.5", 6401}}, 6401, "127.0.0.1", std::nullopt},
+      // Each of several hosts, with the port the server listens on there.
+      {{{"127.0.0.1", 6401}, {"192.168.1.5", 6402}}, 6401, "192.168.1.5", 6402},
+      {{{"127.0.0.1", 6401}, {"192.168.1.5", 6402}}, 6401, "127.0.0.1", 6401},
+      {{{"127.0.0.1", 6401}, {"192.168.1.5", 6402}}, 6401, "10.0.0.1", std::nullopt},
+      // The announced port wins where the server listens on it.
+      {{{"0.0.0.0", 6402}, {"127.0.0.1", 6401}}, 6401, "127.0.0.1", 6401},
+      {{{"0.0.0.0", 6402}, {"127.0.0.1", 6401}}, 6401, "10.0.0.1", 6402},
+      // "::" takes IPv4 as well; an IPv4-mapped address is its IPv4 address; "::1" no IPv4 at all.
+      {{{"::", 6401}}, 6401, "10.0.0.1", 6401},
+      {{{"::ffff:127.0.0.1", 6401}}, 6401, "127.0.0.1", 6401},
+      {{{"::ffff:127.0.0.1", 6401}}, 6401, "10.0.0.1", std::nullopt},
+      {{{"::1", 6401}}, 6401, "127.0.0.1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DiscoveryScope(c.listening, c.announced).PortAt(at(c.question)), c.port)
+        << c.listening.front().Host << " (" << c.listening.size() << ") asked at " << c.question;
+  }
+}
+
+TEST(AlpacaDiscovery, ALoopbackServerDoesNotAnswerAtAnAddressItDoesNotListenOn) {
+  // The host listens on 127.0.0.1 only: a question sent to 127.0.0.2 (as a neighbour's to this computer's
+  // network address) is not answered, since a connection there would be refused.
+  RunningHost host;
+  ASSERT_EQ(host.Get("/").Status, 200);
+  DiscoveryAsker elsewhere, here;
+  elsewhere.Ask(host.DiscoveryPort(), "alpacadiscovery1", "127.0.0.2");
+  here.Ask(host.DiscoveryPort(), "alpacadiscovery1", "127.0.0.1");
+  std::string from;
+  // A cap against hanging only.
+  EXPECT_EQ(here.Reply(60s, &from), R"({"AlpacaPort":)" + std::to_string(host.Port()) + "}");
+  EXPECT_EQ(from, "127.0.0.1");
+  // Questions are answered in turn, so an answer to the first would be here by now.
+  EXPECT_TRUE(elsewhere.NothingCame());
+
+  // A server that listens on 127.0.0.2 answers there, from there, and not at 127.0.0.1.
+  RunningHost other({"--urls=http://127.0.0.2:" + std::to_string(testing::FreeTcpPort())});
+  DiscoveryAsker first, second;
+  first.Ask(other.DiscoveryPort(), "alpacadiscovery1", "127.0.0.1");
+  second.Ask(other.DiscoveryPort(), "alpacadiscovery1", "127.0.0.2");
+  EXPECT_NE(second.Reply(60s, &from), "");
+  EXPECT_EQ(from, "127.0.0.2");
+  EXPECT_TRUE(first.NothingCame());
 }
 
 TEST(AlpacaDiscovery, SharesItsPortAndAnnouncesThePortItListensOn) {

@@ -20,8 +20,9 @@ struct Step {
 };
 
 const std::string kFull =
-    "The Alpaca server could not start a thread for a waiting request (no room); the other requests of "
-    "its connections are served once that request is answered.";
+    "The Alpaca server could not start a thread for a waiting request (no room); until that request is "
+    "answered or a thread can be had, the other connections of its group wait, and new connections go to "
+    "groups that are not waiting, while there are any.";
 std::string Count(int n) {
   return "The Alpaca server could not start a thread for a waiting request " + std::to_string(n) +
          " more time(s) since its last message about it.";

@@ -203,11 +203,16 @@ TEST(WaitingHandlers, AFinishedWaitIsAnsweredWhileItsGroupsNewThreadWaitsWithout
       ASSERT_TRUE(first.back()->Send(Put("park", static_cast<std::uint32_t>(i), kFirstLane)));
     }
     ASSERT_EQ(WaitForParks(groups), groups);
-    auto second = SendEach(host.Port(), groups, [&](int i) {
-      return Put(secondWave, static_cast<std::uint32_t>(100 + i), kSecondLane);
-    });
-    // The other groups' threads wait in the first wave still; the first wait's group took one.
+    // The second wave's first request goes to the one group whose thread is free, the first wait's, and
+    // holds its new thread; the rest, sent once it waits, wait behind the held groups.
+    std::vector<std::unique_ptr<TestConnection>> second;
+    const auto sendSecond = [&](int i) {
+      second.push_back(std::make_unique<TestConnection>(host.Port()));
+      EXPECT_TRUE(second.back()->Send(Put(secondWave, static_cast<std::uint32_t>(100 + i), kSecondLane)));
+    };
+    sendSecond(0);
     ASSERT_EQ(WaitForParks(groups + 1), groups + 1);
+    for (int i = 1; i < groups; ++i) sendSecond(i);
     TestFocuser::ReleaseParks(kFirstLane);
     for (int i = 0; i < groups; ++i) {
       auto reply = first[i]->Receive(30s);
@@ -215,11 +220,14 @@ TEST(WaitingHandlers, AFinishedWaitIsAnsweredWhileItsGroupsNewThreadWaitsWithout
       EXPECT_EQ(reply.Json()["ClientTransactionID"], i) << i;
       EXPECT_EQ(reply.Json()["ErrorNumber"], 0) << i;
     }
-    // The other groups' threads have read their second-wave requests meanwhile; all of them wait.
-    ASSERT_EQ(WaitForParks(groups), groups);
-    TestFocuser::ReleaseParks(kSecondLane);
+    // The groups' threads read the second wave's requests (where each went depends on when it was
+    // accepted): each release ends the parks that wait by then, until every one has answered.
     for (int i = 0; i < groups; ++i) {
-      auto reply = second[i]->Receive();
+      testing::HttpReply reply;
+      for (int look = 0; look < 6000 && reply.Status == 0; ++look) {
+        TestFocuser::ReleaseParks(kSecondLane);
+        reply = second[i]->Receive(10ms);
+      }
       ASSERT_EQ(reply.Status, 200) << i;
       EXPECT_EQ(reply.Json()["ClientTransactionID"], 100 + i) << i;
       EXPECT_EQ(reply.Json()["ErrorNumber"], 0) << i;
@@ -275,6 +283,59 @@ TEST(WaitingHandlers, ALongRefusalIsLoggedOnceThenCountedAndAskedForAfterGrowing
   EXPECT_EQ(CountLogLines("could not start a thread for a waiting request ("), fullBefore + 1);
   // About 153 s after the first refusal: a count at 60 s and one at 120 s.
   EXPECT_EQ(CountLogLines("more time(s) since its last message"), countsBefore + 2);
+}
+
+// A wait refused a thread holds its group's thread: a client that connects now is given to another group
+// and answered while that wait goes on.
+TEST(WaitingHandlers, ANewConnectionIsNotGivenToAGroupHeldInAHandler) {
+  testing::RunningHost host;
+  ASSERT_EQ(host.Get("/").Status, 200);  // every thread of the server is up
+  RefusedThreads refused;
+  TestConnection waiting(host.Port());
+  ASSERT_TRUE(waiting.Send(Put("park", 1)));
+  ASSERT_EQ(WaitForParks(1), 1);
+  const int clients = 2 * static_cast<int>(AlpacaHttpServer::ServingGroupCount());
+  for (int i = 0; i < clients; ++i) {
+    TestConnection fresh(host.Port());
+    ASSERT_TRUE(fresh.Send(kQuickGet));
+    ASSERT_EQ(fresh.Receive(30s).Status, 200) << i << ": answered only after the wait on its group";
+  }
+  EXPECT_EQ(TestFocuser::Parking.load(), 1);
+  TestFocuser::ReleaseParks();
+  EXPECT_EQ(waiting.Receive().Json()["ErrorNumber"], 0);
+}
+
+// A stop while a wait without a thread of its own holds its group: the requests that came meanwhile on
+// the group's other connections are read and answered as not started; none is closed unanswered.
+TEST(WaitingHandlers, AStopAnswersTheRequestsQueuedBehindAGroupHeldInAHandler) {
+  auto host = std::make_unique<testing::RunningHost>();
+  ASSERT_EQ(host->Get("/").Status, 200);
+  // Kept-alive connections spread over every group, each served once.
+  const int clients = 4 * static_cast<int>(AlpacaHttpServer::ServingGroupCount());
+  auto connections = SendEach(host->Port(), clients, [](int) { return kQuickGet; });
+  for (auto& connection : connections) ASSERT_EQ(connection->Receive().Status, 200);
+  RefusedThreads refused;
+  ASSERT_TRUE(connections[0]->Send(Put("park", 1)));
+  ASSERT_EQ(WaitForParks(1), 1);
+  for (int i = 1; i < clients; ++i)
+    ASSERT_TRUE(connections[i]->Send("GET /api/v1/focuser/0/position?ClientTransactionID=" + std::to_string(100 + i) +
+                                     " HTTP/1.1\r\nHost: x\r\n\r\n"));
+  host->Stop();
+  EXPECT_NO_THROW(host->Run().get());
+  const auto park = connections[0]->Receive();
+  ASSERT_EQ(park.Status, 200);
+  EXPECT_EQ(park.Json()["ErrorMessage"], "Park was interrupted.");
+  int notStarted = 0;
+  for (int i = 1; i < clients; ++i) {
+    const auto reply = connections[i]->Receive();
+    ASSERT_EQ(reply.Status, 200) << i << ": closed without a reply";
+    EXPECT_EQ(reply.Json()["ClientTransactionID"], 100 + i) << i;
+    if (reply.Json()["ErrorNumber"] == 0) continue;  // answered before the stop, on a group that was free
+    EXPECT_EQ(reply.Json()["ErrorNumber"], 1035) << i;
+    EXPECT_EQ(reply.Json()["ErrorMessage"], "The request was not started: the server is stopping.") << i;
+    ++notStarted;
+  }
+  EXPECT_GE(notStarted, 1) << "no request waited behind the held group";
 }
 
 TEST(WaitingHandlers, AStopEndsEveryWaitWithAReplyOrAClosedConnection) {

@@ -129,6 +129,16 @@ TEST_F(AlpacaPortDialogTest, OpensWithTheConfiguredPortAndItsLayout) {
   EXPECT_EQ(dialog.textBoxPort->geometry(), QRect(90, 23, 100, 29));
   EXPECT_EQ(dialog.buttonApply->geometry(), QRect(90, 70, 100, 30));
 
+  // A port from the environment that no server can listen on: the default port, which Apply takes.
+  for (const char* unusable : {"70000", "0", "-1"}) {
+    ::setenv("VELSANT_ALPACA_PORT", unusable, 1);
+    AlpacaPortSettings offered;
+    EXPECT_EQ(offered.textBoxPort->GetText(), "33333") << unusable;
+  }
+  ::setenv("VELSANT_ALPACA_PORT", "4712", 1);
+  EXPECT_EQ(AlpacaPortSettings().textBoxPort->GetText(), "4712");
+  ::unsetenv("VELSANT_ALPACA_PORT");
+
   Fundamentals::SetSetting("AlpacaPort", "4711");
   Fundamentals::LanguageIndex = 1;
   AlpacaPortSettings chinese;

@@ -60,15 +60,45 @@ TEST(CustomAddress, StoredValuesFallBackSegmentBySegmentOrAsAWhole) {
   EXPECT_EQ(PortFieldText(8899), "08899");
 }
 
-TEST(PortList, AChoiceOfTheUserSurvivesTheRefillWhileItIsListed) {
-  const std::vector<std::string> items{"Auto Detection", "/dev/ttyUSB0", "/dev/ttyUSB1"};
-  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::nullopt), 1);
-  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::string("/dev/ttyUSB1")), 2);
-  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB1", std::string("Auto Detection")), 2)
-      << "the first item is not a port: the stored one is taken";
-  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyS9", std::nullopt), 0);
-  EXPECT_EQ(ChoosePortSelection(items, "/dev/ttyUSB0", std::string("/dev/ttyACM0")), 1);
-  EXPECT_EQ(ChoosePortSelection({"Auto Detection"}, "", std::nullopt), 0);
+TEST(PortList, TheStoredPortStaysListedAndAChoiceOfTheUserSurvivesTheRefill) {
+  const std::string usb0 = "/dev/ttyUSB0", usb1 = "/dev/ttyUSB1", pts = "/dev/pts/7";
+  struct ListCase {
+    std::string stored;
+    std::vector<std::string> ports;
+  };
+  const ListCase lists[] = {
+      {"", {"", usb0, usb1}},
+      {usb1, {"", usb0, usb1}},
+      // Not present now (unplugged, a pseudo-terminal): listed last, so that it can stay selected.
+      {pts, {"", usb0, usb1, pts}},
+      // Earlier versions stored the first item's text.
+      {"Auto Detection", {"", usb0, usb1}},
+      {"自动检测", {"", usb0, usb1}},
+  };
+  for (const auto& c : lists) EXPECT_EQ(PortListPorts({usb0, usb1}, c.stored), c.ports) << c.stored;
+
+  const std::vector<std::string> ports{"", usb0, usb1, pts};
+  struct SelectionCase {
+    std::string stored;
+    std::optional<std::string> choice;
+    int index;
+  };
+  const SelectionCase selections[] = {
+      {usb0, std::nullopt, 1},
+      {usb0, usb1, 2},
+      // The automatic search chosen in the dialog stays chosen.
+      {usb1, "", 0},
+      {pts, std::nullopt, 3},
+      {usb0, pts, 3},
+      // A chosen port that went: the stored one.
+      {usb0, "/dev/ttyACM0", 1},
+      {"", std::nullopt, 0},
+      {"Auto Detection", std::nullopt, 0},
+      {"/dev/ttyS9", std::nullopt, 0},
+  };
+  for (const auto& c : selections)
+    EXPECT_EQ(ChoosePortSelection(ports, c.stored, c.choice), c.index) << c.stored << " / " << c.choice.value_or("-");
+  EXPECT_EQ(ChoosePortSelection({""}, "", std::nullopt), 0);
   EXPECT_EQ(ParsePreset("1"), 1);
   EXPECT_EQ(ParsePreset("2"), 2);
   for (const char* other : {"", "0", "01", " 1", "7"}) EXPECT_EQ(ParsePreset(other), 0) << other;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 
 #include "app/PortSettings.h"
@@ -65,12 +66,65 @@ TEST_F(PortSettingsTest, TheFocuserDialogOffersTheSerialPortsAndKeepsAKeyboardCh
   EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::Focuser, "EthernetPreset"), "0");
 }
 
-TEST_F(PortSettingsTest, AutomaticSearchIsStoredAsEmptyAndAStoredPortThatIsGoneFallsBackToIt) {
-  Fundamentals::SetCommunicationSetting(CommunicationDevice::FilterWheel, "COMPort", "/dev/ttyUSB9");
+TEST_F(PortSettingsTest, AutomaticSearchIsStoredAsEmpty) {
+  Fundamentals::SetCommunicationSetting(CommunicationDevice::FilterWheel, "COMPort", "/dev/ttyUSB1");
   PortSettings dialog(CommunicationDevice::FilterWheel);
-  EXPECT_EQ(Find<forms::ComboBox>(dialog, "comboBoxCOM").SelectedIndex(), 0);
+  auto& ports = Find<forms::ComboBox>(dialog, "comboBoxCOM");
+  EXPECT_EQ(ports.SelectedIndex(), 2);
+  ports.SetSelectedIndex(0);
   QTest::mouseClick(&Find<forms::Button>(dialog, "buttonPortOK"), Qt::LeftButton);
   EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::FilterWheel, "COMPort"), "");
+}
+
+// A device saved on a port the system does not list now (an unplugged adapter, a pseudo-terminal): the
+// dialog shows that port, and only OK stores anything.
+TEST_F(PortSettingsTest, ASavedPortThatIsNotPresentStaysListedAndOnlyOkStores) {
+  const std::string saved = "/dev/pts/7";
+  Fundamentals::SetCommunicationSetting(CommunicationDevice::Focuser, "Type", "0");
+  Fundamentals::SetCommunicationSetting(CommunicationDevice::Focuser, "COMPort", saved);
+  const auto stored = [] { return Fundamentals::GetCommunicationSetting(CommunicationDevice::Focuser, "COMPort"); };
+  {
+    PortSettings dialog(CommunicationDevice::Focuser);
+    auto& ports = Find<forms::ComboBox>(dialog, "comboBoxCOM");
+    // The list opened and closed with Escape.
+    ports.showPopup();
+    ASSERT_TRUE(ports.DroppedDown());
+    QTest::keyClick(ports.view(), Qt::Key_Escape);
+    EXPECT_FALSE(ports.DroppedDown());
+    EXPECT_EQ(stored(), saved);
+    EXPECT_EQ(ports.SelectedText(), "/dev/pts/7 (not present)");
+    ASSERT_EQ(ports.Items().Count(), 4);
+
+    // The automatic search chosen from the list is kept in the dialog, through a refill too, but not stored.
+    ports.showPopup();
+    ports.SetSelectedIndex(0);
+    ports.hidePopup();
+    EXPECT_EQ(ports.SelectedText(), "Auto Detection");
+    SetPorts({"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1"});
+    dialog.FillPortList();
+    EXPECT_EQ(ports.Items().Count(), 5);
+    EXPECT_EQ(ports.SelectedText(), "Auto Detection");
+    EXPECT_EQ(stored(), saved);
+
+    // In Chinese the item says so too.
+    Fundamentals::LanguageIndex = 1;
+    dialog.FillPortList();
+    EXPECT_EQ(ports.Items()[4].toString(), "/dev/pts/7 (未检测到)");
+    Fundamentals::LanguageIndex = 0;
+
+    // Closed without OK.
+    dialog.Close();
+    testing::ProcessPendingEvents();
+    EXPECT_EQ(dialog.GetDialogResult(), forms::DialogResult::None);
+    EXPECT_EQ(stored(), saved);
+  }
+  // OK keeps the saved port.
+  PortSettings dialog(CommunicationDevice::Focuser);
+  EXPECT_EQ(Find<forms::ComboBox>(dialog, "comboBoxCOM").SelectedText(), "/dev/pts/7 (not present)");
+  QTest::mouseClick(&Find<forms::Button>(dialog, "buttonPortOK"), Qt::LeftButton);
+  EXPECT_EQ(dialog.GetDialogResult(), forms::DialogResult::OK);
+  EXPECT_EQ(stored(), saved);
+  EXPECT_EQ(Fundamentals::GetCommunicationSetting(CommunicationDevice::Focuser, "Type"), "0");
 }
 
 TEST_F(PortSettingsTest, TheLanguageSwitchRewritesTheDialogAndKeepsThePreset) {

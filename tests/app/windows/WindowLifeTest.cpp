@@ -71,6 +71,14 @@ forms::Form* Shown(const char* name) {
 
 forms::Button& ButtonOf(QWidget& form, const char* name) { return forms::FindControl<forms::Button>(form, name); }
 
+// A sync target as the relay records one it has sent to the mount.
+void StoreSentTarget(const std::string& rightAscension, const std::string& declination) {
+  Fundamentals::SetSetting("MountTargetRightAscension", rightAscension);
+  Fundamentals::SetSetting("MountTargetDeclination", declination);
+  SharedMountStatus().TargetRightAscensionSet = true;
+  SharedMountStatus().TargetDeclinationSet = true;
+}
+
 // The open message box whose text starts with text, if any.
 forms::Form* BoxSaying(const QString& text) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -409,8 +417,7 @@ TEST_F(WindowLifeTest, ALinkLostUnderTheParkWindowsBoxLeavesTheProgramRunning) {
 // is open, and the confirmation answered OK afterwards syncs nothing, not even once the mount is back.
 TEST_F(WindowLifeTest, ASyncConfirmedAfterTheMountTabWentSendsNothing) {
   QPointer<forms::Form> box;
-  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
-  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
+  StoreSentTarget("83.633", "-5.391");
   std::vector<Step> steps = OpenMountTab();
   steps.insert(steps.end(), {
       [&] {
@@ -480,8 +487,7 @@ class StopWithABoxOpen : public WindowLifeTest, public ::testing::WithParamInter
     Fundamentals::UpdateLocalSiderealTime(state);
     double ra = 0.0, dec = 0.0;
     Fundamentals::GetSolarSystemBodyPosition(state, Fundamentals::BodySun, ra, dec);
-    Fundamentals::SetSetting("MountTargetRightAscension", num::FormatDouble(ra));
-    Fundamentals::SetSetting("MountTargetDeclination", num::FormatDouble(dec));
+    StoreSentTarget(num::FormatDouble(ra), num::FormatDouble(dec));
   }
 
   QPointer<forms::Form> dialog;
@@ -508,8 +514,7 @@ std::vector<std::function<bool()>> OpenParkError(StopWithABoxOpen& t) {
 }
 
 std::vector<std::function<bool()>> OpenSyncQuestion(StopWithABoxOpen& t) {
-  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
-  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
+  StoreSentTarget("83.633", "-5.391");
   auto steps = t.MountTab();
   steps.insert(steps.end(), {
       [] {

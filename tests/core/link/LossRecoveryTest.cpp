@@ -209,6 +209,43 @@ TEST_F(LossRecoveryTest, ALaterReportPastTheGraceDeclaresAtOnceWithItsOwnText) {
   EXPECT_EQ(CountInLog(" ERROR: Too many communication errors. Device disconnected.\r\n"), 0);
 }
 
+// No thread to be had for the loss check nor for the loop: nothing fails towards the exchange, a later
+// report past the grace declares the loss, the loop waits for a thread (the device shows as being won
+// back meanwhile), and once the system has threads again the loop reconnects the device.
+TEST_F(LossRecoveryTest, WithThreadsRefusedTheLossIsDeclaredAndTheLoopRunsOnceAThreadCanBeHad) {
+  auto& sim = ConnectTcpMount();
+  std::atomic<std::int64_t> steady{1'000'000};
+  platform::SetSteadyMillisecondsSourceForTesting([&steady] { return steady.load(); });
+  struct Restore {
+    ~Restore() {
+      platform::SetSteadyMillisecondsSourceForTesting({});
+      RefusedBackgroundThreadStartsForTesting().store(0);
+    }
+  } restore;
+  RefusedBackgroundThreadStartsForTesting().store(1 << 30);
+  sim.UnplugTcp();
+  EXPECT_NO_THROW(SendCommandAndReceive(D::Mount, ":GEP#", 21));
+  EXPECT_EQ(CountInLog("WARNING: No thread could be started for the Mount communication loss check ("), 1);
+  steady += LinkDurations().lossGraceMs.load();
+  EXPECT_NO_THROW(SendCommandAndReceive(D::Mount, ":GEP#", 21));
+  // Declared with the later report's text, a failed send or a failed read.
+  EXPECT_EQ(CountInLog(" ERROR: Communication send failed. Device disconnected.\r\n") +
+                CountInLog(" ERROR: Communication lost. Device disconnected.\r\n"),
+            1);
+  EXPECT_EQ(Events(), std::vector<std::string>{"Mount:false"});
+  EXPECT_TRUE(Mount().Recovering.load());
+  EXPECT_EQ(CountInLog("WARNING: No thread could be started for the Mount reconnect retry loop ("), 1);
+  EXPECT_EQ(KeptBackgroundTasks(), 2u);
+
+  platform::SetSteadyMillisecondsSourceForTesting({});
+  sim.StartTcp(port_);
+  RefusedBackgroundThreadStartsForTesting().store(0);
+  RetryKeptBackgroundTasks();
+  ASSERT_TRUE(WaitUntil([&] { return MountConnected.load() && !Mount().Recovering.load(); }));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Mount:false", "Mount:true"}));
+  EXPECT_EQ(CountInLog("Mount reconnected."), 1);
+}
+
 TEST_F(LossRecoveryTest, ReportsDuringAConnectionAttemptAreIgnored) {
   ConnectTcpMount();
   Mount().Connecting = true;

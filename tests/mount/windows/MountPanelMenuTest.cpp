@@ -216,30 +216,75 @@ TEST_F(MountPanelTest, TheRealSlewAndZeroPositionWindowsOpenOnceAndCloseWithTheT
 
 // ---------------------------------------------------------------- Sync to Target
 
-TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheStoredTarget) {
+TEST_F(MountPanelTest, SyncToTargetAsksAndSendsTheTargetSent) {
   OpenPanel(26);
-  // Far from every body on the simulated date.
-  Fundamentals::SetSetting("MountTargetRightAscension", "83.633");
-  Fundamentals::SetSetting("MountTargetDeclination", "-5.391");
-  boxes_->AnswerWith(ui::kAnswerCancel);
-  Control<Button>("buttonMountSync").click();
-  ASSERT_EQ(boxes_->Shown().size(), 1u);
-  EXPECT_EQ(boxes_->Shown()[0].caption, "Confirm Sync");
-  EXPECT_TRUE(boxes_->Shown()[0].question);
-  const std::string text = boxes_->Shown()[0].text;
-  EXPECT_TRUE(text.ends_with(" RA:5h34m31.920s, Dec:-5°23’27.60”")) << text;
-  EXPECT_TRUE(SentAfterFlush().empty());
+  struct Case {
+    const char* rightAscension;
+    const char* declination;
+    const char* ending;  // of the question
+  };
+  // Far from every body on the simulated date; RA 0, Dec 0 is a real target too.
+  const Case cases[] = {
+      {":SRA030107880#", ":Sd-01940760#", " RA:5h34m31.920s, Dec:-5°23’27.60”"},
+      {":SRA000000000#", ":Sd+00000000#", " RA:0h0m00.000s, Dec:+0°0’00.00”"},
+  };
+  for (const auto& c : cases) {
+    SendTarget(c.rightAscension, c.declination);
+    boxes_->ClearShown();
+    boxes_->AnswerWith(ui::kAnswerCancel);
+    Control<Button>("buttonMountSync").click();
+    ASSERT_EQ(boxes_->Shown().size(), 1u) << c.ending;
+    EXPECT_EQ(boxes_->Shown()[0].caption, "Confirm Sync");
+    EXPECT_TRUE(boxes_->Shown()[0].question);
+    EXPECT_TRUE(boxes_->Shown()[0].text.ends_with(c.ending)) << boxes_->Shown()[0].text;
+    EXPECT_TRUE(SentAfterFlush().empty());
 
-  boxes_->AnswerWith(ui::kAnswerOk);
-  Control<Button>("buttonMountSync").click();
-  const auto sent = SentAfterFlush();
-  ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
-            (std::vector<std::string>{":SRA030107880#", ":Sd-01940760#", ":CM#"}));
+    boxes_->AnswerWith(ui::kAnswerOk);
+    Control<Button>("buttonMountSync").click();
+    const auto sent = SentAfterFlush();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{c.rightAscension, c.declination, ":CM#"}));
+  }
 }
 
-TEST_F(MountPanelTest, SyncToTargetWithoutAUsableTargetSendsNothing) {
+// The target keys start at "0" in every run: before a target has been sent they name no target, and
+// the button says so instead of syncing the mount to RA 0, Dec 0.
+TEST_F(MountPanelTest, SyncToTargetWithoutATargetSaysSoAndSendsNothing) {
   OpenPanel(26);
+  struct Case {
+    int language;
+    const char* caption;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "Error Message", "No target has been set: nothing was synchronized."},
+      {1, "错误信息", "尚未设置目标，未同步。"},
+  };
+  ASSERT_EQ(Fundamentals::GetSetting("MountTargetRightAscension"), "0");
+  ASSERT_EQ(Fundamentals::GetSetting("MountTargetDeclination"), "0");
+  boxes_->AnswerWith(ui::kAnswerOk);
+  for (const auto& c : cases) {
+    Fundamentals::LanguageIndex = c.language;
+    Refreshes();
+    boxes_->ClearShown();
+    Control<Button>("buttonMountSync").click();
+    ASSERT_EQ(boxes_->Shown().size(), 1u) << c.language;
+    EXPECT_EQ(boxes_->Shown()[0].caption, c.caption);
+    EXPECT_EQ(boxes_->Shown()[0].text, c.text);
+    EXPECT_FALSE(boxes_->Shown()[0].question);
+  }
+  Fundamentals::LanguageIndex = 0;
+  // Only one axis sent is no target either.
+  SendTarget(":SRA030107880#", nullptr);
+  boxes_->ClearShown();
+  Control<Button>("buttonMountSync").click();
+  ASSERT_EQ(boxes_->Shown().size(), 1u);
+  EXPECT_FALSE(boxes_->Shown()[0].question);
+  EXPECT_TRUE(SentAfterFlush().empty());
+
+  // Unreadable keys (a file edited by hand) after a target was sent: the same.
+  SendTarget(nullptr, ":Sd+00000000#");
   const std::pair<const char*, const char*> targets[] = {{"", ""}, {"abc", "10"}, {"NaN", "0"}, {"400", "0"}, {"10", "-91"}};
   for (const auto& [ra, dec] : targets) {
     boxes_->ClearShown();
@@ -256,6 +301,7 @@ TEST_F(MountPanelTest, SyncToTargetWithoutAUsableTargetSendsNothing) {
 TEST_F(MountPanelTest, SyncNearTheMoonTakesTheMoonsPlace) {
   OpenPanel(26);
   const Place moon = BodyNow(7);
+  SendTarget(":SRA000000000#", ":Sd+00000000#");
   Fundamentals::SetSetting("MountTargetRightAscension", num::FormatDouble(moon.ra + 0.01));
   Fundamentals::SetSetting("MountTargetDeclination", num::FormatDouble(moon.dec));
   boxes_->AnswerWith(ui::kAnswerCancel);

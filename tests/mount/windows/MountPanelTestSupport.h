@@ -30,6 +30,8 @@ class MountPanelTest : public MountUiTest {
     mount::MountPanel::RefreshIntervalMs = 20;
     mount::ResetMountWindowFactories();
     SharedMountStatus().ZeroSearchStart = 0;
+    SharedMountStatus().TargetRightAscensionSet = false;
+    SharedMountStatus().TargetDeclinationSet = false;
   }
 
   void TearDown() override {
@@ -53,6 +55,15 @@ class MountPanelTest : public MountUiTest {
     auto& sim = StartMount(model, adjust);
     MakePanel();
     return sim;
+  }
+
+  // A target as a slew sends it (nullptr: that axis is not sent): the relay records it, then the
+  // commands are forgotten.
+  void SendTarget(const char* rightAscension, const char* declination) {
+    for (const char* command : {rightAscension, declination})
+      if (command) MountDomeRelay::QueueMountCommand(command, 1);
+    FlushQueue();
+    sim_->ClearReceived();
   }
 
   // The simulated mount tracks (whatever was clicked) and the live key says so.

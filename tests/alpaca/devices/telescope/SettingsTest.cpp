@@ -127,6 +127,24 @@ TEST_F(Settings, UtcDateIsSentAsMillisecondsSinceJ2000AndReadFromTheMountClock) 
   EXPECT_EQ(refused.ErrorMessage(), "UTCDate failed.");
 }
 
+TEST_F(Settings, UtcDateOutsideTheMountClockIsRefusedAndNothingIsSent) {
+  StartAll();
+  // The clock field holds 0 to 9,999,999,999,999 ms after J2000.0. Each refusal is followed by a date
+  // that is sent, so a command sent for the refused one would show up in the next row.
+  const char* const kInvalid = "Invalid value has been set in UTCDate";
+  const std::vector<TelescopeCase> cases = {
+      {"PUT", "utcdate", {{"UTCDate", "2000-01-01T11:59:59.9999999Z"}}, 1025, kInvalid, {}},
+      {"PUT", "utcdate", {{"UTCDate", "2000-01-01T12:00:00Z"}}, 0, "", {":SUT0000000000000#"}},
+      {"PUT", "utcdate", {{"UTCDate", "2316-11-21T05:46:40Z"}}, 1025, kInvalid, {}},
+      {"PUT", "utcdate", {{"UTCDate", "2316-11-21T05:46:39.9999999Z"}}, 0, "", {":SUT9999999999999#"}},
+      {"PUT", "utcdate", {{"UTCDate", "9999-12-31T23:59:59.9999999Z"}}, 1025, kInvalid, {}},
+      {"PUT", "utcdate", {{"UTCDate", "2000-01-01T20:00:00+08:00"}}, 0, "", {":SUT0000000000000#"}},
+      {"PUT", "utcdate", {{"UTCDate", "0001-01-01T00:00:00Z"}}, 1025, kInvalid, {}},
+      {"PUT", "utcdate", {{"UTCDate", "2025-01-01T00:00:00Z"}}, 0, "", {":SUT0788961600000#"}},
+  };
+  RunCases(cases);
+}
+
 TEST_F(Settings, GuideRatesAskTheMountAndWriteBothRatesTogether) {
   StartAll();
   const std::vector<TelescopeCase> cases = {

@@ -147,6 +147,36 @@ TEST_F(Polling, TheHemisphereFollowsTheSite) {
   EXPECT_FALSE(SharedMountStatus().NearEquator.load());
 }
 
+TEST_F(Polling, TheMountClockIsSetFromTheComputerOnlyWhenItCanHoldIt) {
+  auto& sim = ConnectMount(26);
+  constexpr std::int64_t kJ2000Ticks = 630823248000000000LL;
+  constexpr std::int64_t kTicksPerMs = 10000;
+  struct Case {
+    std::int64_t ticks;
+    const char* clock;  // nullptr: no clock command
+  };
+  const Case cases[] = {
+      {621355968050000000LL, nullptr},  // 1970-01-01 00:00:05 UTC, a computer that has not set its clock
+      {kJ2000Ticks - 1, nullptr},
+      {kJ2000Ticks, ":SUT0000000000000#"},
+      {kJ2000Ticks + 9'999'999'999'999LL * kTicksPerMs + kTicksPerMs - 1, ":SUT9999999999999#"},
+      {kJ2000Ticks + 10'000'000'000'000LL * kTicksPerMs, nullptr},
+  };
+  for (const auto& c : cases) {
+    platform::SetUtcTicksSourceForTesting([t = c.ticks] { return t; });
+    sim.ClearReceived();
+    MountDomeRelay::SetMountTime(true);
+    const auto sent = sim.ReceivedCommands();
+    ASSERT_EQ(sent.size(), c.clock ? 3u : 2u) << c.ticks;
+    EXPECT_EQ(sent[0].rfind(":SDS", 0), 0u) << sent[0];
+    EXPECT_EQ(sent[1].rfind(":SG", 0), 0u) << sent[1];
+    if (c.clock) {
+      EXPECT_EQ(sent[2], c.clock);
+    }
+  }
+  platform::SetUtcTicksSourceForTesting({});
+}
+
 TEST_F(Polling, TheIdlePollWaitsMoreThan1005MsAfterTheLastOne) {
   auto& sim = ConnectMount(26);
   RelayDurations().idlePollIntervalMs = 1005;
