@@ -403,13 +403,15 @@ void DomePanel::ShowDomeSettings() { forms::ShowOrActivate<DomeSettings>(); }
 void DomePanel::DomePanel_FormClosed() {
   Running.store(false);
   refreshTimer_.stop();
-  // Each dialog is closed on its own: one that fails to close does not keep the other open.
+  // Each dialog is closed on its own: one that fails to close does not keep the other open, and each
+  // logs under its own place, so the other's success does not clear its failure.
   for (const char* kind : {DomeSlew::kWindowKind, DomeSettings::kWindowKind}) {
+    const std::string place = std::string(kind) + " dialog close";
     try {
       forms::OpenWindows::Close(kind);
-      Fundamentals::ClearFailure("Dome dialog close");
+      Fundamentals::ClearFailure(place);
     } catch (...) {
-      Fundamentals::LogFailure("Dome dialog close");
+      Fundamentals::LogFailure(place);
     }
   }
 }

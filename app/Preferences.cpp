@@ -1,46 +1,27 @@
 #include "app/Preferences.h"
-#include "app/WindowSupport.h"
 
-#include "core/Language.h"
-#include "core/ProgramState.h"
-#include "core/commands/MountCommands.h"
-#include "core/relay/MountDomeRelay.h"
 #include "forms/DesignerLayout.h"
-#include "forms/WindowHelpers.h"
+#include "mount/MountManualMotion.h"
 
 namespace astrovane::app {
 namespace {
 
 using forms::Row;
+using Window = Preferences;
 
+// "Do nothing" is the design's text of the second choice; the first caption pass writes "Keep moving".
 const forms::DesignerControl kLayout[] = {
-    Row<forms::GroupBox>("groupBoxArrowButtons", 12, 10, 240, 110, "When release arrow buttons", "当松开方向按键时"),
-    Row<forms::RadioButton>("radioButtonDoStop", 16, 32, 216, 27, "Stop the mount (Default)", "停止运动 (默认值)",
-                            "groupBoxArrowButtons"),
-    Row<forms::RadioButton>("radioButtonDoNothing", 16, 68, 216, 27, "Do nothing", "保持原方向运动",
-                            "groupBoxArrowButtons"),
+    forms::TitleRow("Preferences", "偏好设置"),
+    Row<&Window::groupBoxArrowButtons>("groupBoxArrowButtons", 12, 10, 240, 110, "When release arrow buttons",
+                                       "当松开方向按键时"),
+    Row<&Window::radioButtonDoStop>("radioButtonDoStop", 16, 32, 216, 27, "Stop the mount (Default)", "停止运动 (默认值)",
+                                    "groupBoxArrowButtons"),
+    forms::WithDesignText(Row<&Window::radioButtonDoNothing>("radioButtonDoNothing", 16, 68, 216, 27, "Keep moving",
+                                                             "保持原方向运动", "groupBoxArrowButtons"),
+                          "Do nothing"),
 };
 
-ArrowReleaseChoiceSink& ChoiceSink() {
-  static ArrowReleaseChoiceSink sink;  // UI thread only
-  return sink;
-}
-
-void StoreArrowReleaseChoice(bool keepMoving) {
-  if (ChoiceSink()) {
-    ChoiceSink()(keepMoving);
-  } else {
-    KeepMovingOnRelease = keepMoving;
-  }
-}
-
 }  // namespace
-
-void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink) { ChoiceSink() = std::move(sink); }
-
-void QueueArrowRelease() {
-  if (!KeepMovingOnRelease.load()) MountDomeRelay::QueueMountCommand(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
-}
 
 Preferences::Preferences() {
   InitializeComponent();
@@ -50,15 +31,13 @@ Preferences::Preferences() {
 }
 
 void Preferences::InitializeComponent() {
-  forms::BuildDesignerLayout(*this, kLayout);
-  groupBoxArrowButtons = &forms::FindControl<forms::GroupBox>(*this, "groupBoxArrowButtons");
-  radioButtonDoStop = &forms::FindControl<forms::RadioButton>(*this, "radioButtonDoStop");
-  radioButtonDoNothing = &forms::FindControl<forms::RadioButton>(*this, "radioButtonDoNothing");
+  forms::DesignerLayoutBuilder layout(*this);
+  layout.Build(kLayout, *this);
+  captions_ = layout.BoundRows();
   SetClientSize(264, 131);
   SetMaximizeBox(false);
   setObjectName(QStringLiteral("Preferences"));
   SetShowIcon(true);
-  SetText(QStringLiteral("Preferences"));
   radioButtonDoStop->CheckedChanged.Add(
       [this](forms::RadioButton&, const forms::EventArgs&) { radioButtonDoStop_CheckedChanged(); });
   radioButtonDoNothing->CheckedChanged.Add(
@@ -68,24 +47,20 @@ void Preferences::InitializeComponent() {
 }
 
 void Preferences::radioButtonDoStop_CheckedChanged() {
-  if (!radioButtonDoStop->IsChecked()) return;
-  StoreArrowReleaseChoice(false);
+  if (radioButtonDoStop->IsChecked()) mount::MountManualMotion::KeepMovingOnRelease = false;
 }
 
 void Preferences::radioButtonDoNothing_CheckedChanged() {
-  if (!radioButtonDoNothing->IsChecked()) return;
-  StoreArrowReleaseChoice(true);
+  if (radioButtonDoNothing->IsChecked()) mount::MountManualMotion::KeepMovingOnRelease = true;
 }
 
 void Preferences::UpdateCaptions() {
   if (PostedToUiThread(this, &Preferences::UpdateCaptions)) return;
-  const auto changed = TakeLanguageChange();
-  if (!changed) return;
-  const int language = *changed;
-  SetText(ByLanguage(IsChinese(language), "Preferences", "偏好设置"));
-  groupBoxArrowButtons->SetHeader(ByLanguage(IsChinese(language), "When release arrow buttons", "当松开方向按键时"));
-  radioButtonDoStop->setText(ByLanguage(IsChinese(language), "Stop the mount (Default)", "停止运动 (默认值)"));
-  radioButtonDoNothing->setText(ByLanguage(IsChinese(language), "Keep moving", "保持原方向运动"));
+  if (const auto language = TakeLanguageChange()) ApplyLanguage(*language);
+}
+
+void Preferences::ApplyLanguage(int language) {
+  forms::WriteCaptions(captions_, language);
   groupBoxArrowButtons->UpdateColors();
 }
 

@@ -1,33 +1,19 @@
 #pragma once
 #include <atomic>
-#include <functional>
-
-#include <QString>
+#include <vector>
 
 #include "app/WindowSupport.h"
+#include "forms/DesignerLayout.h"
 #include "forms/Form.h"
 #include "forms/GroupBox.h"
 #include "forms/RadioButton.h"
 
 namespace astrovane::app {
 
-// What releasing an arrow button of manual motion does: false stops the mount, true keeps it moving.
-// The Mount tab reads it at each release and sets it to false whenever its panel is made; it is never
-// saved.
-inline std::atomic<bool> KeepMovingOnRelease{false};
-
-// Where a choice made in the window goes: by default the flag above. A Mount tab that keeps a flag of
-// its own is handed the choice instead (the program sets the sink at start-up), so the running program
-// has one flag. An empty sink restores the default.
-using ArrowReleaseChoiceSink = std::function<void(bool keepMoving)>;
-void SetArrowReleaseChoiceSink(ArrowReleaseChoiceSink sink);
-
-// The release of an arrow button by the choice above: queues the stop ":Q#" (reply length 1) for the
-// mount relay, or nothing while the mount is to keep moving. The Mount tab's release handler calls it.
-void QueueArrowRelease();
-
-// The preferences window: one choice, what releasing an arrow button does. It takes effect at once; there
-// is no OK or Cancel. Opened modeless from the Mount tab (ShowOrActivate; its shut-down calls CloseWindow).
+// The preferences window: one choice, what releasing an arrow button of manual motion does, kept in
+// mount::MountManualMotion::KeepMovingOnRelease (the Mount tab reads it at each release and sets it to
+// false whenever its panel is made; it is never saved). The choice takes effect at once; there is no OK
+// or Cancel. Opened modeless from the Mount tab (ShowOrActivate; its shut-down calls CloseWindow).
 // IsWindowOpen is the Mount tab's PreferencesWindowOpen.
 class Preferences : public SingleWindowForm<Preferences> {
  public:
@@ -49,10 +35,14 @@ class Preferences : public SingleWindowForm<Preferences> {
 
  private:
   void InitializeComponent();
+  void ApplyLanguage(int language);
   void radioButtonDoStop_CheckedChanged();
   void radioButtonDoNothing_CheckedChanged();
   void Preferences_Load();
   void Preferences_FormClosed();
+
+  // The design table's rows with their controls, for the captions.
+  std::vector<forms::BoundRow> captions_;
 };
 
 }  // namespace astrovane::app

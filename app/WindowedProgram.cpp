@@ -19,7 +19,6 @@
 #include "forms/Form.h"
 #include "forms/UiDispatcher.h"
 #include "forms/WindowLife.h"
-#include "mount/MountManualMotion.h"
 #include "mount/MountPanel.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -64,11 +63,9 @@ int RunWindowedProgram(const std::vector<std::string>& arguments, std::stop_toke
   DevicePages::SetPanelFactory(MainPage::Dome, [] { return new accessories::DomePanel(); });
   DevicePages::SetPanelFactory(MainPage::FocuserRotator, [] { return new accessories::FocuserRotatorPanel(); });
   DevicePages::SetPanelFactory(MainPage::FilterWheel, [] { return new accessories::FilterWheelPanel(); });
-  // The Mount tab opens two of the application's dialogs; the preferences decide what its arrow
-  // buttons do when released.
+  // The Mount tab opens two of the application's dialogs.
   mount::SetMountWindowFactory(mount::MountWindowKind::CameraOptics, [] { return new CameraOpticsSettings(); });
   mount::SetMountWindowFactory(mount::MountWindowKind::Preferences, [] { return new Preferences(); });
-  SetArrowReleaseChoiceSink([](bool keepMoving) { mount::MountManualMotion::KeepMovingOnRelease = keepMoving; });
   Fundamentals::StartAlpacaHostOnConfiguredPort(arguments);
 
   // A stop ends every open box and dialog unanswered and closes the window, from the UI thread; the

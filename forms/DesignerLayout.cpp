@@ -69,7 +69,7 @@ void DesignerLayoutBuilder::Build(std::span<const DesignerControl> controls, con
                                " holds user text but is no label, button or text box");
       }
     }
-    if (row.english) row.setText(*control, QString::fromUtf8(row.english));
+    if (const char* design = row.designText ? row.designText : row.english) row.setText(*control, QString::fromUtf8(design));
     if (!row.columns.empty()) {
       ListView& list = ListOf(row, *control);
       for (const ColumnCaption& column : row.columns) {

@@ -123,7 +123,17 @@ struct DesignerControl {
   // A list's columns: the layout gives the list its columns with their English captions, the caption
   // writer the captions of the language (and rebuilds the list).
   std::span<const ColumnCaption> columns{};
+  // The text the layout gives the control when the design's differs from its caption (null: the English
+  // caption); the caption writer replaces it at the window's first pass.
+  const char* designText = nullptr;
 };
+
+// A caption row whose control starts with another design text, which the first caption pass replaces:
+// WithDesignText(Row<&Window::radioButtonKeep>(..., "Keep moving", "保持原方向运动"), "Do nothing").
+constexpr DesignerControl WithDesignText(DesignerControl row, const char* designText) {
+  row.designText = designText;
+  return row;
+}
 
 // A list row with its columns: WithColumns(Row<&Window::listViewStatistics>(...), kColumns).
 constexpr DesignerControl WithColumns(DesignerControl row, std::span<const ColumnCaption> columns) {

@@ -2,12 +2,9 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
-#include "core/commands/MountCommandMeaning.h"
 #include "core/commands/MountCommands.h"
-#include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
-#include "forms/DesignerLayout.h"
 #include "forms/WindowHelpers.h"
 #include "mount/MountPanelParts.h"
 
@@ -28,29 +25,27 @@ void MountManualMotion::Reset(std::int64_t now) {
   RateDropDownTime = now;
 }
 
-void MountManualMotion::WireMotionButtons(QWidget& window) {
-  for (int i = 0; i < 8; ++i) {
-    auto& button = forms::FindControl<forms::ButtonBase>(window, kArrowNames[i]);
+void MountManualMotion::WireMotionButtons(const MotionButtons& buttons) {
+  for (std::size_t i = 0; i < buttons.arrows.size(); ++i) {
+    Button& button = *buttons.arrows[i];
     const auto arrow = static_cast<Arrow>(i);
     button.AddMouseDown([arrow](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseDown(arrow); });
     button.AddMouseUp([](forms::ButtonBase&, const forms::MouseEventArgs&) { buttonArrow_MouseUp(); });
   }
-  auto& stop = forms::FindControl<forms::ButtonBase>(window, "buttonStop");
-  QObject::connect(&stop, &QAbstractButton::clicked, &stop, [] { buttonStop_Click(); });
+  QObject::connect(buttons.stop, &QAbstractButton::clicked, buttons.stop, [] { buttonStop_Click(); });
 }
 
-void MountManualMotion::LoadMotionButtonImages(QWidget& window) {
-  auto load = [&window](const char* name, const char* picture) {
+void MountManualMotion::LoadMotionButtonImages(const MotionButtons& buttons) {
+  auto load = [](Button& button, const char* picture) {
     const forms::Picture image = Fundamentals::LoadPicture(picture);
-    if (image.IsNull()) return;
-    forms::FindControl<Button>(window, name).SetImage(image);
+    if (!image.IsNull()) button.SetImage(image);
   };
-  load("buttonStop", "STOP_34.png");
-  for (int i = 0; i < 8; ++i) load(kArrowNames[i], kArrowPictures[i]);
+  load(*buttons.stop, "STOP_34.png");
+  for (std::size_t i = 0; i < buttons.arrows.size(); ++i) load(*buttons.arrows[i], kArrowPictures[i]);
 }
 
 ManualMotionHandlers MountManualMotion::Handlers() {
-  return {[](QWidget& window) { WireMotionButtons(window); }, [] { comboBoxCenteringRate_DropDown(); },
+  return {[](const MotionButtons& buttons) { WireMotionButtons(buttons); }, [] { comboBoxCenteringRate_DropDown(); },
           [] { SendCenteringRate(); }, [](std::int64_t now) { comboBoxCenteringRate_DropDownClosed(now); }};
 }
 
@@ -61,28 +56,26 @@ void MountManualMotion::buttonArrow_MouseDown(Arrow arrow) {
   moving.east = s.MovingEast.load() != 0;
   moving.south = s.MovingSouth.load() != 0;
   moving.west = s.MovingWest.load() != 0;
-  for (const std::string& command : ArrowPressCommands(arrow, KeepMovingOnRelease, moving)) {
-    // The direction commands have no reply; the stops answer "1".
-    Queue(command, mountcmd::IsMove(command) ? mountcmd::kMoveReplyLength : mountcmd::kAcceptedReplyLength);
-  }
+  for (const std::string& command : ArrowPressCommands(arrow, KeepMovingOnRelease, moving)) Queue(command);
 }
 
 void MountManualMotion::buttonArrow_MouseUp() {
-  if (!KeepMovingOnRelease) Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
+  if (!KeepMovingOnRelease) Queue(mountcmd::Stop());
 }
 
 void MountManualMotion::buttonStop_Click() {
   const std::string slewing = Fundamentals::GetSetting("MountSlewing");
   if (slewing == "01" || slewing == "10" || slewing == "11") {
-    Queue(mountcmd::Stop(), mountcmd::kAcceptedReplyLength);
+    Queue(mountcmd::Stop());
   } else if (Fundamentals::GetSetting("MountTracking") == "1") {
-    Queue(mountcmd::SetTracking(false), mountcmd::kAcceptedReplyLength);
+    Queue(mountcmd::SetTracking(false));
   }
 }
 
 void MountManualMotion::SendCenteringRate() {
   const int index = SharedMountStatus().CenteringRateIndex.load();
   if (!RateSelectionLive || index < 0 || index > 8) return;
+  // A rate is a parameter: the command has no row in the table, and the mount answers "1".
   Queue(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
 }
 

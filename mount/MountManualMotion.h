@@ -1,17 +1,27 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 
 #include "mount/MountPanelRules.h"
 
-class QWidget;
+namespace astrovane::forms {
+class Button;
+}  // namespace astrovane::forms
 
 namespace astrovane::mount {
+
+// The nine motion buttons of a window, from its bound fields: the arrows in the order of Arrow, and the
+// stop button in their middle.
+struct MotionButtons {
+  std::array<forms::Button*, 8> arrows{};
+  forms::Button* stop = nullptr;
+};
 
 // The manual-motion handlers a window moves the mount with. A handler left empty does nothing, except
 // that a chosen rate is then sent as it is.
 struct ManualMotionHandlers {
-  std::function<void(QWidget& window)> wireMotionButtons;  // the nine buttons, found by designer name
+  std::function<void(const MotionButtons& buttons)> wireMotionButtons;  // the window's nine buttons
   std::function<void()> rateListOpened;                    // the rate list's drop-down handler
   std::function<void()> sendCenteringRate;                 // sends the shared centering-rate index
   std::function<void(std::int64_t now)> rateListClosed;    // notes the time of the last rate choice
@@ -22,7 +32,8 @@ struct ManualMotionHandlers {
 // at a time; the tab resets it when it is made. UI thread only.
 class MountManualMotion {
  public:
-  // Set from the preferences: when true the mount goes on moving after an arrow is let go.
+  // What releasing an arrow does, the one flag of the program: true keeps the mount moving, false stops
+  // it. The preferences window sets it; Reset (a new Mount tab) sets it to false. Never saved.
   static inline bool KeepMovingOnRelease = false;
   // False while the program itself changes a rate list, so the change sends nothing.
   static inline bool RateSelectionLive = true;
@@ -41,10 +52,10 @@ class MountManualMotion {
   static void SendCenteringRate();
   static void comboBoxCenteringRate_DropDown();
   static void comboBoxCenteringRate_DropDownClosed(std::int64_t now) { RateDropDownTime = now; }
-  // Wires the nine motion buttons of a window (found by their designer names) to the handlers above.
-  static void WireMotionButtons(QWidget& window);
+  // Wires the nine motion buttons of a window to the handlers above.
+  static void WireMotionButtons(const MotionButtons& buttons);
   // Loads the nine pictures onto the motion buttons of a window; a missing picture changes nothing.
-  static void LoadMotionButtonImages(QWidget& window);
+  static void LoadMotionButtonImages(const MotionButtons& buttons);
   // The handlers above, for a window that takes them.
   static ManualMotionHandlers Handlers();
 

@@ -37,14 +37,6 @@ const forms::DesignerControl MountMechanicalZeroPositionCorrection::kLayout[] = 
 };
 // clang-format on
 
-const std::pair<forms::Button* MountMechanicalZeroPositionCorrection::*, const char*> Window::kPictures[] = {
-    {&Window::buttonStop_, "STOP_34.png"},   {&Window::buttonUp_, "Dir1.png"},
-    {&Window::buttonUpRight_, "Dir2.png"},   {&Window::buttonRight_, "Dir3.png"},
-    {&Window::buttonDownRight_, "Dir4.png"}, {&Window::buttonDown_, "Dir5.png"},
-    {&Window::buttonDownLeft_, "Dir6.png"},  {&Window::buttonLeft_, "Dir7.png"},
-    {&Window::buttonUpLeft_, "Dir8.png"},
-};
-
 MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection()
     : MountMechanicalZeroPositionCorrection(MountManualMotion::Handlers()) {}
 
@@ -56,7 +48,7 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
                                            QStringLiteral("16x"), QStringLiteral("64x"), QStringLiteral("128x"),
                                            QStringLiteral("256x"), QStringLiteral("512x"), QStringLiteral("MAX")});
   SetClientSize(314, 271);
-  if (motion_.wireMotionButtons) motion_.wireMotionButtons(*this);
+  if (motion_.wireMotionButtons) motion_.wireMotionButtons(Buttons());
   comboBoxCenteringRate->DropDown.Add([this](forms::ComboBox&, const forms::EventArgs&) {
     if (motion_.rateListOpened) motion_.rateListOpened();
   });
@@ -66,7 +58,7 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
     if (motion_.rateListClosed) motion_.rateListClosed(CurrentJulianMilliseconds());
   });
   QObject::connect(buttonConfirmCorrection_, &QPushButton::clicked, this, [this] {
-    QueueMountCommand(mountcmd::ConfirmZeroPositionCorrection(), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::ConfirmZeroPositionCorrection());
     Close();
   });
 
@@ -76,6 +68,12 @@ MountMechanicalZeroPositionCorrection::MountMechanicalZeroPositionCorrection(Mot
   StartRefresh();
 }
 
+MotionButtons MountMechanicalZeroPositionCorrection::Buttons() const {
+  return {{buttonUp_, buttonUpRight_, buttonRight_, buttonDownRight_, buttonDown_, buttonDownLeft_, buttonLeft_,
+           buttonUpLeft_},
+          buttonStop_};
+}
+
 void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexChanged() {
   const int index = comboBoxCenteringRate->SelectedIndex();
   if (index < 0 || index > 8) return;
@@ -83,6 +81,7 @@ void MountMechanicalZeroPositionCorrection::comboBoxCenteringRate_SelectedIndexC
   if (motion_.sendCenteringRate) {
     motion_.sendCenteringRate();
   } else {
+    // A rate is a parameter: the command has no row in the table, and the mount answers "1".
     QueueMountCommand(mountcmd::SetCenteringRate(index + 1), mountcmd::kAcceptedReplyLength);
   }
 }
@@ -101,10 +100,7 @@ void MountMechanicalZeroPositionCorrection::LoadButtonImages() {
   if (dpi <= 0) dpi = 96;
   if (dpi == storedDpi_) return;
   storedDpi_ = dpi;
-  for (const auto& [button, picture] : kPictures) {
-    const forms::Picture image = Fundamentals::LoadPicture(picture);
-    if (!image.IsNull()) (this->*button)->SetImage(image);
-  }
+  MountManualMotion::LoadMotionButtonImages(Buttons());
 }
 
 }  // namespace astrovane::mount

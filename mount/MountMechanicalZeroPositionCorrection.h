@@ -40,10 +40,10 @@ class MountMechanicalZeroPositionCorrection : public MountWindow {
  private:
   void LoadButtonImages();
   void comboBoxCenteringRate_SelectedIndexChanged();
+  // The nine motion buttons, the arrows in the order of Arrow.
+  MotionButtons Buttons() const;
 
   static const forms::DesignerControl kLayout[];
-  // The motion buttons and the pictures they show.
-  static const std::pair<forms::Button* MountMechanicalZeroPositionCorrection::*, const char*> kPictures[];
 
   MotionHandlers motion_;
   forms::GroupBox* groupBoxManualMovement_ = nullptr;

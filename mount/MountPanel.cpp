@@ -15,7 +15,6 @@
 #include "forms/UiDispatcher.h"
 #include "forms/WindowHelpers.h"
 #include "forms/WindowLife.h"
-#include "mount/MountManualMotion.h"
 #include "mount/MountPanelParts.h"
 #include "mount/MountWindowOpeners.h"
 
@@ -87,7 +86,7 @@ void MountPanel::InitializeComponent() {
 
   windowMenu_.Setup();
   sync_.Setup();
-  motion_.Setup(*this, status_.FocusSink());
+  motion_.Setup(status_.FocusSink());
 
   Load.Add([this](forms::Form&, const forms::EventArgs&) { MountPanel_Load(); });
   FormClosed.Add([this](forms::Form&, const forms::FormClosedEventArgs&) { MountPanel_FormClosed(); });
@@ -103,7 +102,7 @@ void MountPanel::OnDpiChanged(const forms::DpiChangedEventArgs&) {
   if (dpi <= 0) dpi = 96;
   if (dpi == storedDpi_) return;
   storedDpi_ = dpi;
-  MountManualMotion::LoadMotionButtonImages(*this);
+  motion_.LoadButtonImages();
 }
 
 void MountPanel::ApplyFormTheme() { ApplyTabTheme(*this); }

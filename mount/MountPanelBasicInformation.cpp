@@ -145,18 +145,18 @@ void MountPanelBasicInformation::comboBoxHemisphere_SelectedIndexChanged() {
   const int index = comboBoxHemisphere->SelectedIndex();
   // A cleared list reports -1: that is no hemisphere and never a command.
   if (!hemisphereSelectionLive_ || index < 0 || index > 1) return;
-  Queue(mountcmd::SetHemisphere(index == 1), mountcmd::kAcceptedReplyLength);
+  Queue(mountcmd::SetHemisphere(index == 1));
 }
 
 void MountPanelBasicInformation::checkBoxTrackingEnabled_Click() {
   if (!trackingCheckLive_) return;
-  Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()), mountcmd::kAcceptedReplyLength);
+  Queue(mountcmd::SetTracking(checkBoxTrackingEnabled->IsChecked()));
   guards_.TrackingClickTime = Now();
 }
 
 void MountPanelBasicInformation::checkBoxDST_Click() {
   if (!dstCheckLive_) return;
-  Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()), mountcmd::kAcceptedReplyLength);
+  Queue(mountcmd::SetDaylightSaving(checkBoxDST->IsChecked()));
   guards_.DstClickTime = Now();
 }
 
@@ -179,6 +179,8 @@ void MountPanelBasicInformation::buttonSetValues_Click() {
     return;
   }
   const MountStatus& s = SharedMountStatus();
+  // The clock, zone and site go with their values: these commands have no row in the command table, so
+  // each passes its reply length, the mount's "1".
   std::vector<int> invalid;
   const TimeField time = CheckTimeField(maskedTextBoxTime->GetText());
   if (!time.rewritten.isEmpty()) maskedTextBoxTime->SetText(time.rewritten);

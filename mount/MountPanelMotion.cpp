@@ -16,6 +16,7 @@ using namespace panel;
 namespace {
 
 constexpr const char* ArrowName(Arrow arrow) { return MountManualMotion::ArrowName(arrow); }
+constexpr int Slot(Arrow arrow) { return static_cast<int>(arrow); }
 
 // The buttons sit in a 3 x 3 grid, the stop button in the middle.
 constexpr int kGridLeft = 118, kGridTop = 22, kGridStep = 40;
@@ -28,25 +29,31 @@ const forms::DesignerControl MountPanelMotion::kRows[] = {
                                                    "手动调整"),
     Row<&MountPanelMotion::comboBoxCenteringRate>("comboBoxCenteringRate", 10, 62, 98, 29, nullptr, nullptr,
                                                   "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::UpLeft), kGridLeft + Cell(0), kGridTop + Cell(0), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::Up), kGridLeft + Cell(1), kGridTop + Cell(0), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::UpRight), kGridLeft + Cell(2), kGridTop + Cell(0), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::Left), kGridLeft + Cell(0), kGridTop + Cell(1), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>("buttonStop", kGridLeft + Cell(1), kGridTop + Cell(1), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::Right), kGridLeft + Cell(2), kGridTop + Cell(1), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::DownLeft), kGridLeft + Cell(0), kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::Down), kGridLeft + Cell(1), kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
-    Row<Button>(ArrowName(Arrow::DownRight), kGridLeft + Cell(2), kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::UpLeft), ArrowName(Arrow::UpLeft), kGridLeft + Cell(0),
+                                         kGridTop + Cell(0), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::Up), ArrowName(Arrow::Up), kGridLeft + Cell(1), kGridTop + Cell(0),
+                                         34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::UpRight), ArrowName(Arrow::UpRight), kGridLeft + Cell(2),
+                                         kGridTop + Cell(0), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::Left), ArrowName(Arrow::Left), kGridLeft + Cell(0),
+                                         kGridTop + Cell(1), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::buttonStop>("buttonStop", kGridLeft + Cell(1), kGridTop + Cell(1), 34, 34, "", nullptr,
+                                       "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::Right), ArrowName(Arrow::Right), kGridLeft + Cell(2),
+                                         kGridTop + Cell(1), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::DownLeft), ArrowName(Arrow::DownLeft), kGridLeft + Cell(0),
+                                         kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::Down), ArrowName(Arrow::Down), kGridLeft + Cell(1),
+                                         kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
+    Row<&MountPanelMotion::arrowButtons>(Slot(Arrow::DownRight), ArrowName(Arrow::DownRight), kGridLeft + Cell(2),
+                                         kGridTop + Cell(2), 34, 34, "", nullptr, "groupBoxManualMovement"),
 };
 
 std::span<const forms::DesignerControl> MountPanelMotion::Rows() { return kRows; }
 
-void MountPanelMotion::Setup(QWidget& tab, QWidget& focusSink) {
+void MountPanelMotion::Setup(QWidget& focusSink) {
   focusSink_ = &focusSink;
-  for (int i = 0; i < 8; ++i) {
-    arrowButtons[static_cast<std::size_t>(i)] = &forms::FindControl<Button>(tab, ArrowName(static_cast<Arrow>(i)));
-  }
-  MountManualMotion::WireMotionButtons(tab);
+  MountManualMotion::WireMotionButtons(Buttons());
   comboBoxCenteringRate->DropDown.Add(
       [](ComboBox&, const forms::EventArgs&) { MountManualMotion::comboBoxCenteringRate_DropDown(); });
   comboBoxCenteringRate->SelectedIndexChanged.Add(
@@ -65,6 +72,8 @@ void MountPanelMotion::Reset(std::int64_t now) {
   UpdateCenteringRateList();
   MountManualMotion::Reset(now);
 }
+
+void MountPanelMotion::LoadButtonImages() { MountManualMotion::LoadMotionButtonImages(Buttons()); }
 
 void MountPanelMotion::ReleaseHeldArrows() {
   for (Button* button : arrowButtons) {

@@ -25,7 +25,9 @@ class MountPanelMotion {
 
   // After the layout is built: wires the list and the buttons of the tab; a closed list hands the
   // focus to focusSink.
-  void Setup(QWidget& tab, QWidget& focusSink);
+  void Setup(QWidget& focusSink);
+  // The pictures of the nine buttons (again when the tab's scale changed).
+  void LoadButtonImages();
   // A new tab: the shared motion state reset, and the first rate, index 4 of the "2x" list, chosen by
   // the program, so nothing is sent.
   void Reset(std::int64_t now);
@@ -43,9 +45,13 @@ class MountPanelMotion {
   void comboBoxCenteringRate_SelectedIndexChanged();
   void comboBoxCenteringRate_DropDownClosed();
 
+  MotionButtons Buttons() const { return {arrowButtons, buttonStop}; }
+
   forms::GroupBox* groupBoxManualMovement = nullptr;
   forms::ComboBox* comboBoxCenteringRate = nullptr;
+  // In the order of Arrow.
   std::array<forms::Button*, 8> arrowButtons{};
+  forms::Button* buttonStop = nullptr;
   QWidget* focusSink_ = nullptr;
   // Which variant of the rate list is shown.
   bool rateListUses4x_ = false;

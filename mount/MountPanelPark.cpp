@@ -69,13 +69,13 @@ void MountPanelPark::UpdateParkCountdown(std::int64_t now) {
   }
   // Only the pass that ends the countdown parks.
   bool expected = true;
-  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(mountcmd::Park(), mountcmd::kAcceptedReplyLength);
+  if (s.ParkCountdownActive.compare_exchange_strong(expected, false)) Queue(mountcmd::Park());
   labelParkingTimer->SetText(QStringLiteral("00h00m00.0s"));
 }
 
 void MountPanelPark::buttonPark_Click() {
   if (Fundamentals::GetSetting("MountParked") == "1") {
-    Queue(mountcmd::Unpark(), mountcmd::kAcceptedReplyLength);
+    Queue(mountcmd::Unpark());
     return;
   }
   windows_.OpenStatefulWindow(MountWindowKind::Park, *buttonPark);

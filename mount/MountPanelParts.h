@@ -8,6 +8,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
@@ -27,6 +28,12 @@ constexpr std::int64_t kNeverMs = std::numeric_limits<std::int64_t>::max();
 
 inline QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
+// Queues a command for the relay with the reply length of its row in the command table (throws for a
+// command without one).
+inline void Queue(const std::string& command) {
+  MountDomeRelay::QueueMountCommand(command, mountcmd::FixedReplyLength(command));
+}
+// The same for a command with parameters, which has no row in the table: the caller gives the length.
 inline void Queue(const std::string& command, int replyLength) {
   MountDomeRelay::QueueMountCommand(command, replyLength);
 }

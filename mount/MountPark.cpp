@@ -138,7 +138,7 @@ void MountPark::ReadParkPosition() {
   MountStatus& s = SharedMountStatus();
   s.ParkAltitude.store(-1);
   s.ParkAzimuth.store(-1);
-  QueryWithWait(mountcmd::GetParkPosition(), mountcmd::kParkPositionReplyLength, [&s] { return s.ParkAltitude.load() >= 0 && s.ParkAzimuth.load() >= 0; },
+  QueryWithWait(mountcmd::GetParkPosition(), [&s] { return s.ParkAltitude.load() >= 0 && s.ParkAzimuth.load() >= 0; },
                 QueryTimeouts().queryMs.load());
 
   SelectChoice(*radioButtonUserDefined);
@@ -291,6 +291,7 @@ bool MountPark::ValidateAndSaveParkPosition() {
   if (altitude > 89.99) altitude = 89.99;
   s.ParkAzimuth.store(azimuth);
   s.ParkAltitude.store(altitude);
+  // The place is a parameter: these commands have no row in the command table, and the mount answers "1".
   QueueMountCommand(mountcmd::SetParkAzimuth(mountcmd::CentiArcseconds(azimuth)), mountcmd::kAcceptedReplyLength);
   QueueMountCommand(mountcmd::SetParkAltitude(mountcmd::CentiArcseconds(altitude)), mountcmd::kAcceptedReplyLength);
   return true;
@@ -309,7 +310,7 @@ void MountPark::buttonConfirm_Click() {
   }
   if (!ValidateAndSaveParkPosition()) return;
   if (*countdown == 0) {
-    QueueMountCommand(mountcmd::Park(), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::Park());
   } else {
     MountStatus& s = SharedMountStatus();
     s.ParkCountdownEndMs.store(CurrentJulianMilliseconds() + static_cast<std::int64_t>(*countdown) * 1000);

@@ -70,7 +70,7 @@ MountPeriodicErrorCorrection::MountPeriodicErrorCorrection()
 void MountPeriodicErrorCorrection::ReadDataIntegrity() {
   MountStatus& s = SharedMountStatus();
   s.PecDataIntegrity.store(-1);
-  QueryWithWait(mountcmd::GetPecDataIntegrity(), mountcmd::kPecDataReplyLength, [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
+  QueryWithWait(mountcmd::GetPecDataIntegrity(), [&s] { return s.PecDataIntegrity.load() != -1; }, QueryTimeouts().queryMs.load());
 }
 
 void MountPeriodicErrorCorrection::ApplyLanguage(int language) {
@@ -107,7 +107,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
     buttonStopRecord->setEnabled(elapsed >= 1);
     if (static_cast<double>(elapsed) > s.WormPeriodSeconds.load()) {
       s.PecRecordState.store(-1);
-      QueryWithWait(mountcmd::GetPecRecordState(), mountcmd::kPecRecordStateReplyLength, [&s] { return s.PecRecordState.load() != -1; }, QueryTimeouts().queryMs.load());
+      QueryWithWait(mountcmd::GetPecRecordState(), [&s] { return s.PecRecordState.load() != -1; }, QueryTimeouts().queryMs.load());
       if (s.PecRecordState.load() == 1) {
         s.PecRecording.store(false);
         s.PecRecordStartMs.store(kNoRecording);
@@ -123,7 +123,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
       if (elapsed > RecordTimeoutSeconds) {
         s.PecRecording.store(false);
         s.PecRecordStartMs.store(kNoRecording);
-        QueueMountCommand(mountcmd::SetPecRecording(false), mountcmd::kAcceptedReplyLength);
+        QueueMountCommand(mountcmd::SetPecRecording(false));
         s.PecDataIntegrity.store(0);
         elapsed = RecordTimeoutSeconds;
         labelElapsedValue->SetText(QString::number(elapsed) + ByLanguage(chinese, " s", " 秒"));
@@ -143,7 +143,7 @@ void MountPeriodicErrorCorrection::WriteLiveTexts() {
 
 void MountPeriodicErrorCorrection::buttonStartRecord_Click() {
   MountStatus& s = SharedMountStatus();
-  QueueMountCommand(mountcmd::SetPecRecording(true), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::SetPecRecording(true));
   s.PecRecordStartMs.store(CurrentJulianMilliseconds());
   s.PecRecording.store(true);
 }
@@ -152,15 +152,15 @@ void MountPeriodicErrorCorrection::buttonStopRecord_Click() {
   MountStatus& s = SharedMountStatus();
   s.PecRecording.store(false);
   s.PecRecordStartMs.store(kNoRecording);
-  QueueMountCommand(mountcmd::SetPecRecording(false), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::SetPecRecording(false));
   s.PecDataIntegrity.store(0);
 }
 
 void MountPeriodicErrorCorrection::buttonConfirm_Click() {
   if (radioButtonPlaybackEnabled->IsChecked()) {
-    QueueMountCommand(mountcmd::SetPecPlayback(true), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetPecPlayback(true));
   } else if (radioButtonPlaybackDisabled->IsChecked()) {
-    QueueMountCommand(mountcmd::SetPecPlayback(false), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetPecPlayback(false));
   }
 }
 

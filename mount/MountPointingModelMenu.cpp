@@ -98,7 +98,7 @@ void MountPointingModelMenu::ApplyLanguage(int language) {
 }
 
 void MountPointingModelMenu::buttonClearModel_Click() {
-  QueueMountCommand(mountcmd::ClearPointingModel(), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::ClearPointingModel());
   DisplayModel();
 }
 
@@ -107,9 +107,9 @@ bool MountPointingModelMenu::DisplayModel() {
   buttonDisplayModel->setEnabled(false);
   ApplyTheme();
   s.PointingModelTerms[12].store(kPendingTerm);
-  for (int i = 0; i < 13; ++i) QueueMountCommand(mountcmd::GetPointingModelTerm(i), mountcmd::kPointingModelTermReplyLength);
+  for (int i = 0; i < 13; ++i) QueueMountCommand(mountcmd::GetPointingModelTerm(i));
   const bool filled = QueryWithWait(
-      {}, 0, [&s] { return s.PointingModelTerms[12].load() != kPendingTerm; }, QueryTimeouts().pointingModelMs.load());
+      {}, [&s] { return s.PointingModelTerms[12].load() != kPendingTerm; }, QueryTimeouts().pointingModelMs.load());
   if (!filled) {
     const bool chinese = IsChinese();
     Fundamentals::ShowMessage(ErrorMessageCaption(chinese),

@@ -47,14 +47,14 @@ void MountProFeatures::buttonCalibrateRAEncoder_Click() {
                                               "请先将赤道仪移动到零位,再按下确认按钮"));
     // A window closed while the question was open calibrates nothing.
     if (!alive || answer != ui::kAnswerOk) return;
-    QueueMountCommand(mountcmd::SetZeroPosition(), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetZeroPosition());
   }
-  QueueMountCommand(mountcmd::CalibrateRightAscensionEncoder(), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::CalibrateRightAscensionEncoder());
   Close();
 }
 
 void MountProFeatures::buttonCalibrateDecEncoder_Click() {
-  QueueMountCommand(mountcmd::CalibrateDeclinationEncoder(), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::CalibrateDeclinationEncoder());
   Close();
 }
 

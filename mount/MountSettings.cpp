@@ -218,7 +218,7 @@ void MountSettings::ReadGuidingRates(int timeout) {
   s.RaGuidingRate.store(-1);
   s.DecGuidingRate.store(-1);
   read_[GuidingRate] = QueryWithWait(
-      mountcmd::GetGuidingRates(), mountcmd::kGuidingRatesReplyLength,
+      mountcmd::GetGuidingRates(),
       [&s] { return s.RaGuidingRate.load() != -1 && s.DecGuidingRate.load() != -1; }, timeout);
   const int ra = ShownRaGuidingRate(s.RaGuidingRate.load());
   const int dec = ShownDecGuidingRate(s.DecGuidingRate.load());
@@ -229,7 +229,7 @@ void MountSettings::ReadGuidingRates(int timeout) {
 void MountSettings::ReadCustomTrackingRate(int timeout) {
   MountStatus& s = Status();
   s.CustomTrackingRate.store(0);
-  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(), mountcmd::kCustomTrackingRateReplyLength,
+  read_[CustomRate] = QueryWithWait(mountcmd::GetCustomTrackingRate(),
                                     [&s] { return s.CustomTrackingRate.load() != 0; }, timeout);
   const int rate = ShownCustomTrackingRate(s.CustomTrackingRate.load());
   maskedTextBoxCustomRate->SetText(QString::fromStdString(fmt::format("{}.{:04}", rate / 10000, rate % 10000)));
@@ -238,7 +238,7 @@ void MountSettings::ReadCustomTrackingRate(int timeout) {
 void MountSettings::ReadAltitudeLimit(int timeout) {
   MountStatus& s = Status();
   s.AltitudeLimit.store(-99);
-  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(), mountcmd::kAltitudeLimitReplyLength,
+  read_[AltitudeLimit] = QueryWithWait(mountcmd::GetAltitudeLimit(),
                                        [&s] { return s.AltitudeLimit.load() != -99; }, timeout);
   const int limit = ShownAltitudeLimit(s.AltitudeLimit.load());
   maskedTextBoxAltitudeLimit->SetText(
@@ -248,7 +248,7 @@ void MountSettings::ReadAltitudeLimit(int timeout) {
 void MountSettings::ReadMeridianTreatment(int timeout) {
   MountStatus& s = Status();
   s.MeridianTreatment.store(10000);
-  read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(), mountcmd::kMeridianTreatmentReplyLength,
+  read_[Meridian] = QueryWithWait(mountcmd::GetMeridianTreatment(),
                                   [&s] { return s.MeridianTreatment.load() != 10000; }, timeout);
   int value = s.MeridianTreatment.load();
   if (value == 10000) value = 0;
@@ -268,7 +268,7 @@ void MountSettings::ReadMeridianTreatment(int timeout) {
 void MountSettings::ReadMaximumRate(int timeout) {
   MountStatus& s = Status();
   s.MaximumSlewRate.store(10);
-  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(), mountcmd::kMaximumSlewRateReplyLength,
+  read_[MaximumRate] = QueryWithWait(mountcmd::GetMaximumSlewRate(),
                                      [&s] { return s.MaximumSlewRate.load() != 10; }, timeout);
   comboBoxMaxRate->SetSelectedIndex(ShownMaximumSlewRate(s.MaximumSlewRate.load()) - 7);
 }
@@ -276,7 +276,7 @@ void MountSettings::ReadMaximumRate(int timeout) {
 void MountSettings::ReadGuidingFilter(int timeout) {
   MountStatus& s = Status();
   s.GuidingFilterEnabled.store(-1);
-  read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(), mountcmd::kGuidingFilterReplyLength,
+  read_[GuidingFilter] = QueryWithWait(mountcmd::GetGuidingFilter(),
                                        [&s] { return s.GuidingFilterEnabled.load() != -1; }, timeout);
   int filter = s.GuidingFilterEnabled.load();
   if (filter == -1) filter = 1;
@@ -333,6 +333,8 @@ void MountSettings::ShowTrackingRateKind() {
   }
 }
 
+// The steps send each setting with its value: such a command has no row in the command table, so each
+// passes its reply length, the mount's "1".
 void MountSettings::buttonApply_Click() {
   std::array<bool, kAppliedEntryCount> valid{};
   valid[kGuidingRateEntry] = ApplyGuidingRates();
@@ -425,7 +427,7 @@ void MountSettings::ApplyMaximumRate() {
 // 7. RA guiding filter.
 void MountSettings::ApplyGuidingFilter() {
   if (Status().HasRaEncoder.load() && Applies(GuidingFilter)) {
-    QueueMountCommand(mountcmd::SetGuidingFilter(checkBoxAllowGuiding->IsChecked()), mountcmd::kAcceptedReplyLength);
+    QueueMountCommand(mountcmd::SetGuidingFilter(checkBoxAllowGuiding->IsChecked()));
   }
 }
 
@@ -455,12 +457,12 @@ void MountSettings::buttonResetAll_Click() {
           "Confirm reset all settings to default? Time zone, Daylight-Saving Time, date and time will be preserved.",
           "确认将设置重置到默认值? 时区、夏令时、日期和时间都会被保留."));
   if (!alive || answer != ui::kAnswerOk) return;
-  QueueMountCommand(mountcmd::ResetAllSettings(), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::ResetAllSettings());
   Close();
 }
 
 void MountSettings::buttonSwitchMode_Click() {
-  QueueMountCommand(mountcmd::SwitchMountMode(), mountcmd::kAcceptedReplyLength);
+  QueueMountCommand(mountcmd::SwitchMountMode());
   MountDomeRelay::EnableCurrentRestartTimer();
   const bool chinese = IsChinese();
   const forms::FormAlive alive(*this);

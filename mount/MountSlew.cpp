@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "core/FailureLog.h"
 #include "core/Language.h"
@@ -9,7 +11,6 @@
 #include "core/Settings.h"
 #include "core/commands/MountCommands.h"
 #include "core/relay/MountAstronomy.h"
-#include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "core/ui/UiBridge.h"
 #include "forms/Button.h"
@@ -45,6 +46,8 @@ constexpr const char* kStarCatalogGroup = "groupBoxStarCatalog";
 constexpr const char* kCustomGroup = "groupBoxCustomCoordinates";
 constexpr const char* kPointingGroup = "groupBoxPointing";
 constexpr const char* kChooseTypeGroup = "groupBoxChooseType";
+// Where the catalogue file's failures are logged.
+constexpr const char* kCatalogFilePlace = "Slew window catalogue file";
 
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -136,7 +139,11 @@ MountSlew::MountSlew(std::optional<std::string> catalogPath)
 
   // 6., 7. The catalogue file.
   catalog_.CatalogLoaded = false;
-  if (!OpenCatalog()) ReportCatalogFileFailure();
+  if (OpenCatalog()) {
+    ReportIncompleteCatalogFile();
+  } else {
+    ReportCatalogFileFailure();
+  }
 
   // 8. The refresh timer: one shot, re-armed after each tick.
   StartRefreshTick(
@@ -203,8 +210,18 @@ bool MountSlew::OpenCatalog() {
     catalog_.CatalogLoaded = true;
   } catch (const std::exception&) {
     catalog_.CatalogLoaded = false;
+    Fundamentals::LogFailure(kCatalogFilePlace);
+    return false;
   }
-  return catalog_.CatalogLoaded;
+  if (catalog_.IsComplete()) {
+    Fundamentals::ClearFailure(kCatalogFilePlace);
+  } else {
+    Fundamentals::LogFailure(kCatalogFilePlace, std::make_exception_ptr(std::runtime_error(
+                                                    "'" + catalog_.Path() + "' holds " + std::to_string(catalog_.Size()) +
+                                                    " of the " + std::to_string(catalog::kCompleteFileSize) +
+                                                    " bytes of a complete catalogue file")));
+  }
+  return true;
 }
 
 void MountSlew::ReportCatalogFileFailure() {
@@ -213,6 +230,12 @@ void MountSlew::ReportCatalogFileFailure() {
   forms::ApplyFormTheme(*this);
   const bool chinese = IsChinese();
   Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Failed to load catalog file!", "无法载入星表文件！"));
+}
+
+void MountSlew::ReportIncompleteCatalogFile() {
+  if (catalog_.IsComplete()) return;
+  const bool chinese = IsChinese();
+  Fundamentals::ShowMessage(ErrorCaption(chinese), ByLanguage(chinese, "Catalog file is incomplete!", "星表文件不完整！"));
 }
 
 void MountSlew::RefreshWindow() {
@@ -276,13 +299,16 @@ void MountSlew::CatalogNumberStep(bool up) {
 }
 
 void MountSlew::OnStarCatalogChecked() {
-  if (!catalog_.CatalogLoaded && !OpenCatalog()) {
+  const bool opened = !catalog_.CatalogLoaded;
+  if (opened && !OpenCatalog()) {
     ReportCatalogFileFailure();
     return;
   }
   groupBoxStarCatalog_->show();
   groupBoxCustomCoordinates_->hide();
   forms::ApplyFormTheme(*this);
+  // Last: the message's loop may close the window.
+  if (opened) ReportIncompleteCatalogFile();
 }
 
 void MountSlew::OnCustomChecked() {
@@ -317,8 +343,9 @@ bool MountSlew::BuildCustomCommands() {
 }
 
 void MountSlew::QueueTargetCommands() {
-  MountDomeRelay::QueueMountCommand(rightAscensionCommand_, mountcmd::kAcceptedReplyLength);
-  MountDomeRelay::QueueMountCommand(declinationCommand_, mountcmd::kAcceptedReplyLength);
+  // The target's place is a parameter: these commands have no row in the table, and the mount answers "1".
+  mount::QueueMountCommand(rightAscensionCommand_, mountcmd::kAcceptedReplyLength);
+  mount::QueueMountCommand(declinationCommand_, mountcmd::kAcceptedReplyLength);
 }
 
 void MountSlew::SlewToTarget() {
@@ -326,7 +353,7 @@ void MountSlew::SlewToTarget() {
   // chosen slew.
   if (!groupBoxPointing_->isHidden()) {
     QueueTargetCommands();
-    MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()), mountcmd::kAcceptedReplyLength);
+    mount::QueueMountCommand(mountcmd::SlewToTarget(radioButtonNormalPointing_->IsChecked()));
     groupBoxPointing_->hide();
     SetSlewButtonCaption();
     return;
@@ -348,7 +375,7 @@ void MountSlew::SlewToTarget() {
 
   auto& status = SharedMountStatus();
   status.PointingQueryResult.store(kPointingCheckPending);
-  MountDomeRelay::QueueMountCommand(mountcmd::CheckTargetPointing(), mountcmd::kPointingCheckReplyLength);
+  mount::QueueMountCommand(mountcmd::CheckTargetPointing());
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(PointingCheckTimeoutMs.load());
   while (status.PointingQueryResult.load() == kPointingCheckPending &&
@@ -369,7 +396,7 @@ void MountSlew::SlewToTarget() {
       break;
     case 1:
       QueueTargetCommands();
-      MountDomeRelay::QueueMountCommand(mountcmd::SlewToTarget(true), mountcmd::kAcceptedReplyLength);
+      mount::QueueMountCommand(mountcmd::SlewToTarget(true));
       break;
     case 2:
       groupBoxPointing_->show();

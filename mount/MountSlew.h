@@ -63,8 +63,11 @@ class MountSlew : public forms::SingleWindow {
   void WireHandlers();
   void RestoreCatalogSelection();
   void StoreCatalogSelection();
+  // Opens the catalogue file; a file that cannot be opened, or one cut off before its end, is logged.
   bool OpenCatalog();
   void ReportCatalogFileFailure();
+  // Tells the user when the open file is cut off: the objects past its end show "No Data".
+  void ReportIncompleteCatalogFile();
   // The captions of a language: the design table's, then those of the catalogue and the pointing state.
   void ApplyLanguage(int language);
   void ShowCatalogObject();

@@ -5,6 +5,7 @@
 #include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/commands/MountCommandMeaning.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/ui/UiBridge.h"
 #include "forms/WindowHelpers.h"
@@ -24,9 +25,10 @@ void QueueMountCommand(const std::string& command, int replyLength) {
   MountDomeRelay::QueueMountCommand(command, replyLength);
 }
 
-bool QueryWithWait(const std::string& command, int replyLength, const std::function<bool()>& filled,
-                   int timeoutMs) {
-  if (!command.empty()) QueueMountCommand(command, replyLength);
+void QueueMountCommand(const std::string& command) { QueueMountCommand(command, mountcmd::FixedReplyLength(command)); }
+
+bool QueryWithWait(const std::string& command, const std::function<bool()>& filled, int timeoutMs) {
+  if (!command.empty()) QueueMountCommand(command);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     if (filled()) return true;

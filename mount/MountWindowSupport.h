@@ -27,17 +27,19 @@ struct MountQueryTimeouts {
 };
 MountQueryTimeouts& QueryTimeouts();
 
-// Queues a command of a window for the relay (no reply comes back).
+// Queues a command of a window for the relay (no reply comes back), with the reply length of its row
+// in the command table (mountcmd::FixedReplyLength; throws for a command without one).
+void QueueMountCommand(const std::string& command);
+// The same for a command with parameters, which has no row in the table: the caller gives the length.
 void QueueMountCommand(const std::string& command, int replyLength);
 // A stand-in for the relay (the gallery answers the windows' queries with it); empty in the program.
 inline std::function<void(const std::string& command, int replyLength)> CommandSinkForTesting;
 
-// The query with wait: the caller has put its sentinels into the fields; this queues the command (none
-// when empty: the caller queued its own) and
+// The query with wait: the caller has put its sentinels into the fields; this queues the query (none
+// when empty: the caller queued its own) with the reply length of its row in the command table and
 // waits in 1 ms steps until filled() holds or timeoutMs have passed. True when filled in time. It
 // blocks the calling (UI) thread, as the windows' reads do.
-bool QueryWithWait(const std::string& command, int replyLength, const std::function<bool()>& filled,
-                   int timeoutMs);
+bool QueryWithWait(const std::string& command, const std::function<bool()>& filled, int timeoutMs);
 
 // Asks with OK and Cancel on the UI thread and returns the answer (Cancel when no box could be shown).
 int AskOkCancel(const std::string& caption, const std::string& text);

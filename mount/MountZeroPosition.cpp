@@ -3,7 +3,6 @@
 #include "core/FailureLog.h"
 #include "core/ProgramState.h"
 #include "core/commands/MountCommands.h"
-#include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
 #include "forms/Button.h"
 #include "forms/DesignerLayout.h"
@@ -42,7 +41,7 @@ MountZeroPosition::MountZeroPosition()
   QObject::connect(buttonGoto_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::GotoZeroPosition()); });
   QObject::connect(buttonSetCurrent_, &QPushButton::clicked, this, [this] { QueueAndClose(mountcmd::SetZeroPosition()); });
   QObject::connect(buttonSearchZero_, &QPushButton::clicked, this, [this] {
-    MountDomeRelay::QueueMountCommand(mountcmd::SearchZeroPosition(), mountcmd::kAcceptedReplyLength);
+    mount::QueueMountCommand(mountcmd::SearchZeroPosition());
     SharedMountStatus().ZeroSearchStart.store(CurrentJulianMilliseconds());
     SharedMountStatus().ZeroSearchPending.store(true);
     Close();
@@ -77,7 +76,7 @@ void MountZeroPosition::RefreshTexts() {
 }
 
 void MountZeroPosition::QueueAndClose(const std::string& command) {
-  MountDomeRelay::QueueMountCommand(command, mountcmd::kAcceptedReplyLength);
+  mount::QueueMountCommand(command);
   Close();
 }
 

@@ -76,15 +76,18 @@ void FilterWheelRelay::AfterPass() {
 }
 
 bool FilterWheelRelay::CheckFirmware(const std::string& reply) {
-  bool passed = true;
-  // Only six digits are stored as a date; anything else fails the check like a reply of the wrong
-  // length, and the date of an earlier reply stays.
+  // Only six digits are stored as a date and judged as the reply decoded it; anything else fails the
+  // check like a reply of the wrong length, the date of an earlier reply stays, and that date alone
+  // decides whether the outdated firmware is reported.
   const auto dates = accessorycmd::ParseFirmware(reply);
-  if (dates && dates->first)
-    Fundamentals::FilterWheelFirmwareDate.Set(*dates->first);
-  else
-    passed = false;
-  const auto date = accessorycmd::ParseFirmwareDate(Fundamentals::FilterWheelFirmwareDate.Get());
+  const bool passed = dates && dates->first;
+  std::optional<std::int32_t> date;
+  if (passed) {
+    Fundamentals::FilterWheelFirmwareDate.Set(dates->first->text);
+    date = dates->first->value;
+  } else {
+    date = accessorycmd::ParseFirmwareDate(Fundamentals::FilterWheelFirmwareDate.Get());
+  }
   if (!date) return false;
   if (IsOutdatedFirmware(*date, kLastOutdatedFirmware)) {
     firmwareOutdatedPending_.store(true);

@@ -53,28 +53,26 @@ bool FocuserRotatorRelay::Poll() {
 }
 
 bool FocuserRotatorRelay::CheckFirmware(const std::string& reply) {
-  // Only six digits are stored as a date; a field that holds anything else fails its check and leaves
-  // the date of an earlier reply in place.
-  bool accepted = true;
-  bool rotatorUsable = true;
-  if (const auto dates = accessorycmd::ParseFirmware(reply)) {
-    if (dates->first)
-      Fundamentals::FocuserFirmwareDate.Set(*dates->first);
-    else
-      accepted = false;
-    if (dates->second)
-      Fundamentals::RotatorFirmwareDate.Set(*dates->second);
-    else
-      rotatorUsable = false;
+  // Only six digits are stored as a date and judged as the reply decoded it; a field that holds
+  // anything else fails its check and leaves the date of an earlier reply in place. A reply of another
+  // length changes neither date, and the rotator is then judged by the date an earlier reply left.
+  const auto dates = accessorycmd::ParseFirmware(reply);
+  bool accepted = false;
+  std::optional<std::int32_t> rotatorDate;
+  if (dates) {
+    if (dates->first) {
+      Fundamentals::FocuserFirmwareDate.Set(dates->first->text);
+      accepted = !IsOutdatedFirmware(dates->first->value, kLastOutdatedFocuserFirmware);
+    }
+    if (dates->second) {
+      Fundamentals::RotatorFirmwareDate.Set(dates->second->text);
+      rotatorDate = dates->second->value;
+    }
   } else {
-    accepted = false;
+    rotatorDate = accessorycmd::ParseFirmwareDate(Fundamentals::RotatorFirmwareDate.Get());
   }
-  const auto focuserDate = accessorycmd::ParseFirmwareDate(Fundamentals::FocuserFirmwareDate.Get());
-  if (!focuserDate || IsOutdatedFirmware(*focuserDate, kLastOutdatedFocuserFirmware))
-    accepted = false;
   // An outdated rotator only loses the rotator.
-  const auto rotatorDate = accessorycmd::ParseFirmwareDate(Fundamentals::RotatorFirmwareDate.Get());
-  if (!rotatorUsable || !rotatorDate || IsOutdatedFirmware(*rotatorDate, kLastOutdatedRotatorFirmware))
+  if (!rotatorDate || IsOutdatedFirmware(*rotatorDate, kLastOutdatedRotatorFirmware))
     Fundamentals::RotatorPresent.store(false);
   return accepted;
 }

@@ -14,10 +14,13 @@ std::optional<std::int32_t> ParseFirmwareDate(std::string_view text) {
 
 std::optional<FirmwareReply> ParseFirmware(std::string_view reply) {
   if (reply.size() != static_cast<std::size_t>(kFirmwareReplyLength)) return std::nullopt;
-  FirmwareReply r;
-  if (ParseFirmwareDate(reply.substr(0, 6))) r.first = std::string(reply.substr(0, 6));
-  if (ParseFirmwareDate(reply.substr(6, 6))) r.second = std::string(reply.substr(6, 6));
-  return r;
+  auto field = [reply](std::size_t at) -> std::optional<FirmwareDate> {
+    const std::string_view text = reply.substr(at, 6);
+    const auto value = ParseFirmwareDate(text);
+    if (!value) return std::nullopt;
+    return FirmwareDate{std::string(text), *value};
+  };
+  return FirmwareReply{field(0), field(6)};
 }
 
 }  // namespace astrovane::accessorycmd

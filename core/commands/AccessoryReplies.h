@@ -10,14 +10,23 @@
 namespace astrovane::accessorycmd {
 
 // A firmware date is a yymmdd number in six digits: its value; nothing for blanks, signs or letters
-// in its place. The relays read both a reply's fields and the dates they keep with it.
+// in its place. The reply's fields are read with it, and the date an earlier reply left as text.
 std::optional<std::int32_t> ParseFirmwareDate(std::string_view text);
+
+// A date field of a reply that reads as a date: its six characters as sent (kept and shown as they
+// are) and its yymmdd value.
+struct FirmwareDate {
+  std::string text;
+  std::int32_t value = 0;
+  // The field as sent.
+  friend bool operator==(const FirmwareDate& date, std::string_view text) { return date.text == text; }
+};
 
 // ":FW1#", 13 characters: two six-character fields (the focuser's and the rotator's date; the filter
 // wheel uses the first), each given only when it is a date.
 struct FirmwareReply {
-  std::optional<std::string> first;
-  std::optional<std::string> second;
+  std::optional<FirmwareDate> first;
+  std::optional<FirmwareDate> second;
 };
 std::optional<FirmwareReply> ParseFirmware(std::string_view reply);
 

@@ -1,6 +1,7 @@
 #include "core/commands/MountCommandMeaning.h"
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "core/commands/DeviceCommands.h"
@@ -126,6 +127,12 @@ const CommandMeaning* FindCommandMeaning(std::string_view command) {
   static const Table table = BuildTable();
   const auto it = table.find(command);
   return it == table.end() ? nullptr : &it->second;
+}
+
+int FixedReplyLength(std::string_view command) {
+  const CommandMeaning* meaning = FindCommandMeaning(command);
+  if (!meaning) throw std::invalid_argument("no reply length in the command table for \"" + std::string(command) + "\"");
+  return meaning->replyLength;
 }
 
 bool IsMove(std::string_view command) {

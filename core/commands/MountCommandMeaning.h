@@ -72,6 +72,11 @@ struct CommandMeaning {
 // dome commands, raw texts of a client).
 const CommandMeaning* FindCommandMeaning(std::string_view command);
 
+// The reply length of a command that has a row above, for whoever queues it. Throws
+// std::invalid_argument for any other text: a command with parameters has no row, so its caller passes
+// the length of its reply.
+int FixedReplyLength(std::string_view command);
+
 // The four direction commands.
 bool IsMove(std::string_view command);
 // A slew or a sync to the target set before it.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "astronomy/SkyTables.h"
 #include "core/FailureLog.h"
@@ -95,10 +97,14 @@ void CatalogFile::OpenCatalogFile(const std::string& programFolder, const std::s
 void CatalogFile::OpenPath(const std::string& path) {
   Close();
   buffer_.clear();
+  size_ = 0;
   if (!IsRegularFile(path)) throw std::runtime_error("Could not find file '" + path + "'.");
   file_.open(path, std::ios::in | std::ios::binary);
   if (!file_.is_open()) throw std::runtime_error("Could not open file '" + path + "'.");
   path_ = path;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error) size_ = static_cast<std::int64_t>(size);
 }
 
 void CatalogFile::Close() {

@@ -93,6 +93,11 @@ class CatalogFile {
   void OpenCatalogFile(const std::string& programFolder, const std::string& localAppData);
   // Opens exactly this file; throws as above.
   void OpenPath(const std::string& path);
+  // Whether the open file holds every section; a shorter one (a copy cut off) answers only the records
+  // before its end.
+  bool IsComplete() const { return size_ >= kCompleteFileSize; }
+  // The size of the open file in bytes (0 when none is open).
+  std::int64_t Size() const { return size_; }
   // Closes the reader; errors are ignored. CatalogLoaded is left as it is.
   void Close();
   bool IsOpen() const { return file_.is_open(); }
@@ -119,6 +124,7 @@ class CatalogFile {
  private:
   std::ifstream file_;
   std::string path_;
+  std::int64_t size_ = 0;
   std::vector<std::uint8_t> buffer_;
 };
 

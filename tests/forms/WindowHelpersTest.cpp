@@ -428,6 +428,21 @@ TEST(DesignerLayoutTest, AListTakesItsColumnsFromItsRow) {
   EXPECT_THROW(BuildDesignerLayout(other, kBadTable), std::logic_error);
 }
 
+// A control whose design text is not its caption shows the design text until the first caption pass,
+// which writes the caption of the language.
+TEST(DesignerLayoutTest, ADesignTextShowsUntilTheFirstCaptionPass) {
+  static const DesignerControl kTable[] = {
+      WithDesignText(Row<Button>("buttonKeep", 0, 0, 120, 30, "Keep moving", "保持原方向运动"), "Do nothing")};
+  Form form;
+  const std::vector<BoundRow> rows = BuildDesignerLayout(form, kTable);
+  auto& button = FindControl<Button>(form, "buttonKeep");
+  EXPECT_EQ(button.GetText(), QStringLiteral("Do nothing"));
+  WriteCaptions(rows, 0);
+  EXPECT_EQ(button.GetText(), QStringLiteral("Keep moving"));
+  WriteCaptions(rows, 1);
+  EXPECT_EQ(button.GetText(), QStringLiteral("保持原方向运动"));
+}
+
 // A state's caption in both languages is written only when the control does not show it already.
 TEST(DesignerLayoutTest, AStateCaptionIsWrittenOnlyWhenItChanges) {
   static constexpr Caption kMoving{"Moving", "移动中"};

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <functional>
 #include <ctime>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "accessories/DomeSettings.h"
 #include "accessories/DomeSlew.h"
 #include "astronomy/Astronomy.h"
+#include "core/Log.h"
 #include "core/link/LinkDurations.h"
 #include "core/relay/MountDomeRelay.h"
 #include "core/relay/MountStatus.h"
@@ -32,6 +35,7 @@
 #include "forms/TextBox.h"
 #include "platform/Clock.h"
 #include "tests/accessories/windows/PanelTestSupport.h"
+#include "tests/common/FileText.h"
 #include "tests/simulator/DomeDevice.h"
 
 namespace astrovane::testing {
@@ -460,6 +464,32 @@ TEST_F(DomePanelTest, DialogsAreSingleWindowsWithTheirPlaceAndLanguage) {
     delete dialog.data();
   }
   Fundamentals::LanguageIndex = 0;
+}
+
+// A dialog that fails to close is logged under its own place: the other dialog closing well in between
+// does not clear the record, so the same failure at the next page's close is not written again.
+TEST_F(DomePanelTest, EachDialogLogsAFailedCloseUnderItsOwnPlace) {
+  bool refuse = true;
+  forms::Form slewDialog;  // stands in for the slew dialog, and cannot close
+  slewDialog.AddFormClosing([&refuse](forms::Form&, forms::FormClosingEventArgs&) {
+    if (refuse) throw std::runtime_error("close refused");
+  });
+  forms::OpenWindows::Keep(DomeSlew::kWindowKind, slewDialog);
+  Fundamentals::ResetLogForTesting();
+  std::filesystem::remove(Fundamentals::GetLogFilePath());
+  for (int page = 0; page < 2; ++page) {
+    auto& panel = Open(1);
+    panel.Dispose();
+    Fundamentals::DisconnectByUser(D::Dome);
+    sim_->StopPty();
+  }
+  const std::string log = ReadFileText(Fundamentals::GetLogFilePath());
+  std::size_t failures = 0;
+  for (auto at = log.find("close refused"); at != std::string::npos; at = log.find("close refused", at + 1)) ++failures;
+  EXPECT_EQ(failures, 1u) << log;
+  EXPECT_NE(log.find("ERROR: DomeSlew dialog close failed"), std::string::npos) << log;
+  refuse = false;
+  slewDialog.Close();
 }
 
 // ---- the settings dialog

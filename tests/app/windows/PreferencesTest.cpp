@@ -1,5 +1,6 @@
 #include "app/Preferences.h"
 #include "core/relay/MountDomeRelay.h"
+#include "mount/MountManualMotion.h"
 #include "tests/app/windows/DialogTestSupport.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 
@@ -12,12 +13,12 @@ class PreferencesTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    app::KeepMovingOnRelease = false;
+    mount::MountManualMotion::KeepMovingOnRelease = false;
   }
   void TearDown() override {
     Preferences::CloseWindow();
     ProcessPendingEvents();
-    app::KeepMovingOnRelease = false;
+    mount::MountManualMotion::KeepMovingOnRelease = false;
     DialogTest::TearDown();
   }
   static void Click(forms::RadioButton* button) {
@@ -33,32 +34,32 @@ TEST_F(PreferencesTest, TheChoiceDecidesWhatReleasingAnArrowDoes) {
   EXPECT_FALSE(window->radioButtonDoNothing->IsChecked());
 
   Click(window->radioButtonDoNothing);
-  EXPECT_TRUE(app::KeepMovingOnRelease.load());
+  EXPECT_TRUE(mount::MountManualMotion::KeepMovingOnRelease);
   EXPECT_TRUE(window->radioButtonDoNothing->IsChecked());
   EXPECT_FALSE(window->radioButtonDoStop->IsChecked());
 
   Click(window->radioButtonDoStop);
-  EXPECT_FALSE(app::KeepMovingOnRelease.load());
+  EXPECT_FALSE(mount::MountManualMotion::KeepMovingOnRelease);
   EXPECT_FALSE(window->radioButtonDoNothing->IsChecked());
   EXPECT_TRUE(window->radioButtonDoStop->IsChecked());
 
   // Clicking the checked one again changes nothing.
   Click(window->radioButtonDoStop);
   EXPECT_TRUE(window->radioButtonDoStop->IsChecked());
-  EXPECT_FALSE(app::KeepMovingOnRelease.load());
+  EXPECT_FALSE(mount::MountManualMotion::KeepMovingOnRelease);
 
   // "Keep moving" outlives the window; a new window shows neither choice.
   Click(window->radioButtonDoNothing);
   window->HostWindow()->close();
   ProcessPendingEvents();
   EXPECT_FALSE(Preferences::IsWindowOpen());
-  EXPECT_TRUE(app::KeepMovingOnRelease.load());
+  EXPECT_TRUE(mount::MountManualMotion::KeepMovingOnRelease);
   ASSERT_TRUE(ProcessEventsUntil([&] { return window.isNull(); }));
   QPointer<Preferences> again = Preferences::ShowOrActivate();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(again->HostWindow()));
   EXPECT_FALSE(again->radioButtonDoStop->IsChecked());
   EXPECT_FALSE(again->radioButtonDoNothing->IsChecked());
-  EXPECT_TRUE(app::KeepMovingOnRelease.load());
+  EXPECT_TRUE(mount::MountManualMotion::KeepMovingOnRelease);
   EXPECT_EQ(Preferences::ShowOrActivate(), again.data());
 }
 
@@ -78,7 +79,7 @@ TEST_F(PreferencesTest, AnArrowReleaseStopsTheSimulatedMountUnlessItKeepsMoving)
   for (const auto& step : steps) {
     if (step.pick) Click(step.pick);
     const int stopsBefore = link.Sim().CountReceived(":Q#");
-    app::QueueArrowRelease();
+    mount::MountManualMotion::buttonArrow_MouseUp();
     // The relay sends in queue order: once the marker behind the release has arrived, so has the release.
     MountDomeRelay::QueueMountCommand(":ST1#", 1);
     ++markers;
@@ -86,20 +87,6 @@ TEST_F(PreferencesTest, AnArrowReleaseStopsTheSimulatedMountUnlessItKeepsMoving)
     EXPECT_EQ(link.Sim().CountReceived(":Q#") - stopsBefore, step.stopsSent);
   }
   relay.Shutdown();
-}
-
-TEST_F(PreferencesTest, AChoiceSinkTakesTheChoiceInsteadOfTheFlag) {
-  std::vector<bool> received;
-  app::SetArrowReleaseChoiceSink([&](bool keepMoving) { received.push_back(keepMoving); });
-  Preferences window;
-  Show(window);
-  Click(window.radioButtonDoNothing);
-  Click(window.radioButtonDoStop);
-  app::SetArrowReleaseChoiceSink({});
-  EXPECT_EQ(received, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(app::KeepMovingOnRelease.load());
-  Click(window.radioButtonDoNothing);
-  EXPECT_TRUE(app::KeepMovingOnRelease.load());
 }
 
 TEST_F(PreferencesTest, TextsInBothLanguagesAndThePlace) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "core/commands/DeviceCommands.h"
 #include "core/commands/DomeCommands.h"
@@ -184,6 +185,18 @@ TEST(MountCommandMeaning, NamedReplyLengthsAgreeWithTheTable) {
     ASSERT_NE(m, nullptr) << text;
     EXPECT_EQ(m->replyLength, length) << text;
   }
+}
+
+// The windows queue a fixed command without its length: the table gives it, and a command with
+// parameters, which has no row, is refused rather than sent with a guessed length.
+TEST(MountCommandMeaning, FixedReplyLengthsComeFromTheTable) {
+  for (const Row& row : EveryFixedCommand()) EXPECT_EQ(FixedReplyLength(row.encoded), row.replyLength) << row.text;
+  for (int index = 0; index < kPointingModelTermCount; ++index)
+    EXPECT_EQ(FixedReplyLength(GetPointingModelTerm(index)), kPointingModelTermReplyLength) << index;
+  EXPECT_EQ(FixedReplyLength(domecmd::GetFirmware()), domecmd::kFirmwareReplyLength);
+  for (const std::string& text : {SetCenteringRate(3), SetTrackingRate(1), SetTargetRightAscension(0),
+                                  SetParkAzimuth(0), std::string(":Q"), std::string()})
+    EXPECT_THROW(FixedReplyLength(text), std::invalid_argument) << text;
 }
 
 TEST(MountCommandMeaning, CommandsWithParametersAndForeignTextsMeanNothingHere) {

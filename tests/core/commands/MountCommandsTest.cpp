@@ -491,6 +491,16 @@ TEST(AccessoryCommands, FocuserRotatorAndFilterWheel) {
   EXPECT_FALSE(filterwheelcmd::IsMove(":WP#"));
 }
 
+// The relays judge the date the decoder read: each field comes with its value, leading zeros and all.
+TEST(AccessoryReplies, AFirmwareFieldComesWithItsDate) {
+  const auto reply = accessorycmd::ParseFirmware("000101991231#");
+  ASSERT_TRUE(reply && reply->first && reply->second);
+  EXPECT_EQ(reply->first->text, "000101");
+  EXPECT_EQ(reply->first->value, 101);
+  EXPECT_EQ(reply->second->text, "991231");
+  EXPECT_EQ(reply->second->value, 991231);
+}
+
 TEST(AccessoryReplies, FirmwareStatusAndPositionReadOnlyFromTheirLayout) {
   const auto both = accessorycmd::ParseFirmware("230101240202#");
   ASSERT_TRUE(both);

@@ -19,6 +19,7 @@
 #include "forms/TextBox.h"
 #include "mount/MountSlew.h"
 #include "mount/catalog/CatalogDisplay.h"
+#include "tests/common/FileText.h"
 #include "tests/common/ui/UiTestEnvironment.h"
 #include "tests/mount/windows/MountWindowTestSupport.h"
 
@@ -389,6 +390,55 @@ TEST_F(MountSlewTest, MissingCatalogueFileIsReportedAndTriedAgain) {
   EXPECT_FALSE(Find<forms::GroupBox>("groupBoxCustomCoordinates").isVisible());
   EXPECT_TRUE(WaitForName("Mercury"));
   EXPECT_EQ(ui_->Shown().size(), 1u);
+}
+
+// A catalogue that cannot be loaded is logged with its reason and shown in the window's language: a
+// missing file hides the star catalogue; a file cut off before its end stays open, since the objects
+// before its end still read, and the program's own catalogues go on working.
+TEST_F(MountSlewTest, ACatalogueThatCannotBeLoadedIsLoggedAndShown) {
+  const struct {
+    const char* name;
+    std::uintmax_t keptBytes;  // 0: no file at all
+    int language;
+    const char* message;
+    const char* logged;
+    bool starCatalogShown;
+  } cases[] = {
+      {"missing", 0, 0, "Failed to load catalog file!", "Could not find file", false},
+      {"cut off", 200000, 0, "Catalog file is incomplete!", "holds 200000 of the 3257037 bytes", true},
+      {"cut off, Chinese", 1000, 1, "星表文件不完整！", "holds 1000 of the 3257037 bytes", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fundamentals::LanguageIndex = c.language;
+    Fundamentals::ResetLogForTesting();
+    fs::remove(Fundamentals::GetLogFilePath());
+    PutCatalogFile();
+    if (c.keptBytes == 0) {
+      fs::remove(CatalogInProgramFolder());
+    } else {
+      fs::resize_file(CatalogInProgramFolder(), c.keptBytes);
+    }
+    const std::size_t shownBefore = ui_->Shown().size();
+    MakeWindow();
+    ASSERT_TRUE(ui_->WaitForShown(shownBefore + 1, std::chrono::seconds(30)));
+    EXPECT_EQ(ui_->Shown()[shownBefore].text, c.message);
+    const std::string log = ReadFileText(Fundamentals::GetLogFilePath());
+    EXPECT_NE(log.find("ERROR: Slew window catalogue file failed: "), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(window_->CatalogLoaded(), c.starCatalogShown);
+    EXPECT_EQ(Find<forms::GroupBox>("groupBoxStarCatalog").isVisible(), c.starCatalogShown);
+    // The planet on display comes from the program's own tables.
+    if (c.starCatalogShown) {
+      EXPECT_TRUE(ProcessEventsUntil([&] {
+        const QString ra = LabelText("labelRightAscensionValue");
+        return ra != "00h00m00.0s" && ra != "No Data" && ra != QStringLiteral("无数据");
+      }));
+    }
+    window_.reset();
+    ProcessPendingEvents();
+  }
+  Fundamentals::LanguageIndex = 0;
 }
 
 }  // namespace

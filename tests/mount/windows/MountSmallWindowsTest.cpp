@@ -341,8 +341,8 @@ TEST_F(MountMechanicalZeroTest, UsesTheMotionHandlersItIsGiven) {
   StartMount(26);
   std::vector<std::string> calls;
   MountMechanicalZeroPositionCorrection::MotionHandlers motion;
-  motion.wireMotionButtons = [&](QWidget& window) {
-    calls.push_back(forms::FindControl<forms::Button>(window, "buttonUpLeft").objectName().toStdString());
+  motion.wireMotionButtons = [&](const mount::MotionButtons& buttons) {
+    calls.push_back(buttons.arrows[static_cast<std::size_t>(mount::Arrow::UpLeft)]->objectName().toStdString());
   };
   motion.sendCenteringRate = [&] {
     calls.push_back("send " + std::to_string(SharedMountStatus().CenteringRateIndex.load()));
