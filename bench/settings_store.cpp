@@ -1,4 +1,5 @@
-// Settings store costs: a read of an unchanged store (one stat, no file read) and a confirmed write; and
+// Settings store costs: a read of an unchanged store (one stat, no file read), confirmed writes of a setting,
+// of live status and of an unchanged value; and
 // the figures of changes that cannot be written at once: lost updates of a shared count, how soon a kept
 // change reaches the file once the lock or the space is back, and what a read-only folder adds to a write.
 #include <benchmark/benchmark.h>
@@ -40,13 +41,33 @@ void BM_GetUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_GetUnchanged)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_SetConfirmed(benchmark::State& state) {
-  // A store of a realistic size: a few hundred keys.
+// A confirmed write of a setting (written and synced before it returns) and of live status (kept in memory
+// and written with the store's next rewrite), in a store of a realistic size: a few hundred keys.
+void FillStore() {
   for (int i = 0; i < 200; ++i) Fundamentals::SetSetting("Key" + std::to_string(i), std::to_string(i));
+}
+
+void BM_SetConfirmedSetting(benchmark::State& state) {
+  FillStore();
+  int n = 0;
+  for (auto _ : state) Fundamentals::SetSetting("FormTestX", std::to_string(n++));
+}
+BENCHMARK(BM_SetConfirmedSetting)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SetConfirmedStatus(benchmark::State& state) {
+  FillStore();
   int n = 0;
   for (auto _ : state) Fundamentals::SetSetting("MountRightAscension", std::to_string(n++));
 }
-BENCHMARK(BM_SetConfirmed)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SetConfirmedStatus)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A write of the value the store holds: one look at the file's stamp.
+void BM_SetUnchanged(benchmark::State& state) {
+  FillStore();
+  Fundamentals::SetSetting("FormTestY", "1");
+  for (auto _ : state) Fundamentals::SetSetting("FormTestY", "1");
+}
+BENCHMARK(BM_SetUnchanged)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void AddOne(ProfileSettingsStore& store) {
   store.Update([](ProfileSettingsStore::Editor& values) {

@@ -107,6 +107,14 @@ std::string TrimEnd(std::string s) {
   return s;
 }
 
+// The log folder in the program folder when it can be written to; else the private runtime folder (never
+// a shared temporary folder another user could have planted a file in), or "" when there is none.
+std::string LogFolderLocked() {
+  const std::string logs = ProgramFolderLocked() + "Logs";
+  if (EnsureFolder(logs) && ::access(logs.c_str(), W_OK) == 0) return logs;
+  return platform::PrivateRuntimeFolder();
+}
+
 }  // namespace
 
 std::string GetProgramFolder() {
@@ -117,23 +125,20 @@ std::string GetProgramFolder() {
 std::string GetLogFilePath() {
   std::lock_guard lock(g_pathLock);
   if (!g_logFilePath.empty()) return g_logFilePath;
-  const std::string logs = ProgramFolderLocked() + "Logs";
-  if (g_programFolder.front() == '/' && EnsureFolder(logs)) {
-    g_logFilePath = platform::JoinPath(logs, LogFileName());
-  } else {
-    // Never a shared temporary folder another user could have planted a file in.
-    std::string priv = platform::PrivateRuntimeFolder();
-    if (priv.empty()) return {};
-    g_logFilePath = platform::JoinPath(priv, LogFileName());
-  }
+  // Before start-up the program folder must be an absolute path.
+  const std::string folder = ProgramFolderLocked().front() == '/' ? LogFolderLocked() : platform::PrivateRuntimeFolder();
+  if (folder.empty()) return {};
+  g_logFilePath = platform::JoinPath(folder, LogFileName());
   return g_logFilePath;
 }
 
 std::string FixLogFilePathAtStartup() {
   std::lock_guard lock(g_pathLock);
-  const std::string logs = ProgramFolderLocked() + "Logs";
-  EnsureFolder(logs);
-  g_logFilePath = platform::JoinPath(logs, LogFileName());
+  // A settings folder the program cannot write to (read-only) sends the log to the runtime folder, as for
+  // the Alpaca server alone.
+  std::string folder = LogFolderLocked();
+  if (folder.empty()) folder = ProgramFolderLocked() + "Logs";
+  g_logFilePath = platform::JoinPath(folder, LogFileName());
   return g_logFilePath;
 }
 

@@ -13,7 +13,8 @@ std::string GetLogFilePath();
 // The program folder "<LocalAppData>/Velsant Astrovane Nex/" (trailing separator); computed on first use.
 std::string GetProgramFolder();
 
-// Start-up fixes the log path in the program folder (no fallback); returns it.
+// Start-up fixes the log path in the program folder, or, when that cannot be written (a read-only settings
+// folder), in the private runtime folder as a write before start-up does; returns it.
 std::string FixLogFilePathAtStartup();
 
 // Names of the two reporting events.

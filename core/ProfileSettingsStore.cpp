@@ -6,12 +6,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,6 +135,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Makes a rename in the folder survive a power loss; a file system that cannot sync a folder is left as is.
 void SyncFolder(const std::string& folder) {
+  if (InjectedFault(ProfileSettingsStore::FileStep::SyncFolder)) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
@@ -146,17 +149,43 @@ std::optional<std::string> FileValue(const std::vector<std::pair<std::string, st
   return std::nullopt;
 }
 
+// Whether a rename that replaces a file in folder reaches the disk only after the new file's data: ext4
+// with a journal in data=ordered (or data=journal) mode and auto_da_alloc, as the kernel lists its options.
+bool RenameWaitsForData(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  char link[4096];
+  const std::string device = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  const ssize_t n = ::readlink(device.c_str(), link, sizeof link - 1);
+  if (n <= 0) return false;
+  const std::string name = FileNameOf(std::string(link, static_cast<std::size_t>(n)));
+  std::ifstream options("/proc/fs/ext4/" + name + "/options");
+  bool autoAlloc = false, ordered = false;
+  for (std::string line; std::getline(options, line);) {
+    if (line == "auto_da_alloc") autoAlloc = true;
+    if (line == "data=ordered" || line == "data=journal") ordered = true;
+  }
+  return autoAlloc && ordered;
+}
+
+long long SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+long long NsAfter(int ms) { return SteadyNs() + static_cast<long long>(ms) * 1000000; }
+
 }  // namespace
 
-// The background retry of kept changes: one thread, which runs only while some store has kept changes
-// and ends at shut-down.
+// The background writer of kept changes: one thread, which writes each store's live status when it is due
+// and tries again what could not be written, and ends at shut-down.
 class PendingRetries {
  public:
   static PendingRetries& Instance() {
     static PendingRetries retries;
     return retries;
   }
-  // A store has kept changes: try them again after the retry interval.
+  // A store has kept changes with a new time to write them.
   void Wake() {
     std::lock_guard lock(mutex_);
     if (!worker_) {
@@ -185,33 +214,39 @@ class PendingRetries {
     bool woken = false;  // under mutex_
   };
 
-  static bool RetryAll() {
-    bool left = false;
+  // Writes the stores that are due; returns when the next one is (steady ns), 0 when none is.
+  static long long WriteDue() {
+    long long next = 0;
     for (ProfileSettingsStore* store : AllStores()) {
-      if (!store->HasPendingChanges()) continue;
-      std::lock_guard lock(store->syncRoot_);
-      // One look at the lock: the store's readers must not queue behind a wait for another process.
-      if (!store->pending_.empty()) store->Commit(std::nullopt, 0);
-      left = left || !store->pending_.empty();
+      long long due = store->dueNs_.load();
+      if (due == 0) continue;
+      if (due <= SteadyNs()) {
+        store->WriteDue();
+        due = store->dueNs_.load();
+        if (due == 0) continue;
+      }
+      if (next == 0 || due < next) next = due;
     }
-    return left;
+    return next;
   }
 
   void Run(Worker& self) {
     try {
       std::unique_lock lock(mutex_);
       for (;;) {
-        changed_.wait(lock, [&] { return self.stop || self.woken; });
-        if (self.stop) return;
         self.woken = false;
-        for (;;) {
-          const auto interval = std::chrono::milliseconds(ProfileSettingsStore::RetryIntervalMs().load());
-          if (changed_.wait_for(lock, interval, [&] { return self.stop; })) return;
-          lock.unlock();
-          const bool left = RetryAll();
-          lock.lock();
-          if (!left) break;
+        lock.unlock();
+        const long long next = WriteDue();
+        lock.lock();
+        if (self.stop) return;
+        if (self.woken) continue;
+        const auto done = [&] { return self.stop || self.woken; };
+        if (next == 0) {
+          changed_.wait(lock, done);
+        } else {
+          changed_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)), done);
         }
+        if (self.stop) return;
       }
     } catch (...) {
       Fundamentals::ReportUnhandledException(Fundamentals::kUnobservedTaskExceptionSource, std::current_exception(),
@@ -275,13 +310,18 @@ ProfileSettingsStore::FileStamp ProfileSettingsStore::GetFileStamp() const {
 
 ProfileSettingsStore::LoadResult ProfileSettingsStore::Load() const {
   LoadResult result;
-  int fd = ::open(jsonPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  if (int fault = InjectedFault(FileStep::Read)) {
+    errno = fault;
+  } else {
+    fd = ::open(jsonPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) {
     result.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unreadable;
     result.error = errno;
     return result;
   }
-  std::string text;
+  std::string& text = result.text;
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -324,10 +364,15 @@ std::string ProfileSettingsStore::Editor::Get(const std::string& key) const {
 
 void ProfileSettingsStore::Editor::Set(const std::string& key, const std::string& value) {
   if (std::find(touched_.begin(), touched_.end(), key) == touched_.end()) touched_.push_back(key);
+  if (before_ && std::none_of(before_->begin(), before_->end(), [&](const auto& b) { return b.first == key; })) {
+    auto it = store_.index_.find(key);
+    before_->emplace_back(key, it == store_.index_.end() ? std::nullopt
+                                                         : std::optional<std::string>(store_.values_[it->second].second));
+  }
   store_.SetValue(key, value);
 }
 
-void ProfileSettingsStore::ReplaceAll(const std::vector<std::pair<std::string, std::string>>& members) {
+void ProfileSettingsStore::ReplaceAll(const Members& members) {
   values_.clear();
   index_.clear();
   for (const auto& [k, v] : members) SetValue(k, v);  // a repeated key keeps its first place, last value
@@ -345,12 +390,17 @@ void ProfileSettingsStore::ApplyChange(PendingChange& change) {
 
 void ProfileSettingsStore::AdoptFile(const LoadResult& disk) {
   ReplaceAll(disk.members);
-  if (pending_.empty()) return;
   // A file that could be read tells whether another writer changed a key since this process set it:
   // the later change wins. An unusable file tells nothing.
   const bool readable = disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing;
+  lastFileKnown_ = readable;
+  lastFile_.clear();
+  if (readable)
+    for (const auto& [k, v] : disk.members) lastFile_[k] = v;
+  if (pending_.empty()) return;
   std::erase_if(pending_, [&](PendingChange& p) {
-    if (p.change || !readable) return false;
+    // A setting not yet written takes its base when it is.
+    if (p.change || !readable || p.baseAtCommit) return false;
     auto now = FileValue(disk.members, p.key);
     if (!p.baseKnown) {
       p.base = std::move(now);
@@ -363,13 +413,15 @@ void ProfileSettingsStore::AdoptFile(const LoadResult& disk) {
   hasPending_.store(!pending_.empty());
 }
 
-void ProfileSettingsStore::ReloadIfChanged() {
+void ProfileSettingsStore::ReloadIfChanged(const FileStamp& seen) {
+  // While a writer of this process holds the file lock, only it changes the file, and it has taken the file in.
+  if (committing_ || (loaded_ && seen == lastStamp_)) return;
+  // Looked at again under the lock: another thread may have read the file since.
   const FileStamp stamp = GetFileStamp();
-  if (!loaded_ || !(stamp == lastStamp_)) {
-    AdoptFile(Load());
-    lastStamp_ = stamp;
-    loaded_ = true;
-  }
+  if (loaded_ && stamp == lastStamp_) return;
+  AdoptFile(Load());
+  lastStamp_ = stamp;
+  loaded_ = true;
 }
 
 std::string ProfileSettingsStore::Get(const std::string& key) {
@@ -377,10 +429,17 @@ std::string ProfileSettingsStore::Get(const std::string& key) {
   // look; when it differs from what is loaded, it is looked at again under the lock and read.
   const FileStamp seen = GetFileStamp();
   std::lock_guard lock(syncRoot_);
-  if (!loaded_ || !(seen == lastStamp_)) ReloadIfChanged();
+  ReloadIfChanged(seen);
   auto it = index_.find(key);
   return it == index_.end() ? std::string() : values_[it->second].second;
 }
+
+void ProfileSettingsStore::SetLiveStatusKeys(std::function<bool(const std::string&)> isLiveStatus) {
+  std::lock_guard lock(syncRoot_);
+  isLiveStatus_ = std::move(isLiveStatus);
+}
+
+bool ProfileSettingsStore::IsLiveStatus(const std::string& key) const { return isLiveStatus_ && isLiveStatus_(key); }
 
 std::atomic<int>& ProfileSettingsStore::LockWaitMs() {
   static std::atomic<int> waitMs{kLockWaitMs};
@@ -389,6 +448,11 @@ std::atomic<int>& ProfileSettingsStore::LockWaitMs() {
 
 std::atomic<int>& ProfileSettingsStore::RetryIntervalMs() {
   static std::atomic<int> intervalMs{kRetryIntervalMs};
+  return intervalMs;
+}
+
+std::atomic<int>& ProfileSettingsStore::StatusWriteIntervalMs() {
+  static std::atomic<int> intervalMs{kStatusWriteIntervalMs};
   return intervalMs;
 }
 
@@ -479,10 +543,18 @@ std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::KeepCopy
   return WriteFailure{"keep", "the invalid file cannot be kept aside (every name is taken)"};
 }
 
-std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToDisk() {
+bool ProfileSettingsStore::RenameKeepsData() {
+  if (!renameKeepsData_) renameKeepsData_ = RenameWaitsForData(FolderOfJson());
+  return *renameKeepsData_;
+}
+
+std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToDisk(const std::string& text,
+                                                                                    bool statusOnly) {
   const std::string folder = FolderOfJson();
   CreateFolders(folder);
-  const std::string text = Serialize(values_);
+  // The syncs that keep the settings whole through a power cut (see the class comment).
+  const bool syncData = !statusOnly || !RenameKeepsData();
+  const bool syncFolder = !statusOnly;
   int error = 0;
   const char* what = "";
   for (int attempts = 0; attempts < 3; ++attempts) {
@@ -500,7 +572,15 @@ std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToD
       if (Lasting(error)) break;
       continue;
     }
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, text);
+    if (ok && syncData) {
+      if (int fault = InjectedFault(FileStep::SyncTemporary)) {
+        errno = fault;
+        ok = false;
+      } else {
+        ok = ::fsync(fd) == 0;
+      }
+    }
     if (!ok) error = errno;
     if (::close(fd) != 0 && ok) {
       ok = false;
@@ -510,7 +590,7 @@ std::optional<ProfileSettingsStore::WriteFailure> ProfileSettingsStore::WriteToD
       if (int fault = InjectedFault(FileStep::Replace)) {
         errno = fault;
       } else if (::rename(tmp.c_str(), jsonPath_.c_str()) == 0) {
-        SyncFolder(folder);
+        if (syncFolder) SyncFolder(folder);
         return std::nullopt;
       }
       error = errno;
@@ -539,86 +619,256 @@ void ProfileSettingsStore::NoteWriteResult(const std::optional<WriteFailure>& fa
                          ". The changes are kept and written as soon as that is possible.");
 }
 
-bool ProfileSettingsStore::Commit(std::optional<PendingChange> change, int lockWaitMs) {
-  LockResult lock = AcquireFileLock(lockWaitMs);
-  std::optional<WriteFailure> failure = std::move(lock.failure);
-  // Read under the lock, so that changes of other processes survive the write.
-  const LoadResult disk = Load();
-  if (disk.status == LoadStatus::Unreadable) {
-    // Replacing a file we could not read would drop every other setting in it; what is in memory stays.
-    if (!failure)
-      failure = WriteFailure{"read " + std::to_string(disk.error),
-                             "the file cannot be read (" + ErrnoText(disk.error) + ")"};
-  } else {
-    AdoptFile(disk);
-  }
-  if (change && !change->change && !failure && pending_.empty() && disk.status == LoadStatus::Ok &&
-      FileValue(disk.members, change->key) == change->value) {
-    // The file holds this value already: writing it again would cost a sync and change nothing. The live
-    // status is set many times a second, mostly to what it was.
-    change.reset();
-  }
-  if (change) {
-    if (!change->change) {
-      if (disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing) {
-        change->baseKnown = true;
-        change->base = FileValue(disk.members, change->key);
-      }
-      // A later Set of the same key makes an earlier one unneeded, unless an Update after it uses the key;
-      // so a folder that stays read-only does not collect every status write.
-      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
-        if (it->change) {
-          if (std::find(it->touched.begin(), it->touched.end(), change->key) != it->touched.end()) break;
-        } else if (it->key == change->key) {
-          pending_.erase(std::next(it).base());
-          break;
-        }
+std::uint64_t ProfileSettingsStore::AddPending(PendingChange change) {
+  if (!change.change) {
+    // A later Set of the same key makes an earlier one unneeded, unless an Update after it uses the key;
+    // so a folder that stays read-only does not collect every status write.
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+      if (it->change) {
+        if (std::find(it->touched.begin(), it->touched.end(), change.key) != it->touched.end()) break;
+      } else if (it->key == change.key) {
+        pending_.erase(std::next(it).base());
+        break;
       }
     }
-    ApplyChange(*change);
-    pending_.push_back(std::move(*change));
   }
-  loaded_ = true;
-  if (!failure && !pending_.empty()) {
-    RemoveStaleTemporaryFiles(FolderOfJson());
-    if (disk.status == LoadStatus::Malformed) failure = KeepCopyOfBadFile();
-    if (!failure) failure = WriteToDisk();
-  }
-  if (!failure) pending_.clear();
-  NoteWriteResult(failure);
-  hasPending_.store(!pending_.empty());
-  // Taken while the file lock is still held: a write of another process can only come after it, and
-  // then it changes the stamp and is read.
-  lastStamp_ = GetFileStamp();
-  if (lock.fd >= 0) ::close(lock.fd);
-  return pending_.empty();
+  change.seq = ++nextSeq_;
+  pending_.push_back(std::move(change));
+  hasPending_.store(true);
+  return nextSeq_;
 }
 
-void ProfileSettingsStore::Set(const std::string& key, const std::string& value) {
-  std::lock_guard lock(syncRoot_);
+ProfileSettingsStore::PendingChange ProfileSettingsStore::StatusChange(const std::string& key,
+                                                                      const std::string& value) const {
   PendingChange change;
   change.key = key;
   change.value = value;
-  if (!Commit(std::move(change), LockWaitMs().load())) PendingRetries::Instance().Wake();
+  change.status = true;
+  // Its base is the file as last read: a change another process made before it was read is older than this one.
+  change.baseKnown = lastFileKnown_;
+  if (lastFileKnown_) {
+    auto held = lastFile_.find(key);
+    if (held != lastFile_.end()) change.base = held->second;
+  }
+  return change;
+}
+
+bool ProfileSettingsStore::IsPending(std::uint64_t seq) const {
+  return std::any_of(pending_.begin(), pending_.end(), [&](const PendingChange& p) { return p.seq == seq; });
+}
+
+bool ProfileSettingsStore::ScheduleStatusWrite() {
+  if (dueNs_.load() != 0) return false;  // a write is due already, or a retry
+  dueNs_.store(NsAfter(StatusWriteIntervalMs().load()));
+  return true;
+}
+
+bool ProfileSettingsStore::Commit(int lockWaitMs) {
+  LockResult lock = AcquireFileLock(lockWaitMs);
+  std::optional<WriteFailure> failure = std::move(lock.failure);
+  // Read under the file lock, so that changes of other processes survive the write.
+  const FileStamp stampRead = GetFileStamp();
+  const LoadResult disk = Load();
+  std::uint64_t upTo = 0;
+  Members written;
+  std::string text;
+  bool write = false;
+  bool statusOnly = true;
+  {
+    std::lock_guard values(syncRoot_);
+    upTo = nextSeq_;
+    if (disk.status == LoadStatus::Unreadable) {
+      // Replacing a file we could not read would drop every other setting in it; what is in memory stays.
+      if (!failure)
+        failure = WriteFailure{"read " + std::to_string(disk.error),
+                               "the file cannot be read (" + ErrnoText(disk.error) + ")"};
+    } else {
+      const bool readable = disk.status == LoadStatus::Ok || disk.status == LoadStatus::Missing;
+      for (auto& p : pending_) {
+        if (!p.baseAtCommit) continue;
+        p.baseAtCommit = false;
+        p.baseKnown = readable;
+        if (readable) p.base = FileValue(disk.members, p.key);
+      }
+      AdoptFile(disk);
+      lastStamp_ = stampRead;
+    }
+    loaded_ = true;
+    committing_ = lock.fd >= 0;
+    if (!failure && !pending_.empty()) {
+      text = Serialize(values_);
+      written = values_;
+      statusOnly = std::all_of(pending_.begin(), pending_.end(), [](const PendingChange& p) { return p.status; });
+      // A file that holds all of it already is left alone: another write would cost a sync and change nothing.
+      write = !(disk.status == LoadStatus::Ok && text == disk.text);
+      if (!write) written = disk.members;
+    }
+  }
+  if (write) {
+    RemoveStaleTemporaryFiles(FolderOfJson());
+    if (disk.status == LoadStatus::Malformed) failure = KeepCopyOfBadFile();
+    if (!failure) failure = WriteToDisk(text, statusOnly);
+  }
+  bool left = false;
+  {
+    std::lock_guard values(syncRoot_);
+    if (!failure) {
+      std::erase_if(pending_, [&](const PendingChange& p) { return p.seq <= upTo; });
+      // Changes made while the file was written go with a later write; the file now holds what this one
+      // wrote, and a change another process makes after it wins over them.
+      for (auto& p : pending_) {
+        if (p.change || p.baseAtCommit) continue;
+        p.baseKnown = true;
+        p.base = FileValue(written, p.key);
+      }
+      if (write) {
+        lastFile_.clear();
+        for (const auto& [k, v] : written) lastFile_[k] = v;
+        lastFileKnown_ = true;
+      }
+    }
+    // Taken while the file lock is still held: a write of another process can only come after it, and
+    // then it changes the stamp and is read.
+    if (committing_) lastStamp_ = GetFileStamp();
+    committing_ = false;
+    left = !pending_.empty();
+    hasPending_.store(left);
+    retrying_ = left && failure;
+    dueNs_.store(!left ? 0 : NsAfter(failure ? RetryIntervalMs().load() : StatusWriteIntervalMs().load()));
+  }
+  NoteWriteResult(failure);
+  if (lock.fd >= 0) ::close(lock.fd);
+  return !left;
+}
+
+void ProfileSettingsStore::WriteThrough(std::uint64_t seq) {
+  std::lock_guard writer(writeMutex_);
+  {
+    std::lock_guard values(syncRoot_);
+    if (!IsPending(seq)) return;  // an earlier write took it along
+  }
+  if (!Commit(LockWaitMs().load())) PendingRetries::Instance().Wake();
+}
+
+void ProfileSettingsStore::WriteDue() {
+  std::lock_guard writer(writeMutex_);
+  int lockWaitMs = 0;
+  {
+    std::lock_guard values(syncRoot_);
+    if (pending_.empty()) {
+      dueNs_.store(0);
+      retrying_ = false;
+      return;
+    }
+    if (dueNs_.load() > SteadyNs()) return;
+    // A first try waits for a busy lock as a write of a setting does; a retry takes one look.
+    lockWaitMs = retrying_ ? 0 : LockWaitMs().load();
+  }
+  Commit(lockWaitMs);
+}
+
+void ProfileSettingsStore::Set(const std::string& key, const std::string& value) {
+  // One look at the file outside any lock: another process's change since the last read must be read,
+  // or a value this process once held would count as unchanged.
+  const FileStamp seen = GetFileStamp();
+  std::uint64_t write = 0;  // the kept change to write now
+  bool wake = false;
+  {
+    std::lock_guard values(syncRoot_);
+    ReloadIfChanged(seen);
+    const bool status = IsLiveStatus(key);
+    auto it = index_.find(key);
+    if (it != index_.end() && values_[it->second].second == value) {
+      // The value held already: nothing to write, unless it is a setting whose earlier write failed.
+      if (status) return;
+      auto kept = std::find_if(pending_.rbegin(), pending_.rend(),
+                               [&](const PendingChange& p) { return !p.change && p.key == key; });
+      if (kept == pending_.rend()) return;
+      write = kept->seq;
+    } else {
+      PendingChange change;
+      if (status) {
+        change = StatusChange(key, value);
+      } else {
+        change.key = key;
+        change.value = value;
+        change.baseAtCommit = true;
+      }
+      ApplyChange(change);
+      const std::uint64_t added = AddPending(std::move(change));
+      if (status) {
+        wake = ScheduleStatusWrite();
+      } else {
+        write = added;
+      }
+    }
+  }
+  if (wake) PendingRetries::Instance().Wake();
+  if (write != 0) WriteThrough(write);
 }
 
 void ProfileSettingsStore::Update(const std::function<void(Editor&)>& change) {
-  std::lock_guard lock(syncRoot_);
-  PendingChange pending;
-  pending.change = change;
-  if (!Commit(std::move(pending), LockWaitMs().load())) PendingRetries::Instance().Wake();
+  const FileStamp seen = GetFileStamp();
+  std::uint64_t seq = 0;
+  bool wake = false;
+  {
+    std::lock_guard values(syncRoot_);
+    ReloadIfChanged(seen);
+    std::vector<std::string> touched;
+    Editor::Before before;
+    Editor editor(*this, touched, &before);
+    try {
+      change(editor);
+    } catch (...) {
+      for (const auto& [key, value] : before) {
+        if (value) {
+          SetValue(key, *value);
+        } else {
+          // A key the change added: the values are rebuilt without it.
+          Members kept;
+          for (auto& kv : values_)
+            if (kv.first != key) kept.push_back(kv);
+          ReplaceAll(kept);
+        }
+      }
+      throw;
+    }
+    std::vector<std::string> changed;
+    for (const auto& [key, old] : before) {
+      auto it = index_.find(key);
+      if (!old || values_[it->second].second != *old) changed.push_back(key);
+    }
+    if (changed.empty()) return;  // nothing to write
+    const bool status = std::all_of(touched.begin(), touched.end(), [&](const std::string& key) { return IsLiveStatus(key); });
+    if (status) {
+      // Live status goes to the file as the values this change left, which are the ones every reader of this
+      // process has seen since; the change is not made again on a later file.
+      for (const auto& key : changed) AddPending(StatusChange(key, values_[index_.at(key)].second));
+      wake = ScheduleStatusWrite();
+    } else {
+      PendingChange pending;
+      pending.change = change;
+      pending.touched = std::move(touched);
+      seq = AddPending(std::move(pending));
+    }
+  }
+  if (wake) PendingRetries::Instance().Wake();
+  if (seq != 0) WriteThrough(seq);
 }
 
 void ProfileSettingsStore::WritePendingAtShutdown() {
   PendingRetries::Instance().Stop();
   for (ProfileSettingsStore* store : AllStores()) {
     if (!store->HasPendingChanges()) continue;
-    std::lock_guard lock(store->syncRoot_);
-    if (store->pending_.empty() || store->Commit(std::nullopt, LockWaitMs().load())) continue;
+    std::lock_guard writer(store->writeMutex_);
+    if (store->Commit(LockWaitMs().load())) continue;
     std::vector<std::string> names;
-    for (const auto& p : store->pending_)
-      for (const auto& key : p.change ? p.touched : std::vector<std::string>{p.key})
-        if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
+    {
+      std::lock_guard values(store->syncRoot_);
+      for (const auto& p : store->pending_)
+        for (const auto& key : p.change ? p.touched : std::vector<std::string>{p.key})
+          if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
+    }
     std::string keys;
     for (const auto& key : names) keys += (keys.empty() ? "" : ", ") + key;
     Fundamentals::WriteLog("ERROR: Settings file " + store->jsonPath_ + " could not be written before the program ended; "

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/BackgroundTasks.h"
+#include "core/LiveStatusKeys.h"
 #include "core/LongWait.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -181,9 +182,17 @@ void OpenStores() {
   const std::string base = ProfileSettingsStore::GetDefaultBaseFolder();
   const std::string folder = base.empty() ? std::string("Velsant Astrovane Nex")
                                           : platform::JoinPath(base, "Velsant Astrovane Nex");
-  g_mount.store(&ProfileSettingsStore::Open(folder, "VelsantMount"));
-  g_focuser.store(&ProfileSettingsStore::Open(folder, "VelsantFocuser"));
-  g_filterWheel.store(&ProfileSettingsStore::Open(folder, "VelsantFilterWheel"));
+  // The device stores rewrite their files for live status at most about once a second (the Alpaca
+  // devices of this process write through the same instances).
+  auto& mount = ProfileSettingsStore::Open(folder, "VelsantMount");
+  mount.SetLiveStatusKeys(IsMountLiveStatusKey);
+  auto& focuser = ProfileSettingsStore::Open(folder, "VelsantFocuser");
+  focuser.SetLiveStatusKeys(IsFocuserLiveStatusKey);
+  auto& filterWheel = ProfileSettingsStore::Open(folder, "VelsantFilterWheel");
+  filterWheel.SetLiveStatusKeys(IsFilterWheelLiveStatusKey);
+  g_mount.store(&mount);
+  g_focuser.store(&focuser);
+  g_filterWheel.store(&filterWheel);
   g_general.store(&ProfileSettingsStore::OpenDefault("Velsant"));
 }
 
@@ -200,6 +209,13 @@ std::string GetFilterWheelSetting(const std::string& key) { return Read(g_filter
 
 void SetSetting(bool general, const std::string& key, const std::string& value) {
   WriteAndConfirm(general ? g_general : g_mount, key, value);
+}
+void SetSettings(const std::vector<std::pair<std::string, std::string>>& values) {
+  ProfileSettingsStore* store = g_mount.load();
+  if (!store) return;
+  store->Update([&values](ProfileSettingsStore::Editor& editor) {
+    for (const auto& [key, value] : values) editor.Set(key, value);
+  });
 }
 void SetFocuserSetting(const std::string& key, const std::string& value) { WriteAndConfirm(g_focuser, key, value); }
 void SetFilterWheelSetting(const std::string& key, const std::string& value) {

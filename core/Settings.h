@@ -4,6 +4,8 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ProfileSettingsStore.h"
 #include "platform/Clock.h"
@@ -33,6 +35,9 @@ void SetSetting(bool general, const std::string& key, const std::string& value);
 void SetFocuserSetting(const std::string& key, const std::string& value);
 void SetFilterWheelSetting(const std::string& key, const std::string& value);
 inline void SetSetting(const std::string& key, const std::string& value) { SetSetting(false, key, value); }
+// Live status of the mount store that one computation gives, written together as one store operation.
+// Not read back: the store holds live status in memory, where it reads back at once.
+void SetSettings(const std::vector<std::pair<std::string, std::string>>& values);
 // Tests: runs between a setter's write and its first read-back, where another process may write the
 // same key; an empty function removes it.
 void SetBeforeConfirmHookForTesting(std::function<void()> hook);

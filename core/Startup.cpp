@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/BackgroundTasks.h"
+#include "core/LiveStatusKeys.h"
 #include "core/Log.h"
 #include "core/ProfileSettingsStore.h"
 #include "core/ProgramInfo.h"
@@ -107,38 +108,15 @@ void CheckSiteAndEarthOrientationSettings() {
 }
 
 void ResetLiveStatusKeys() {
-  static const char* const kMountBefore[][2] = {
-      {"Mount6thSpeed", "128"}, {"MountAltitude", "0"}, {"MountASCOMCanSearchZero", "0"},
-      {"MountASCOMMountType", "0"}, {"MountASCOMRefractionEnabled", "0"}, {"MountAzimuth", "0"},
-      {"MountDeclination", "0"}, {"MountDeltaSiderealTime", "0"}, {"MountDeltaTime", "0"},
-      {"MountGuidingRate", "0000"}, {"MountHome", "0"}, {"MountParked", "0"},
-      {"MountParkedCommandExpireTime", "0"}, {"MountPier", "-1"}, {"MountPrimaryAxisMaximumSpeed", "600"},
-      {"MountRightAscension", "0"}, {"MountSecondaryAxisMaximumSpeed", "600"}, {"MountSlewing", "00"},
-      {"MountSlewingCommandExpireTime", "0"}, {"MountTargetRightAscension", "0"},
-      {"MountTargetDeclination", "0"}, {"MountTracking", "0"}, {"MountTrackingCommandExpireTime", "0"},
-      {"MountPointingNormal", "0"}};
-  static const char* const kDome[][2] = {
-      {"DomeAltitude", "0"}, {"DomeAzimuth", "0"}, {"DomeHome", "0"}, {"DomeModel", "0"},
-      {"DomeParked", "0"}, {"DomeSlewing", "0"}, {"DomeSlaved", "0"}, {"DomeShutterStatus", "0"},
-      {"DomeAltitude1", "0"}, {"DomeAzimuth1", "0"}, {"DomeHome1", "0"}, {"DomeModel1", "0"},
-      {"DomeParked1", "0"}, {"DomeSlewing1", "0"}, {"DomeSlaved1", "0"}};
-  static const char* const kFocuser[][2] = {
-      {"FocuserInMotion", "0"}, {"FocuserInMotionCommandExpireTime", "0"}, {"FocuserPosition", "0"},
-      {"FocuserTemperature", "0"}, {"RotatorDeltaPosition", "0"}, {"RotatorInMotion", "0"},
-      {"RotatorInMotionCommandExpireTime", "0"}, {"RotatorPosition", "0"}, {"RotatorReversed", "0"},
-      {"RotatorReversedCommandExpireTime", "0"}};
-  static const char* const kFilterWheel[][2] = {
-      {"FilterWheelInMotion", "0"}, {"FilterWheelInMotionCommandExpireTime", "0"}, {"FilterWheelPosition", "0"}};
-
-  for (const auto& kv : kMountBefore) SetSetting(false, kv[0], kv[1]);
+  for (const auto& k : MountLiveStatusKeys()) SetSetting(false, k.key, k.idleValue);
   for (const char* key : {"OTAPrimaryDiameter", "OTAPrimaryFocalLength"}) {
     auto v = num::ParseFiniteDouble(GetSetting(false, key));
     if (!v || *v < 0) SetSetting(false, key, "0");
   }
-  for (const auto& kv : kDome) SetSetting(false, kv[0], kv[1]);
-  for (const auto& kv : kFocuser) SetFocuserSetting(kv[0], kv[1]);
+  for (const auto& k : DomeLiveStatusKeys()) SetSetting(false, k.key, k.idleValue);
+  for (const auto& k : FocuserLiveStatusKeys()) SetFocuserSetting(k.key, k.idleValue);
   FilterCount.store(0);
-  for (const auto& kv : kFilterWheel) SetFilterWheelSetting(kv[0], kv[1]);
+  for (const auto& k : FilterWheelLiveStatusKeys()) SetFilterWheelSetting(k.key, k.idleValue);
   SetFilterWheelSetting("MaxFilterWheelPosition", num::FormatInt(FilterCount.load()));
 }
 

@@ -1,6 +1,7 @@
 #include "mount/MountPanelStatus.h"
 
 #include "core/Language.h"
+#include "core/Settings.h"
 #include "core/link/LinkState.h"
 #include "core/queue/InProcessPulseGuiding.h"
 #include "forms/GroupBox.h"
@@ -69,11 +70,14 @@ void MountPanelStatus::ApplyLanguage(bool chinese) {
 
 void MountPanelStatus::Refresh(int language) {
   const MountStatus& s = SharedMountStatus();
-  MountDomeRelay::UpdateDeltaSiderealTime();
+  // The tick's recomputed values go to the store together.
+  MountDomeRelay::StatusBatch computed;
+  MountDomeRelay::UpdateDeltaSiderealTime(&computed);
   const int state = s.MountState.load();
   if (!s.AltAzimuthMount.load() && state != 0 && state != 6 && state != 7) {
-    MountDomeRelay::UpdateHorizontalCoordinates();
+    MountDomeRelay::UpdateHorizontalCoordinates(&computed);
   }
+  Fundamentals::SetSettings(computed);
 
   auto showLabel = [](Label& label, const std::optional<QString>& text) {
     if (text && label.GetText() != *text) label.SetText(*text);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "astronomy/Astronomy.h"
 #include "core/BackgroundTasks.h"
@@ -98,8 +100,10 @@ class MountDomeRelay {
   static bool PollMountLocationAndStatus();
   static bool ReadMountTime(bool requireSetClock);
   static void ReadMountPosition();
-  static void UpdateDeltaSiderealTime();
-  static void UpdateHorizontalCoordinates();
+  // Recomputed live status: written at once, or added to a batch the caller writes as one store operation.
+  using StatusBatch = std::vector<std::pair<std::string, std::string>>;
+  static void UpdateDeltaSiderealTime(StatusBatch* batch = nullptr);
+  static void UpdateHorizontalCoordinates(StatusBatch* batch = nullptr);
   static double GetMountJulianDate();
   static void SetMountTime(bool direct);
 

@@ -196,14 +196,25 @@ bool MountDomeRelay::ReadMountTime(bool requireSetClock) {
   return true;
 }
 
-void MountDomeRelay::UpdateDeltaSiderealTime() {
+namespace {
+// Writes one value of a computation at once, or adds it to the caller's batch.
+void WriteOrAdd(MountDomeRelay::StatusBatch* batch, const char* key, const std::string& value) {
+  if (batch) {
+    batch->emplace_back(key, value);
+  } else {
+    Fundamentals::SetSetting(key, value);
+  }
+}
+}  // namespace
+
+void MountDomeRelay::UpdateDeltaSiderealTime(StatusBatch* batch) {
   MountStatus& s = SharedMountStatus();
   Fundamentals::AstronomyState state;
   Fundamentals::UpdateLocalSiderealTime(state);
   s.LocalSiderealTime.store(state.LocalSiderealTime);
   s.SiderealOffset.store(state.SiderealOffset);
   s.DisplayStrings.Set(MountText::SiderealTime, relay::FormatSiderealTime(state.LocalSiderealTime));
-  Fundamentals::SetSetting("MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
+  WriteOrAdd(batch, "MountDeltaSiderealTime", num::FormatDouble(state.SiderealOffset));
 }
 
 void MountDomeRelay::ReadMountPosition() {
@@ -261,7 +272,7 @@ void MountDomeRelay::ReadMountPosition() {
   s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(az));
 }
 
-void MountDomeRelay::UpdateHorizontalCoordinates() {
+void MountDomeRelay::UpdateHorizontalCoordinates(StatusBatch* batch) {
   MountStatus& s = SharedMountStatus();
   // The sidereal time of the last update, not a new one: the position was read at that moment.
   Fundamentals::AstronomyState state;
@@ -271,10 +282,10 @@ void MountDomeRelay::UpdateHorizontalCoordinates() {
   const double altitude = state.ResultAltitude, azimuth = state.ResultAzimuth;
   s.MountAltitude.store(altitude);
   s.DisplayStrings.Set(MountText::Altitude, relay::FormatSignedDegrees(static_cast<std::int64_t>(std::nearbyint(altitude * 360000.0))));
-  Fundamentals::SetSetting("MountAltitude", num::FormatDouble(altitude));
+  WriteOrAdd(batch, "MountAltitude", num::FormatDouble(altitude));
   s.MountAzimuth.store(azimuth);
   s.DisplayStrings.Set(MountText::Azimuth, relay::FormatAzimuth(static_cast<std::int64_t>(azimuth * 360000.0)));
-  Fundamentals::SetSetting("MountAzimuth", num::FormatDouble(azimuth));
+  WriteOrAdd(batch, "MountAzimuth", num::FormatDouble(azimuth));
 }
 
 void MountDomeRelay::SetMountTime(bool direct) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +82,43 @@ TEST(Log, ManyThreadsAndAProcessLoseNoLine) {
     ++count;
   }
   EXPECT_EQ(count, 5 * kLines);
+}
+
+// A log folder that cannot be written (a read-only settings folder, a file in its place) sends the log of the
+// windowed program, as that of the server alone, to the private runtime folder.
+TEST(Log, AnUnwritableLogFolderSendsTheLogToTheRuntimeFolder) {
+  const fs::path program = fs::path(std::getenv("XDG_DATA_HOME")) / "Velsant Astrovane Nex";
+  const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  enum class Fault { LogsIsAFile, ReadOnlyFolder };
+  for (Fault fault : {Fault::LogsIsAFile, Fault::ReadOnlyFolder}) {
+    SCOPED_TRACE(fault == Fault::LogsIsAFile ? "Logs is a file" : "read-only folder");
+    fs::remove_all(program);
+    fs::create_directories(program);
+    bool mounted = false;
+    if (fault == Fault::LogsIsAFile) {
+      std::ofstream(program / "Logs") << "not a folder";
+    } else if (::geteuid() == 0) {
+      // Root writes whatever the modes say: a read-only file system is what stops it.
+      if (::mount("tmpfs", program.c_str(), "tmpfs", 0, "size=64k") != 0) continue;
+      mounted = true;
+      fs::create_directories(program / "Logs");
+      ASSERT_EQ(::mount(nullptr, program.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    } else {
+      fs::create_directories(program / "Logs");
+      fs::permissions(program / "Logs", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ResetLogForTesting();
+    const std::string atStartup = FixLogFilePathAtStartup();
+    EXPECT_EQ(fs::path(atStartup).parent_path(), runtime);
+    WriteLog("kept");
+    EXPECT_NE(ReadFileText(atStartup).find(" kept\r\n"), std::string::npos);
+    ResetLogForTesting();
+    EXPECT_EQ(GetLogFilePath(), atStartup);
+    if (mounted) ::umount2(program.c_str(), MNT_DETACH);
+    if (fs::exists(program / "Logs")) fs::permissions(program / "Logs", fs::perms::owner_all);
+  }
+  fs::remove_all(program);
+  ResetLogForTesting();
 }
 
 TEST(Log, ExceptionReport) {

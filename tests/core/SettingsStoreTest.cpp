@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "core/Log.h"
@@ -481,6 +483,144 @@ TEST_F(KeptChangesFixture, KeptChangesGoWithTheNextWriteAndAtShutdown) {
   ProfileSettingsStore::WritePendingAtShutdown();
   EXPECT_EQ(ReadFileText(folder / "P.json"), "{\r\n  \"A\": \"1\",\r\n  \"B\": \"2\",\r\n  \"Count\": \"1\"\r\n}");
   EXPECT_FALSE(store.HasPendingChanges());
+}
+
+// ---- live status and settings ----
+
+// The file steps the stores of this process take (a test uses one store).
+class StepLog {
+ public:
+  using Step = ProfileSettingsStore::FileStep;
+  StepLog() {
+    ProfileSettingsStore::SetFileFaultForTesting([this](Step step) {
+      std::lock_guard lock(mutex_);
+      steps_.push_back(step);
+      return 0;
+    });
+  }
+  ~StepLog() { ProfileSettingsStore::SetFileFaultForTesting({}); }
+  std::vector<Step> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(steps_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Step> steps_;
+};
+
+struct LiveStatusFixture : ::testing::Test {
+  LiveStatusFixture() {
+    // The status is written when a test asks for it, not when a second has passed.
+    ProfileSettingsStore::StatusWriteIntervalMs() = 3600000;
+    store.SetLiveStatusKeys([](const std::string& key) { return key.rfind("Status", 0) == 0; });
+  }
+  ~LiveStatusFixture() override {
+    ProfileSettingsStore::StatusWriteIntervalMs() = ProfileSettingsStore::kStatusWriteIntervalMs;
+    ProfileSettingsStore::LockWaitMs() = ProfileSettingsStore::kLockWaitMs;
+  }
+  fs::path folder = testing::MakeTempFolder("live");
+  ProfileSettingsStore& store = ProfileSettingsStore::Open(folder.string(), "P");
+  fs::path json = folder / "P.json";
+};
+
+// A setting is on disk, synced, when Set returns; a burst of status changes is seen at once in this process
+// and costs one rewrite, the next one of the store, which syncs the folder only when it carries a setting.
+TEST_F(LiveStatusFixture, AStatusBurstIsOneRewriteAndASettingIsSyncedBeforeSetReturns) {
+  using Step = StepLog::Step;
+  EXPECT_EQ(store.Get("Setting"), "");
+  StepLog steps;
+  store.Set("Setting", "a");
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"Setting\": \"a\"\r\n}");
+  const std::vector<Step> synced = {Step::OpenLock,      Step::Read,    Step::CreateTemporary, Step::WriteTemporary,
+                                    Step::SyncTemporary, Step::Replace, Step::SyncFolder};
+  EXPECT_EQ(steps.Take(), synced);
+
+  auto burst = [&](int round) {
+    for (int i = 0; i < 50; ++i) {
+      const std::string value = std::to_string(round * 100 + i);
+      store.Set("StatusA", value);
+      store.Update([&](ProfileSettingsStore::Editor& values) {
+        values.Set("StatusB", value);
+        values.Set("StatusBCommandExpireTime", values.Get("StatusA"));
+      });
+      EXPECT_EQ(store.Get("StatusA"), value);
+      EXPECT_EQ(store.Get("StatusBCommandExpireTime"), value);
+    }
+  };
+  burst(1);
+  EXPECT_TRUE(steps.Take().empty()) << "status waits for the store's next rewrite";
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"Setting\": \"a\"\r\n}");
+  EXPECT_TRUE(store.HasPendingChanges());
+
+  // The next setting takes the status along in its one synced rewrite.
+  store.Set("Setting", "b");
+  EXPECT_EQ(steps.Take(), synced);
+  EXPECT_EQ(ReadFileText(json), "{\r\n  \"Setting\": \"b\",\r\n  \"StatusA\": \"149\",\r\n  \"StatusB\": \"149\",\r\n"
+                                "  \"StatusBCommandExpireTime\": \"149\"\r\n}");
+  EXPECT_FALSE(store.HasPendingChanges());
+
+  // Status alone: one rewrite when it is due (here at shut-down), without the folder sync.
+  burst(2);
+  ProfileSettingsStore::WritePendingAtShutdown();
+  const auto taken = steps.Take();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), Step::Replace), 1);
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), Step::SyncFolder), 0);
+  EXPECT_EQ(store.Get("StatusA"), "249");
+  EXPECT_NE(ReadFileText(json).find("\"StatusBCommandExpireTime\": \"249\""), std::string::npos);
+}
+
+// What the store holds already costs no lock and no read: only the file's stamp is looked at, so a value
+// another process changed since is written again.
+TEST_F(LiveStatusFixture, AnUnchangedSetOrUpdateTouchesNoFile) {
+  store.Set("Setting", "a");
+  store.Set("StatusA", "1");
+  ProfileSettingsStore::WritePendingAtShutdown();
+  const std::string both = "{\r\n  \"Setting\": \"a\",\r\n  \"StatusA\": \"1\"\r\n}";
+  ASSERT_EQ(ReadFileText(json), both);
+  StepLog steps;
+  store.Set("Setting", "a");
+  store.Set("StatusA", "1");
+  store.Update([](ProfileSettingsStore::Editor& values) { values.Set("Setting", values.Get("Setting")); });
+  store.Update([](ProfileSettingsStore::Editor& values) {
+    if (values.Get("StatusA") != "1") values.Set("StatusA", "1");
+  });
+  EXPECT_TRUE(steps.Take().empty());
+  EXPECT_FALSE(store.HasPendingChanges());
+
+  WriteFile(folder / "other.tmp", "{\"Setting\": \"z\", \"StatusA\": \"1\"}");
+  fs::rename(folder / "other.tmp", json);
+  store.Set("Setting", "a");
+  EXPECT_EQ(ReadFileText(json), both);
+}
+
+// While another process holds the lock and a writer of this process waits for it, readers and status
+// writers of this process go on: they finish while the writer still waits.
+TEST_F(LiveStatusFixture, AReaderDoesNotWaitForTheFileLock) {
+  store.Set("Setting", "a");
+  ProfileSettingsStore::LockWaitMs() = 600000;
+  LockHolder holder(folder / "P.json.lock");
+  const long long waits = ProfileSettingsStore::LockWaitSteps().load();
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    store.Set("Setting", "b");
+    written = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return ProfileSettingsStore::LockWaitSteps().load() > waits; }));
+  std::atomic<bool> read{false};
+  std::string seen;
+  std::thread reader([&] {
+    store.Set("StatusA", "moving");
+    seen = store.Get("Setting") + " " + store.Get("StatusA");
+    read = true;
+  });
+  EXPECT_TRUE(WaitFor([&] { return read.load(); })) << "the reader waited for the writer";
+  EXPECT_FALSE(written.load());
+  holder.Release();
+  writer.join();
+  reader.join();
+  EXPECT_EQ(seen, "b moving");
+  EXPECT_NE(ReadFileText(json).find("\"Setting\": \"b\""), std::string::npos);
 }
 
 TEST_F(StoreFixture, AWriterRemovesLeftoverTemporaryFilesOfItsStore) {

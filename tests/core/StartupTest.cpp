@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/Log.h"
+#include "core/ProfileSettingsStore.h"
 #include "core/ProgramInfo.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -101,8 +102,10 @@ TEST(Startup, InitializeResetsLiveStatusAndKeepsTheRest) {
   EXPECT_EQ(ProgramVersionText(), "10.00");
   const std::string log = ReadFileText(GetLogFilePath());
   EXPECT_NE(log.find(" Velsant Astrovane Nex 10.00\r\n"), std::string::npos);
-  // The mount store lists the keys in the reset order.
+  // The mount store lists the keys in the reset order, once the live status has reached the file.
+  ProfileSettingsStore::WritePendingAtShutdown();
   const std::string mountFile = ReadFileText(MountStore()->JsonPath());
+  ASSERT_NE(mountFile.find("\"DomeSlaved1\""), std::string::npos);
   EXPECT_LT(mountFile.find("\"Mount6thSpeed\""), mountFile.find("\"DomeSlaved1\""));
   ReleaseSingleInstance();
 }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/LiveStatusKeys.h"
+#include "core/ProfileSettingsStore.h"
 #include "tests/alpaca/server/ServerTestSupport.h"
 #include "tests/common/FileText.h"
 #include "tests/common/TempEnvironment.h"
@@ -201,6 +203,35 @@ TEST(Headless, ATakenPortEndsTheProgramWithAReport) {
   const std::string log = ReadLogs(home);
   EXPECT_NE(log.find("=== Unhandled Exception ==="), std::string::npos) << log;
   EXPECT_NE(log.find("Address already in use"), std::string::npos) << log;
+}
+
+// The windowed program's live status reaches the Alpaca server of another process by itself: the mount
+// store of this process, made as the windowed program makes it, changes "MountTracking" and the server
+// alone answers each new value (a cap against hanging only; the store writes within about a second).
+TEST(Headless, SeesTheLiveStatusTheWindowedProgramChanges) {
+  const fs::path home = astrovane::testing::MakeTempFolder("headless-status");
+  auto& store = ProfileSettingsStore::Open((home / "data" / "Velsant Astrovane Nex").string(), "VelsantMount");
+  store.SetLiveStatusKeys(Fundamentals::IsMountLiveStatusKey);
+  const int port = testing::FreeTcpPort();
+  pid_t child = StartProgram(home, port, {"--alpaca", "--urls=http://127.0.0.1:" + std::to_string(port)});
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitUntilListening(port));
+  auto tracking = [&] {
+    const auto reply = testing::ParseReply(testing::RawExchange(
+        port, "GET /api/v1/telescope/0/tracking HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 60s));
+    return reply.Status == 200 && reply.Json()["Value"] == true;
+  };
+  for (bool on : {true, false, true}) {
+    store.Set("MountTracking", on ? "1" : "0");
+    const auto cap = std::chrono::steady_clock::now() + 60s;
+    while (tracking() != on && std::chrono::steady_clock::now() < cap) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(tracking(), on);
+  }
+  ::kill(child, SIGTERM);
+  if (WaitExit(child, 60s) == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
 }
 
 }  // namespace
