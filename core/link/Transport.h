@@ -46,8 +46,8 @@ class Transport {
   virtual ReadResult Receive(std::uint8_t* buffer, std::size_t count, int cancelFd = -1) = 0;
   // How long one Receive waits for input.
   virtual int ReadTimeoutMs() const = 0;
-  // The serial port of the system's list that it holds; empty when it holds none. A device on a listed
-  // port is never given up as unplugged, and no other link may open that port meanwhile.
+  // The serial port it holds; empty when it holds none. While the system lists that port its device is
+  // never given up as unplugged, and no other link opens that port meanwhile.
   virtual const std::string& PortName() const = 0;
 };
 
