@@ -61,17 +61,33 @@ void CommunicationChannel::SetSocketTimeouts(int ms) {
   if (Socket) Socket->SetTimeouts(ms);
 }
 
+Fundamentals::Transport* CommunicationChannel::ActiveTransport() {
+  if (UseSocket.load()) return Socket.get();
+  return SerialPort.get();
+}
+
+void CommunicationChannel::UseTransport(bool socket) {
+  UseSocket = socket;
+  NoteOccupiedPort();
+}
+
+void CommunicationChannel::NoteOccupiedPort() {
+  const Fundamentals::Transport* port = ActiveTransport();
+  std::string name = port ? port->PortName() : std::string();
+  std::lock_guard lock(textMutex_);
+  occupiedPortName_ = std::move(name);
+}
+
 bool CommunicationChannel::AssignSerialPortName(const std::string& name) {
   if (!SerialPort) SerialPort = Fundamentals::CreateSerialPort(device_);
   if (!SerialPort->SetPortName(name)) return false;
-  std::lock_guard lock(textMutex_);
-  serialPortName_ = name;
+  NoteOccupiedPort();
   return true;
 }
 
-std::string CommunicationChannel::SerialPortName() const {
+std::string CommunicationChannel::OccupiedPortName() const {
   std::lock_guard lock(textMutex_);
-  return serialPortName_;
+  return occupiedPortName_;
 }
 
 void CommunicationChannel::CloseSerialPort() {
@@ -81,12 +97,9 @@ void CommunicationChannel::CloseSerialPort() {
 void CommunicationChannel::RenewPorts() {
   if (SerialPort) SerialPort->Close();
   SerialPort = Fundamentals::CreateSerialPort(device_);
-  {
-    std::lock_guard lock(textMutex_);
-    serialPortName_.clear();
-  }
   CloseSocket();
   Socket = Fundamentals::CreateSocket();
+  NoteOccupiedPort();
 }
 
 namespace Fundamentals {

@@ -31,7 +31,8 @@ class CommunicationChannel {
   std::string LossMessage() const;
   void SetLossMessage(std::string text);
 
-  // Port objects (guarded by SyncRoot; at start-up by the one thread that connects this link).
+  // Port objects (guarded by SyncRoot; at start-up by the one thread that connects this link). Both
+  // exist; a connection goes through one of them (ActiveTransport).
   std::unique_ptr<Fundamentals::SerialTransport> SerialPort;
   std::unique_ptr<Fundamentals::SocketTransport> Socket;
 
@@ -54,7 +55,7 @@ class CommunicationChannel {
   std::atomic<bool> UserDisconnected{false};
   std::atomic<bool> Connecting{false};
   std::atomic<bool> Identified{false};
-  std::atomic<bool> UseSocket{false};
+  std::atomic<bool> UseSocket{false};  // set through UseTransport
   std::atomic<bool> ResyncPending{false};
 
   // Average over the ring's filled entries (0 while it is empty).
@@ -67,10 +68,18 @@ class CommunicationChannel {
   void RenewSocket();
   void SetSocketTimeouts(int ms);
 
-  // Gives the serial port object a name (false while it is open); other links read the name through
-  // SerialPortName() to see which port this link uses.
+  // The port object the current connection goes through: the socket when UseSocket is set, else the
+  // serial port; null while there is none (before the first attempt, after a socket was closed).
+  // Guarded by SyncRoot like the objects.
+  Fundamentals::Transport* ActiveTransport();
+  // Sets UseSocket for a connection attempt.
+  void UseTransport(bool socket);
+
+  // Gives the serial port object a name (false while it is open).
   bool AssignSerialPortName(const std::string& name);
-  std::string SerialPortName() const;
+  // The system port the active transport holds ("" for none, and always for a socket), kept as a copy
+  // that other links read without this link's lock.
+  std::string OccupiedPortName() const;
   // Closes and drops the serial port object (its name stays readable until the next reset).
   void CloseSerialPort();
   // Replaces the port objects with fresh ones for the device (the reset of a connection attempt).
@@ -81,7 +90,9 @@ class CommunicationChannel {
   mutable std::mutex textMutex_;
   std::string lastResponse_;
   std::string lossMessage_;
-  std::string serialPortName_;
+  std::string occupiedPortName_;
+
+  void NoteOccupiedPort();
 };
 
 // A snapshot of one link for the statistics window.

@@ -40,6 +40,43 @@ bool ConnectFlagged(CommunicationDevice device, bool allowSearch) {
   return ok;
 }
 
+// The serial half of a connection attempt: the saved port, else (when allowed) the search; a port that
+// identified is opened again with the long time-outs.
+void ConnectSerial(CommunicationDevice device, bool allowSearch) {
+  CommunicationChannel& ch = GetChannel(device);
+  std::string saved = GetCommunicationSetting(device, "COMPort");
+  if (!saved.empty() && IsBluetoothPort(saved)) {
+    SetCommunicationSetting(device, "COMPort", "");
+    saved.clear();
+  }
+  if (!saved.empty()) {
+    try {
+      if (!IsPortInUse(device, saved) && ch.AssignSerialPortName(saved)) {
+        OpenSerialPort(device);
+        ReidentifyDevice(device);
+      }
+      Fundamentals::ClearFailure(DevicePlace(device, "serial port reidentification"));
+    } catch (...) {
+      Fundamentals::LogFailure(DevicePlace(device, "serial port reidentification"));
+      ch.Identified = false;
+    }
+  }
+  if (!ch.Identified.load() && allowSearch) SearchSerialPorts(device);
+  if (ConnectingStopped()) ch.Identified = false;
+  if (!ch.Identified.load()) return;
+  // Identified at the short connecting time-out; the working port uses the long one.
+  try {
+    ch.CloseSerialPort();
+    const int ms = LinkDurations().serialConnectedTimeoutMs.load();
+    ch.SerialPort->SetTimeouts(ms, ms);
+    OpenSerialPort(device);
+    Fundamentals::ClearFailure(DevicePlace(device, "serial port reopen"));
+  } catch (...) {
+    Fundamentals::LogFailure(DevicePlace(device, "serial port reopen"));
+    ch.Identified = false;
+  }
+}
+
 }  // namespace
 
 bool Connect(CommunicationDevice device, bool allowSearch) {
@@ -47,44 +84,15 @@ bool Connect(CommunicationDevice device, bool allowSearch) {
   try {
     ResetChannel(device);
     ch.LossStartMs = 0;
-    ch.UseSocket = UsesSocket(device);
+    // The one place the kind of link is chosen; from here on everything asks the transport.
+    const bool socket = UsesSocket(device);
+    ch.UseTransport(socket);
     if (ConnectingStopped()) {
       ch.Identified = false;  // the program stops: nothing is opened any more
-    } else if (ch.UseSocket.load()) {
+    } else if (socket) {
       ConnectSocket(device);
     } else {
-      std::string saved = GetCommunicationSetting(device, "COMPort");
-      if (!saved.empty() && IsBluetoothPort(saved)) {
-        SetCommunicationSetting(device, "COMPort", "");
-        saved.clear();
-      }
-      if (!saved.empty()) {
-        try {
-          if (!IsPortInUse(device, saved) && ch.AssignSerialPortName(saved)) {
-            OpenSerialPort(device);
-            ReidentifyDevice(device);
-          }
-          Fundamentals::ClearFailure(DevicePlace(device, "serial port reidentification"));
-        } catch (...) {
-          Fundamentals::LogFailure(DevicePlace(device, "serial port reidentification"));
-          ch.Identified = false;
-        }
-      }
-      if (!ch.Identified.load() && allowSearch) SearchSerialPorts(device);
-      if (ConnectingStopped()) ch.Identified = false;
-      if (ch.Identified.load()) {
-        // Identified at the short connecting time-out; the working port uses the long one.
-        try {
-          ch.CloseSerialPort();
-          const int ms = LinkDurations().serialConnectedTimeoutMs.load();
-          ch.SerialPort->SetTimeouts(ms, ms);
-          OpenSerialPort(device);
-          Fundamentals::ClearFailure(DevicePlace(device, "serial port reopen"));
-        } catch (...) {
-          Fundamentals::LogFailure(DevicePlace(device, "serial port reopen"));
-          ch.Identified = false;
-        }
-      }
+      ConnectSerial(device, allowSearch);
     }
     Fundamentals::ClearFailure(DevicePlace(device, "device connection"));
   } catch (...) {
@@ -226,7 +234,7 @@ void ResetLinksForTesting() {
     ch.UserDisconnected = false;
     ch.Connecting = false;
     ch.Identified = false;
-    ch.UseSocket = false;
+    ch.UseTransport(false);
     ch.ResyncPending = false;
   }
   ClearAllConnected();

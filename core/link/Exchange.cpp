@@ -4,13 +4,10 @@
 #include "core/FailureLog.h"
 #include "core/Log.h"
 #include "core/link/Links.h"
+#include "core/link/ReplyFraming.h"
 
 namespace astrovane::Fundamentals {
 namespace {
-
-bool IsMeaningful(std::uint8_t b) {
-  return b == '#' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
 
 // One byte per character; a character outside ASCII becomes '?' (one per UTF-8 sequence).
 std::string ToAsciiBytes(const std::string& command) {
@@ -25,8 +22,8 @@ std::string ToAsciiBytes(const std::string& command) {
 }
 
 bool LinkUsable(CommunicationChannel& ch) {
-  if (ch.UseSocket.load()) return ch.Socket && ch.Socket->Connected();
-  return ch.SerialPort && ch.SerialPort->IsOpen();
+  const Transport* port = ch.ActiveTransport();
+  return port && port->Usable();
 }
 
 struct ReadOutcome {
@@ -44,9 +41,7 @@ ReadOutcome ReadExactly(CommunicationChannel& ch, std::size_t n) {
       out.hardFailure = true;
       break;
     }
-    std::uint8_t* dest = ch.ReceiveBuffer.data() + out.count;
-    const ReadResult r = ch.UseSocket.load() ? ch.Socket->Receive(dest, n - out.count, cancelFd)
-                                             : ch.SerialPort->Read(dest, n - out.count, cancelFd);
+    const ReadResult r = ch.ActiveTransport()->Receive(ch.ReceiveBuffer.data() + out.count, n - out.count, cancelFd);
     if (r.status == ReadStatus::TimedOut || r.status == ReadStatus::Cancelled) break;
     if (r.status == ReadStatus::Failed || r.bytes == 0) {
       out.hardFailure = true;
@@ -62,19 +57,72 @@ void ReportSendFailure(CommunicationDevice device, CommunicationChannel& ch) {
   ReportCommunicationLoss(device, ch, "ERROR: Communication send failed. Device disconnected.");
 }
 
-void DrainSocketInput(CommunicationDevice device, CommunicationChannel& ch) {
+void DiscardStaleInput(CommunicationDevice device, CommunicationChannel& ch, Transport& port) {
   try {
-    while (ch.Socket) {
-      const int available = ch.Socket->Available();
-      if (available <= 0) break;
-      const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(available), ch.ReceiveBuffer.size());
-      const ReadResult r = ch.Socket->Receive(ch.ReceiveBuffer.data(), take);
-      if (r.status != ReadStatus::Ok || r.bytes == 0) break;
-    }
+    port.DiscardStale(ch.ResyncPending.load(), ch.ReceiveBuffer);
     Fundamentals::ClearFailure(DevicePlace(device, "receive buffer discard"));
   } catch (...) {
     Fundamentals::LogFailure(DevicePlace(device, "receive buffer discard"));
   }
+}
+
+// What the reads of one reply brought.
+struct ReadReply {
+  std::string text;
+  bool hardFailure = false;  // the link broke (not a mere time-out)
+  bool failed = false;       // an error ended the reading: whatever text there is counts for nothing
+};
+
+// Reads a reply of k characters: the first read, and a second one for what re-framing finds missing.
+ReadReply ReadReplyBytes(CommunicationChannel& ch, std::size_t k) {
+  ReadReply out;
+  try {
+    const std::uint8_t* buf = ch.ReceiveBuffer.data();
+    const ReadOutcome first = ReadExactly(ch, k);
+    ReplyFrame frame = FrameFirstRead({buf, first.count}, k);
+    ReadOutcome second;
+    if (frame.missing > 0) {
+      second = ReadExactly(ch, frame.missing);
+      AppendSecondRead(frame, {buf, second.count});
+    }
+    out.text = std::move(frame.text);
+    out.hardFailure = first.hardFailure || second.hardFailure || !LinkUsable(ch);
+  } catch (...) {
+    out.failed = true;
+    out.hardFailure = true;
+  }
+  return out;
+}
+
+// Clears the buffer over the reply's length (at least 99 bytes) and counts the receive.
+void StartReceive(CommunicationChannel& ch, std::size_t k) {
+  const std::size_t size = std::max<std::size_t>(99, k);
+  if (ch.ReceiveBuffer.size() < size) ch.ReceiveBuffer.assign(size, 0);
+  ch.ResyncPending = false;
+  ch.ReceiveCount++;
+  std::fill(ch.ReceiveBuffer.begin(), ch.ReceiveBuffer.begin() + static_cast<std::ptrdiff_t>(size), 0);
+}
+
+// An invalid reply is logged as it arrived and becomes k blanks; a broken link is reported as lost.
+std::string RejectReply(CommunicationDevice device, CommunicationChannel& ch, const ReadReply& got, std::size_t k) {
+  ch.ReceiveErrors++;
+  ch.ResyncPending = true;
+  WriteLog("ERROR: Received invalid response:");
+  ch.ConsecutiveErrors++;
+  WriteLog(EscapeForLog(got.text));
+  if (got.hardFailure) ReportCommunicationLoss(device, ch, "ERROR: Communication lost. Device disconnected.");
+  return std::string(k, ' ');
+}
+
+// A valid reply ends an error run and a pending loss, and times the exchange.
+void AcceptReply(CommunicationChannel& ch, const std::string& reply, double elapsedMs) {
+  ch.ConsecutiveErrors = 0;
+  ch.LossStartMs = 0;
+  WriteLog(EscapeForLog(reply));
+  const int index = ch.LatencyIndex.load();
+  ch.LatencyRing[static_cast<std::size_t>(index)] = elapsedMs;
+  ch.LatencyIndex = (index + 1) % 10;
+  if (ch.LatencySamples.load() < 10) ch.LatencySamples++;
 }
 
 }  // namespace
@@ -88,14 +136,9 @@ void SendCommand(CommunicationDevice device, const std::string& command) {
   const std::string bytes = ToAsciiBytes(command);
   bool sent = false;
   try {
-    if (ch.UseSocket.load()) {
-      if (ch.ResyncPending.load()) DrainSocketInput(device, ch);
-      sent = ch.Socket && ch.Socket->Connected() && ch.Socket->SendAll(bytes);
-    } else if (ch.SerialPort && ch.SerialPort->IsOpen()) {
-      // Every serial command starts on an empty input buffer: no stale reply can be taken for its own.
-      ch.SerialPort->DiscardInBuffer();
-      ch.SerialPort->DiscardOutBuffer();
-      sent = ch.SerialPort->Write(bytes);
+    if (Transport* port = ch.ActiveTransport(); port && port->Usable()) {
+      DiscardStaleInput(device, ch, *port);
+      sent = port->Write(bytes);
     }
   } catch (...) {
     // The loss report below says only that the send failed; the cause goes to the log here.
@@ -112,90 +155,14 @@ std::string ReceiveReply(CommunicationDevice device, int replyLength) {
   ch.SetLastResponse("");
   if (replyLength <= 0) return "";
   const std::size_t k = static_cast<std::size_t>(replyLength);
-  const std::size_t size = std::max<std::size_t>(99, k);
-  if (ch.ReceiveBuffer.size() < size) ch.ReceiveBuffer.assign(size, 0);
-  ch.ResyncPending = false;
-  ch.ReceiveCount++;
-  std::fill(ch.ReceiveBuffer.begin(), ch.ReceiveBuffer.begin() + static_cast<std::ptrdiff_t>(size), 0);
-  const std::uint8_t* buf = ch.ReceiveBuffer.data();
-
-  std::string reply;
-  bool complete = false;
-  bool hardFailure = false;
-  try {
-    const bool serial = !ch.UseSocket.load();
-    ReadOutcome first;
-    if (serial && !(ch.SerialPort && ch.SerialPort->IsOpen())) first.hardFailure = true;
-    else first = ReadExactly(ch, k);
-
-    if (first.count == k && (buf[k - 1] == '#' || (k == 1 && (buf[0] == '0' || buf[0] == '1')))) {
-      reply.assign(reinterpret_cast<const char*>(buf), k);
-      complete = true;  // an earlier '#' is judged below
-    } else {
-      // Find the reply again: drop trailing noise, and anything up to a '#' that ends an older reply.
-      std::size_t m = 0;
-      for (std::size_t i = 0; i < first.count; ++i)
-        if (IsMeaningful(buf[i])) m = i + 1;
-      std::ptrdiff_t h = -1;
-      for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(m) - 2; i >= 0; --i)
-        if (buf[i] == '#') {
-          h = i;
-          break;
-        }
-      if (h >= 0) {
-        reply.assign(reinterpret_cast<const char*>(buf) + h + 1, m - static_cast<std::size_t>(h) - 1);
-        m = m - static_cast<std::size_t>(h) - 1;
-      } else {
-        reply.assign(reinterpret_cast<const char*>(buf), m);
-      }
-      ReadOutcome second;
-      bool secondDone = false;
-      if (m < k && first.count >= 1) {
-        second = ReadExactly(ch, k - m);
-        secondDone = true;
-      }
-      hardFailure = first.hardFailure || second.hardFailure || (serial && !(ch.SerialPort && ch.SerialPort->IsOpen()));
-      if (secondDone) {
-        std::ptrdiff_t j = -1;
-        for (std::size_t i = 0; i < second.count; ++i)
-          if (IsMeaningful(buf[i])) j = static_cast<std::ptrdiff_t>(i);
-        if (j >= 0) {
-          reply.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(j) + 1);
-          m += static_cast<std::size_t>(j) + 1;
-        }
-      }
-      complete = (m == k);
-    }
-  } catch (...) {
-    complete = false;
-    hardFailure = true;
-  }
-
-  bool valid = false;
-  if (complete) {
-    if (k == 1) valid = reply == "0" || reply == "1";
-    else valid = reply.size() == k && reply.find('#') == k - 1;
-  }
+  StartReceive(ch, k);
+  const ReadReply got = ReadReplyBytes(ch, k);
+  // Timed from the start of the send: the send and the log writes count too.
   const double elapsedMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ch.ReplyTimerStart).count();
-
-  if (!valid) {
-    ch.ReceiveErrors++;
-    ch.ResyncPending = true;
-    WriteLog("ERROR: Received invalid response:");
-    ch.ConsecutiveErrors++;
-    WriteLog(EscapeForLog(reply));
-    if (hardFailure) ReportCommunicationLoss(device, ch, "ERROR: Communication lost. Device disconnected.");
-    reply.assign(k, ' ');
-  } else {
-    ch.ConsecutiveErrors = 0;
-    ch.LossStartMs = 0;
-    WriteLog(EscapeForLog(reply));
-    const int index = ch.LatencyIndex.load();
-    ch.LatencyRing[static_cast<std::size_t>(index)] = elapsedMs;
-    ch.LatencyIndex = (index + 1) % 10;
-    if (ch.LatencySamples.load() < 10) ch.LatencySamples++;
-  }
+  std::string reply = got.text;
+  if (got.failed || !IsValidReply(got.text, k)) reply = RejectReply(device, ch, got, k);
+  else AcceptReply(ch, reply, elapsedMs);
   ch.SetLastResponse(reply);
   if (ch.ConsecutiveErrors.load() >= 10)
     ReportCommunicationLoss(device, ch, "ERROR: Too many communication errors. Device disconnected.");

@@ -51,9 +51,8 @@ bool StartLinkTask(std::string what, std::function<void()> body) {
                              std::move(what));
 }
 
-bool SerialPortStillListed(CommunicationChannel& channel) {
-  return !channel.UseSocket.load() && IsSerialPortListed(channel.SerialPortName());
-}
+// A socket holds no port of the list: its loss is never put off.
+bool PortStillListed(CommunicationChannel& channel) { return IsSerialPortListed(channel.OccupiedPortName()); }
 
 void ReconnectionLoop(CommunicationDevice device, CommunicationChannel& ch) {
   struct ClearRecovering {
@@ -114,7 +113,7 @@ void ReportCommunicationLoss(CommunicationDevice device, CommunicationChannel& c
   std::lock_guard lock(ch.SyncRoot);
   if (ch.Lost.load() || ch.Recovering.load() || ch.Connecting.load()) return;
   // A port the system still lists is never given up: the device may only be switched off.
-  if (SerialPortStillListed(ch)) {
+  if (PortStillListed(ch)) {
     ch.LossStartMs = 0;
     return;
   }
@@ -152,7 +151,7 @@ void CheckCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch
 
 void DeclareCommunicationLoss(CommunicationDevice device, CommunicationChannel& ch, const std::string& message) {
   std::lock_guard lock(ch.SyncRoot);
-  if (SerialPortStillListed(ch)) {
+  if (PortStillListed(ch)) {
     ch.LossStartMs = 0;
     return;
   }

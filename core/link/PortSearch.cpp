@@ -114,7 +114,7 @@ bool IsPortInUse(CommunicationDevice device, const std::string& portName) {
   for (CommunicationDevice other : kAllDevices) {
     if (other == device) continue;
     CommunicationChannel& ch = GetChannel(other);
-    if (ch.Identified.load() && !ch.UseSocket.load() && ch.SerialPortName() == portName) return true;
+    if (ch.Identified.load() && ch.OccupiedPortName() == portName) return true;
   }
   return false;
 }

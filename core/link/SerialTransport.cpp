@@ -44,7 +44,7 @@ speed_t SpeedFor(int baud) {
   }
 }
 
-// Raw 8N1 without handshake on a descriptor that libserialport does not manage.
+// Raw 8N1 without handshake.
 bool ConfigureTerminal(int fd, int baud) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return false;
@@ -115,25 +115,7 @@ bool SerialTransport::Open(std::string* error) {
   if (IsOpen()) return fail("the port is already open");
   if (name_.empty()) return fail("no port name");
 
-  // A port that libserialport knows goes through it.
-  sp_port* port = nullptr;
-  if (sp_get_port_by_name(name_.c_str(), &port) == SP_OK && port) {
-    sp_ = port;
-    if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK) return fail("cannot open the port");
-    if (sp_set_baudrate(sp_, baud_) != SP_OK || sp_set_bits(sp_, 8) != SP_OK ||
-        sp_set_parity(sp_, SP_PARITY_NONE) != SP_OK || sp_set_stopbits(sp_, 1) != SP_OK ||
-        sp_set_flowcontrol(sp_, SP_FLOWCONTROL_NONE) != SP_OK)
-      return fail("cannot configure the port");
-    sp_set_dtr(sp_, SP_DTR_OFF);
-    sp_set_rts(sp_, SP_RTS_OFF);
-    int fd = -1;
-    if (sp_get_port_handle(sp_, &fd) != SP_OK || fd < 0) return fail("no port handle");
-    if (!TakeExclusive(fd)) return fail("the port is in use");
-    fd_ = fd;
-    return true;
-  }
-
-  // Any other name must be a terminal device: a saved name never opens an arbitrary file.
+  // Only a terminal device: a saved name never opens an arbitrary file.
   struct stat st {};
   if (stat(name_.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return fail("not a terminal device");
   const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -157,18 +139,14 @@ bool SerialTransport::Open(std::string* error) {
 }
 
 void SerialTransport::Close() {
-  if (fd_ >= 0) ReleaseDescriptor(fd_);
-  if (sp_) {
-    sp_close(sp_);  // closes fd_ too
-    sp_free_port(sp_);
-    sp_ = nullptr;
-  } else if (fd_ >= 0) {
+  if (fd_ >= 0) {
+    ReleaseDescriptor(fd_);
     ::close(fd_);
   }
   fd_ = -1;
 }
 
-ReadResult SerialTransport::Read(std::uint8_t* buffer, std::size_t count, int cancelFd) {
+ReadResult SerialTransport::Receive(std::uint8_t* buffer, std::size_t count, int cancelFd) {
   if (fd_ < 0) return {0, ReadStatus::Failed};
   if (count == 0) return {0, ReadStatus::Ok};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
@@ -213,12 +191,10 @@ bool SerialTransport::Write(std::string_view bytes) {
   return true;
 }
 
-void SerialTransport::DiscardInBuffer() {
-  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
-}
-
-void SerialTransport::DiscardOutBuffer() {
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+void SerialTransport::DiscardStale(bool, std::span<std::uint8_t>) {
+  if (fd_ < 0) return;
+  tcflush(fd_, TCIFLUSH);
+  tcflush(fd_, TCOFLUSH);
 }
 
 }  // namespace astrovane::Fundamentals

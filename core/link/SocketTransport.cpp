@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -89,7 +90,7 @@ int SocketTransport::Available() {
   return n;
 }
 
-bool SocketTransport::SendAll(std::string_view bytes) {
+bool SocketTransport::Write(std::string_view bytes) {
   if (fd_ < 0 || !connected_) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -102,6 +103,17 @@ bool SocketTransport::SendAll(std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void SocketTransport::DiscardStale(bool afterBadReply, std::span<std::uint8_t> scratch) {
+  if (!afterBadReply) return;
+  for (;;) {
+    const int available = Available();
+    if (available <= 0) break;
+    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(available), scratch.size());
+    const ReadResult r = Receive(scratch.data(), take);
+    if (r.status != ReadStatus::Ok || r.bytes == 0) break;
+  }
 }
 
 ReadResult SocketTransport::Receive(std::uint8_t* buffer, std::size_t count, int cancelFd) {
@@ -129,6 +141,11 @@ ReadResult SocketTransport::Receive(std::uint8_t* buffer, std::size_t count, int
     connected_ = false;  // the peer closed the connection, or it broke
     return {0, ReadStatus::Failed};
   }
+}
+
+const std::string& SocketTransport::PortName() const {
+  static const std::string none;
+  return none;
 }
 
 void SocketTransport::Shutdown() {

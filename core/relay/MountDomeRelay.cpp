@@ -449,12 +449,8 @@ void MountDomeRelay::DropAskedCommand() {
 bool MountDomeRelay::TakeForSending(CommunicationChannel& link, std::int32_t id, const std::string& command) {
   if (id == IpcCommandQueue::LocalRequestId) return true;
   // The reply comes within the link's own read time-out, or it is blanks.
-  int replyWaitMs = 0;
-  if (link.UseSocket.load()) {
-    if (link.Socket) replyWaitMs = link.Socket->TimeoutMs();
-  } else if (link.SerialPort) {
-    replyWaitMs = link.SerialPort->ReadTimeoutMs();
-  }
+  const Fundamentals::Transport* port = link.ActiveTransport();
+  const int replyWaitMs = port ? port->ReadTimeoutMs() : 0;
   if (queue_->InProcessQueue()->Take(id, replyWaitMs)) return true;
   if (!mountcmd::IsSlewOrSync(command)) return true;  // still sent; nobody reads its reply
   // Its Alpaca client gave up waiting (the Sun question can outlast the wait) and was told the slew

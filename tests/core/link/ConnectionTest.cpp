@@ -123,6 +123,24 @@ TEST_F(ConnectionTest, TheSavedPortIsTriedFirstAndPortsOfIdentifiedLinksAreSkipp
   EXPECT_FALSE(IsPortInUse(D::Mount, mountPath));
 }
 
+TEST_F(ConnectionTest, AMountMovedFromItsSerialPortToTheNetworkHoldsThatPortNoMore) {
+  auto& serialMount = AddSimulator(std::make_unique<sim::MountDevice>(26));
+  auto& networkMount = AddSimulator(std::make_unique<sim::MountDevice>(26));
+  const std::string path = serialMount.StartPty();
+  ASSERT_TRUE(ConnectByUser(D::Mount));
+  EXPECT_TRUE(IsPortInUse(D::Dome, path));
+
+  UseTcp(D::Mount, networkMount.StartTcp());
+  ASSERT_TRUE(ConnectByUser(D::Mount));
+  EXPECT_TRUE(GetChannel(D::Mount).UseSocket.load());
+  EXPECT_FALSE(IsPortInUse(D::Dome, path));
+  // Nor does the port it left, which the system still lists, put off the loss of its network link.
+  networkMount.UnplugTcp();
+  EXPECT_EQ(SendCommandAndReceive(D::Mount, ":GEP#", 21), std::string(21, ' '));
+  EXPECT_EQ(CountInLog("Mount communication loss detected."), 1);
+  EXPECT_TRUE(WaitUntil([&] { return GetChannel(D::Mount).Recovering.load(); }));
+}
+
 TEST_F(ConnectionTest, ASavedPortThatIsNotATerminalIsNeverOpened) {
   const auto folder = MakeTempFolder("notaport");
   const std::string file = (folder / "settings.txt").string();
